@@ -1,0 +1,1 @@
+#include "COMPONENTS/SKIN/SKThemes.h"

@@ -1,0 +1,2 @@
+// Utility routines shared by the windows.
+#pragma once

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, short libFuzzer runs, and one pass of the benchmarks.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+"$top/scripts/install-deps.sh"
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "build (RelWithDebInfo)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+step "tests"
+ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error
+
+step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
+      -DTRELWYN_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+
+step "tests under the sanitizers"
+ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error
+
+if compgen -G "fuzz/*.cpp" >/dev/null; then
+  step "fuzz targets (clang, libFuzzer)"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELWYN_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  for f in build-fuzz/fuzz/fuzz_*; do
+    name=$(basename "$f"); name=${name#fuzz_}
+    corpus=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    step "fuzz $name"
+    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+    rm -rf "$corpus"
+  done
+fi
+
+if compgen -G "build/bench/bench_*" >/dev/null; then
+  for b in build/bench/bench_*; do
+    step "benchmark $(basename "$b")"
+    "$b" --benchmark_min_time=0.05
+  done
+fi
+
+# The plain closing line counts the ctest runs of both builds.
+count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
+printf '\ntests: %s passed, 0 failed\n' "$(( $(count build) + $(count build-asan) ))"
