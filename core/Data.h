@@ -1,0 +1,111 @@
+// The data module: created first, lives for the whole run. It owns the chat connection, the
+// shared tables, the timers of the disconnect and shutdown roads, the tray icon and the state of
+// the logged-on user that every window reads.
+#pragma once
+
+#include "platform/memdata/MemTable.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QWidget;
+
+// Component names by which the data module finds the windows it drives.
+namespace FormNames {
+inline constexpr const char *MainForm = "MainForm";   // the lobby window
+inline constexpr const char *FirstForm = "FirstForm"; // the logon window
+inline constexpr const char *NewForm = "NewForm";     // the registration window
+inline constexpr const char *ASD = "ASD";             // the administrator console
+} // namespace FormNames
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    // Start-up, step by step (files under the program folder).
+    void DataModuleCreate();
+
+    // ---- Shared tables ----
+    MemTable *AUserTable;
+    MemTable *CountryTable;
+    MemTable *AccountTable;
+    MemTable *MsgFormTable;
+    MemTable *ChatFormTable;
+    MemTable *InfoTable;
+    MemTable *IconsTable;
+    MemTable *FileTable;
+    MemTable *IgnoreTable;
+    MemTable *RIconsTable;
+    MemTable *BuddyTable;
+    MemTable *LobbyTable;
+    MemTable *PITable;
+    MemTable *OULTable;
+
+    // ---- Components ----
+    QTimer *WaitTimer;  // 2000 ms: delay before the fresh logon window after a disconnect
+    QTimer *CloseTimer; // 500 ms: delay before the end after the tray menu's Close
+    QSystemTrayIcon *TrayIcon;
+    QMenu *MainPopup;
+    QAction *Show1;
+    QAction *Hide1;
+    QAction *Close1;
+    // Room pictures, 60 by 50: 0 open room, 1 locked room, then downloaded room icons.
+    QList<QImage> RoomImages;
+
+    // ---- Session state ----
+    QByteArray ChatFontName;
+    QList<QByteArray> BadWords;
+    bool RedDotFlags[4] = {false, false, false, false}; // no write, no video, no voice, no media
+    bool OwnRoom = false;
+    QByteArray BrowserKind = "None";
+    QImage SkinBackground;
+    int CharsetCode = 0;
+    QByteArray OwnName;
+    QByteArray Password;
+    QByteArray CountryCode;
+    QByteArray UserType;
+    QByteArray Age;
+    QByteArray LocalAddress; // of the chat connection, sent in file offers
+    QString ServerAddress;
+    int ServerPort = 0;
+    int LastAccountIndex = 0;
+    int TickerPosition = 0;
+    QByteArray TickerText;
+
+    // Makes a new logon window (registered under FormNames::FirstForm); set by the program main.
+    std::function<QWidget *()> CreateLogonWindow;
+
+    // ---- Handlers ----
+    void Show1Click();
+    void Hide1Click();
+    void TrayIconClick();
+    void Close1Click();
+    void CloseProgram();
+    void CloseTimerTimer();
+    void WaitTimerTimer();
+    void FileSourceDataChange();
+    void FillLobbyBoxes();
+    void DataModuleDestroy();
+
+    // Writes the account table to "Data\\user.dat".
+    void SaveAccounts();
+
+private:
+    void LoadRoomPictures();
+    void ReadOptions();
+    void LoadTables();
+};
+
+extern TDM *DM;

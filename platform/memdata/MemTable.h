@@ -1,0 +1,91 @@
+// In-memory table of named fields with a current-row cursor: every list of the program is one.
+// Text values are 8-bit byte strings cut to their field's width; lookups by a key ignore case.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+enum class FieldKind { Text, Integer, Bytes };
+
+struct FieldDef {
+    QByteArray name;
+    FieldKind kind = FieldKind::Text;
+    int size = 0; // width of a text field; unused for the others
+    bool operator==(const FieldDef &) const = default;
+};
+
+class MemTable : public QObject {
+    Q_OBJECT
+public:
+    explicit MemTable(QObject *parent = nullptr);
+    MemTable(QList<FieldDef> design, QObject *parent = nullptr);
+
+    // Replaces the field layout; removes every row.
+    void SetFields(QList<FieldDef> fields);
+    const QList<FieldDef> &Fields() const { return fields_; }
+    int FieldIndex(const QByteArray &name) const; // -1 when the table has no such field
+    const FieldDef *Field(const QByteArray &name) const;
+    bool AllFieldsText() const;
+
+    int RecordCount() const { return int(rows_.size()); }
+    bool IsEmpty() const { return rows_.isEmpty(); }
+
+    // Cursor. RecNo is 0-based and -1 when the table is empty.
+    int RecNo() const { return rows_.isEmpty() ? -1 : current_; }
+    void First();
+    void Last();
+    void Next();
+    bool Eof() const { return eof_ || rows_.isEmpty(); }
+    bool MoveTo(int row);
+
+    // Adds an empty row at the end and makes it current.
+    void Append();
+    // Adds a row with the given values in field order (missing values stay empty).
+    void AppendRecord(const QList<QVariant> &values);
+    // Removes the current row; the row after it (or the new last row) becomes current.
+    void Delete();
+    // Removes every row (the data set's close and reopen).
+    void EmptyTable();
+    // Makes current the first row whose field equals the value without regard to case.
+    bool Locate(const QByteArray &field, const QByteArray &value);
+
+    // Values of the current row. Reading a missing field gives empty text or 0.
+    QByteArray AsString(const QByteArray &field) const;
+    qint32 AsInteger(const QByteArray &field) const;
+    void SetAsString(const QByteArray &field, const QByteArray &value);
+    void SetAsInteger(const QByteArray &field, qint32 value);
+
+    // Values by position.
+    QByteArray Text(int row, int column) const;
+    void SetText(int row, int column, const QByteArray &value);
+
+signals:
+    // After any change of rows or values (the data source's change notice).
+    void DataChanged();
+
+private:
+    QVariant Normalize(int column, const QVariant &value) const;
+
+    QList<FieldDef> fields_;
+    QList<QList<QVariant>> rows_;
+    int current_ = 0;
+    bool eof_ = false;
+};
+
+// Read-only grid model over a table; the columns are the table's fields.
+class MemTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MemTableModel(MemTable *table, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QPointer<MemTable> table_;
+};

@@ -1,0 +1,38 @@
+#include "platform/vcl/UrlOpener.h"
+
+#include <QDesktopServices>
+
+namespace vcl {
+namespace {
+
+class DesktopOpener : public UrlOpener {
+public:
+    bool Open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+};
+
+UrlOpener *&Installed() {
+    static UrlOpener *installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+bool IsOpenableScheme(const QUrl &url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+bool OpenUrl(const QString &address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!IsOpenableScheme(url))
+        return false;
+    static DesktopOpener desktop;
+    UrlOpener *opener = Installed() ? Installed() : &desktop;
+    return opener->Open(url);
+}
+
+void InstallUrlOpener(UrlOpener *opener) { Installed() = opener; }
+
+} // namespace vcl

@@ -1,0 +1,22 @@
+// Opening an address with the desktop's handler. Only http, https, ftp and mailto addresses are
+// handed on; anything else (file:, scripts, custom schemes) is refused.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace vcl {
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool Open(const QUrl &url) = 0;
+};
+
+bool IsOpenableScheme(const QUrl &url);
+// False when the address is refused or the handler failed.
+bool OpenUrl(const QString &address);
+// Installs an opener (not owned; nullptr restores the desktop's).
+void InstallUrlOpener(UrlOpener *opener);
+
+} // namespace vcl
