@@ -50,10 +50,8 @@ bool StartProgram(const QStringList &arguments) {
 
     // The logon window and the voice engine join here as they are built; the logon window is
     // shown last. The hidden main form is never shown and has no taskbar button.
-    if (DM->CreateLogonWindow) {
-        if (QWidget *logon = DM->CreateLogonWindow())
-            logon->show();
-    }
+    // Without a logon window yet, this connects to the chat server where its first show would.
+    DM->ShowLogonWindow();
     return true;
 }
 

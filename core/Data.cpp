@@ -1,6 +1,7 @@
 #include "core/Data.h"
 
 #include "core/Res.h"
+#include "core/ServerIni.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
@@ -170,9 +171,12 @@ void TDM::DataModuleCreate() {
     for (const char *folder : {"Data", "Data\\Icons", "Data\\RoomIcons", "Data\\RFiles", "WebPages",
                                "WebPages\\Images", "Favorites", "Data\\History"})
         QDir().mkpath(ProgramPath(folder));
-    // 8. Server endpoint.
-    ServerAddress = "127.0.0.1";
-    ServerPort = 6534;
+    // 8. Server endpoint and the envelope's constants, from "Data\server.ini" (written with the
+    //    defaults when missing).
+    const TServerSettings server = LoadServerIni(ProgramPath("Data\\server.ini"));
+    ServerAddress = server.Address;
+    ServerPort = server.ChatPort;
+    SetCurrentEnvelopeSettings(server.Envelope);
     // 9. Option file.
     ReadOptions();
     // 10.-13. Font file, skin file, the style source's skin and the HTML header files: not read
@@ -270,10 +274,7 @@ void TDM::WaitTimerTimer() {
         main->setProperty("ClosingForReconnect", true);
         main->close();
     }
-    if (CreateLogonWindow) {
-        if (QWidget *logon = CreateLogonWindow())
-            logon->show();
-    }
+    ShowLogonWindow();
 }
 
 void TDM::FileSourceDataChange() {

@@ -16,6 +16,8 @@
 
 class QAction;
 class QMenu;
+class TComClient;
+class TCustomWinSocket;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -101,6 +103,36 @@ public:
 
     // Writes the account table to "Data\\user.dat".
     void SaveAccounts();
+
+    // ---- Chat connection and dispatcher (core/ComClient, core/DataDispatch.cpp) ----
+    // The connection to the chat server, made with the data module (inactive, port 0).
+    TComClient *MainClient = MakeMainClient();
+    // Make the main window and the user information window (registered under FormNames::MainForm
+    // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
+    std::function<QWidget *()> CreateMainWindow;
+    std::function<QWidget *()> CreateInfoWindow;
+    // Requests a user's icon from the user-icon server; set when the icon client joins.
+    std::function<void(const QByteArray &iconName)> RequestUserIcon;
+
+    // The connection's handlers; MainClientRead is the dispatcher of the server's commands.
+    void MainClientRead(QObject *Sender, TCustomWinSocket *Socket, const QByteArray &comdata);
+    void MainClientConnect(QObject *Sender, TCustomWinSocket *Socket);
+    void MainClientDisconnect(QObject *Sender, TCustomWinSocket *Socket);
+    void MainClientError(QObject *Sender, TCustomWinSocket *Socket);
+    void MainClientLookup(QObject *Sender);
+    void MainClientConnecting(QObject *Sender);
+    // What the logon window's first show does with the connection: points MainClient at the
+    // server address setting and the chat port and activates it.
+    void ConnectMainClient();
+    // Creates and shows a fresh logon window (its first show connects); while the program has
+    // no logon window, connects at once. Used by the program main and the disconnect road.
+    void ShowLogonWindow();
+    // Sends a command text (EncodeCommand) on the chat connection, only while it is active.
+    void SendCommand(const QByteArray &commandText);
+
+private:
+    TComClient *MakeMainClient();
+    // ---- end of the chat connection block ----
 
 private:
     void LoadRoomPictures();

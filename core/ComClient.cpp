@@ -1,0 +1,172 @@
+#include "core/ComClient.h"
+
+#include <QtGlobal>
+
+#include <exception>
+
+namespace {
+
+constexpr int FrameHeaderSize = 8;
+
+// The value of the seven length digits of a complete header, or 0 when they are not all
+// decimal digits. The first header byte (0xB1 from the writer) is not examined.
+int HeaderLength(const QByteArray &Header) {
+    int value = 0;
+    for (int i = 1; i < FrameHeaderSize; ++i) {
+        const char c = Header.at(i);
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Runs an event handler; nothing it throws goes further than the connection.
+template <class F> void Guard(const char *event, F &&call) {
+    try {
+        call();
+    } catch (const std::exception &e) {
+        qWarning("chat connection: %s handler failed: %s", event, e.what());
+    } catch (...) {
+        qWarning("chat connection: %s handler failed", event);
+    }
+}
+
+} // namespace
+
+void TFrameReader::Append(const QByteArray &Bytes) { FUnconsumed.append(Bytes); }
+
+bool TFrameReader::Next(QByteArray &Payload) {
+    while (!FUnconsumed.isEmpty()) {
+        bool consumed = false;
+        if (FExpected == 0 && FHeader.size() < FrameHeaderSize) {
+            const qsizetype take =
+                std::min<qsizetype>(FrameHeaderSize - FHeader.size(), FUnconsumed.size());
+            FHeader.append(FUnconsumed.left(take));
+            FUnconsumed.remove(0, take);
+            consumed = take > 0;
+            if (FHeader.size() == FrameHeaderSize) {
+                FExpected = HeaderLength(FHeader);
+                FHeader.clear();
+                if (FExpected == 0) {
+                    // A damaged header: the rest of this read cannot be trusted to be aligned.
+                    FUnconsumed.clear();
+                    return false;
+                }
+            }
+        }
+        if (FExpected > 0 && FPayload.size() < FExpected && !FUnconsumed.isEmpty()) {
+            const qsizetype need = FExpected - FPayload.size();
+            consumed = true;
+            if (FUnconsumed.size() < need) {
+                FPayload.append(FUnconsumed);
+                FUnconsumed.clear();
+            } else {
+                FPayload.append(FUnconsumed.left(need));
+                FUnconsumed.remove(0, need);
+                Payload = FPayload;
+                FPayload.clear();
+                FExpected = 0;
+                return true;
+            }
+        }
+        if (!consumed)
+            FUnconsumed.clear();
+    }
+    return false;
+}
+
+void TFrameReader::Reset() {
+    FExpected = 0;
+    FHeader.clear();
+    FPayload.clear();
+    FUnconsumed.clear();
+}
+
+TComClient::TComClient(QObject *parent) : QObject(parent) {
+    FClientSocket = new TClientSocket(this);
+    FSocket = FClientSocket->Socket();
+    FClientSocket->OnLookup = [this](QObject *s, TCustomWinSocket *k) { SocketLookup(s, k); };
+    FClientSocket->OnConnecting = [this](QObject *s, TCustomWinSocket *k) {
+        SocketConnecting(s, k);
+    };
+    FClientSocket->OnConnect = [this](QObject *s, TCustomWinSocket *k) { SocketConnect(s, k); };
+    FClientSocket->OnDisconnect = [this](QObject *s, TCustomWinSocket *k) {
+        SocketDisconnect(s, k);
+    };
+    FClientSocket->OnRead = [this](QObject *s, TCustomWinSocket *k) { SocketRead(s, k); };
+    FClientSocket->OnError = [this](QObject *s, TCustomWinSocket *k, TErrorEvent e, int &code) {
+        SocketError(s, k, e, code);
+    };
+}
+
+TComClient::~TComClient() {
+    // Nothing is reported to the owner while the connection goes.
+    OnRead = nullptr;
+    OnConnect = nullptr;
+    OnDisconnect = nullptr;
+    OnError = nullptr;
+    OnLookup = nullptr;
+    OnConnecting = nullptr;
+    delete FClientSocket;
+    FClientSocket = nullptr;
+}
+
+void TComClient::SetActive(bool Value) { FClientSocket->SetActive(Value); }
+int TComClient::Port() const { return FClientSocket->Port(); }
+void TComClient::SetPort(int Value) { FClientSocket->SetPort(Value); }
+QString TComClient::Host() const { return FClientSocket->Host(); }
+void TComClient::SetHost(const QString &Value) { FClientSocket->SetHost(Value); }
+QString TComClient::Address() const { return FClientSocket->Address(); }
+void TComClient::SetAddress(const QString &Value) { FClientSocket->SetAddress(Value); }
+
+void TComClient::SocketLookup(QObject *Sender, TCustomWinSocket *) {
+    if (OnLookup)
+        Guard("lookup", [&] { OnLookup(Sender); });
+}
+
+void TComClient::SocketConnecting(QObject *Sender, TCustomWinSocket *) {
+    if (OnConnecting)
+        Guard("connecting", [&] { OnConnecting(Sender); });
+}
+
+void TComClient::SocketConnect(QObject *Sender, TCustomWinSocket *Socket) {
+    ++FGeneration;
+    FReader.Reset();
+    FConnected = true;
+    if (OnConnect)
+        Guard("connect", [&] { OnConnect(Sender, Socket); });
+}
+
+void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
+    ++FGeneration;
+    FConnected = false;
+    FReader.Reset();
+    if (OnDisconnect)
+        Guard("disconnect", [&] { OnDisconnect(Sender, Socket); });
+}
+
+void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEvent,
+                             int &ErrorCode) {
+    // The error is handled here and goes no further.
+    ErrorCode = 0;
+    if (Socket && Socket->Connected())
+        Socket->Close();
+    if (OnError)
+        Guard("error", [&] { OnError(Sender, Socket); });
+}
+
+void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
+    if (!FConnected)
+        return;
+    const quint64 generation = FGeneration;
+    FReader.Append(Socket->ReceiveText());
+    // The handler may run a nested message loop in which further reads of this socket are
+    // handled, or may close the connection: the reader's state is the connection's, and this
+    // loop stops as soon as the connection it read from is gone.
+    QByteArray payload;
+    while (FGeneration == generation && FReader.Next(payload)) {
+        if (OnRead)
+            Guard("read", [&] { OnRead(Sender, Socket, payload); });
+    }
+}

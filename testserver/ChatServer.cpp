@@ -1,0 +1,257 @@
+// The chat server's connections: a listening socket on the loopback address, one session per
+// accepted connection (or bot), frames in and out.
+#include "testserver/ChatServer.h"
+
+#include "core/ComClient.h"
+#include "core/ScktComp.h"
+#include "core/pubEnvelope.h"
+
+#include <QPointer>
+
+namespace testserver {
+
+// Our listening socket object, bound to the loopback address only: a test server must never be
+// reachable from the network.
+class ChatServer::Listener : public TServerWinSocket {
+public:
+    using TServerWinSocket::TServerWinSocket;
+
+    // Binds to 127.0.0.1 at the port (0: a free one) and listens; answers the bound port, or 0.
+    quint16 ListenOnLoopback(quint16 port) {
+        const winsock::TSocket s = winsock::socket();
+        if (s == winsock::INVALID_SOCKET)
+            return 0;
+        winsock::Endpoint local;
+        local.address = 0x7F000001;
+        local.port = port;
+        winsock::Endpoint bound;
+        if (winsock::bind(s, local) != 0 || winsock::listen(s, 16) != 0 ||
+            winsock::getsockname(s, &bound) != 0) {
+            winsock::closesocket(s);
+            return 0;
+        }
+        SetSocketHandle(s);
+        AsyncInitSocket(winsock::FD_ACCEPT);
+        SetConnected(true);
+        return bound.port;
+    }
+};
+
+struct ChatServer::Session {
+    QPointer<TCustomWinSocket> Socket; // null for a bot
+    TFrameReader Reader;
+    QByteArray Name;
+    QByteArray Lobby;
+    bool IsBot = false;
+    QList<ReceivedCommand> Inbox; // bots only
+};
+
+namespace {
+
+// Every command of a command text, with its fields up to the last one that is not empty.
+QList<ReceivedCommand> ParseAll(int session, QByteArray buffer) {
+    QList<ReceivedCommand> out;
+    QByteArray word;
+    TCommandFields fields;
+    while (ParseNextCommand(buffer, word, fields)) {
+        ReceivedCommand c;
+        c.Session = session;
+        c.Word = word;
+        int last = MaxCommandFields - 1;
+        while (last >= 0 && fields[last].isEmpty())
+            --last;
+        for (int i = 0; i <= last; ++i)
+            c.Fields.append(fields[i]);
+        out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+ChatServer::ChatServer(QObject *parent) : QObject(parent) {
+    connect(&FKeepAlive, &QTimer::timeout, this, [this] {
+        for (int id : Sessions())
+            if (FSessions.value(id) && FSessions.value(id)->Socket)
+                SendKeepAlive(id);
+    });
+}
+
+ChatServer::~ChatServer() { Close(); }
+
+bool ChatServer::Listen(const TServerSettings &settings) {
+    Close();
+    FEnvelope = settings.Envelope;
+    FListener = new Listener(winsock::INVALID_SOCKET, this);
+    FListener->OnClientConnect = [this](QObject *, TCustomWinSocket *s) { OnClientConnect(s); };
+    FListener->OnClientRead = [this](QObject *, TCustomWinSocket *s) { OnClientRead(s); };
+    FListener->OnClientDisconnect = [this](QObject *, TCustomWinSocket *s) {
+        OnClientDisconnect(s);
+    };
+    FListener->OnClientError = [](QObject *, TCustomWinSocket *s, TErrorEvent, int &code) {
+        code = 0;
+        if (s)
+            s->Close();
+    };
+    FPort = FListener->ListenOnLoopback(settings.ChatPort);
+    if (FPort == 0) {
+        delete FListener;
+        FListener = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ChatServer::Close() {
+    FKeepAlive.stop();
+    if (FListener) {
+        // Closing the listener destroys its connections without reports.
+        FListener->OnClientDisconnect = nullptr;
+        FListener->OnClientRead = nullptr;
+        FListener->Close();
+        delete FListener;
+        FListener = nullptr;
+    }
+    // The connections went with the listener; bots stay.
+    const QList<int> ids = Sessions();
+    for (int id : ids)
+        if (FSessions.value(id)->Socket.isNull() && !FSessions.value(id)->IsBot) {
+            FSessions.remove(id);
+            emit SessionClosed(id);
+        }
+    FPort = 0;
+}
+
+QByteArray ChatServer::SessionName(int session) const {
+    const auto s = FSessions.value(session);
+    return s ? s->Name : QByteArray();
+}
+
+void ChatServer::SetSessionUser(int session, const QByteArray &name, const QByteArray &lobby) {
+    if (auto s = FSessions.value(session)) {
+        s->Name = name;
+        s->Lobby = lobby;
+    }
+}
+
+int ChatServer::SessionOf(TCustomWinSocket *socket) const {
+    for (auto it = FSessions.cbegin(); it != FSessions.cend(); ++it)
+        if (it.value()->Socket == socket)
+            return it.key();
+    return 0;
+}
+
+void ChatServer::OnClientConnect(TCustomWinSocket *socket) {
+    auto s = std::make_shared<Session>();
+    s->Socket = socket;
+    const int id = FNextSession++;
+    FSessions.insert(id, s);
+    emit SessionOpened(id);
+}
+
+void ChatServer::OnClientRead(TCustomWinSocket *socket) {
+    const int id = SessionOf(socket);
+    auto s = FSessions.value(id);
+    if (!s)
+        return;
+    s->Reader.Append(socket->ReceiveText());
+    QByteArray payload;
+    while (IsOpen(id) && s->Reader.Next(payload))
+        HandlePayload(id, payload);
+}
+
+void ChatServer::OnClientDisconnect(TCustomWinSocket *socket) {
+    const int id = SessionOf(socket);
+    if (id == 0)
+        return;
+    FSessions.remove(id);
+    emit SessionClosed(id);
+}
+
+void ChatServer::CloseSession(int session) {
+    auto s = FSessions.value(session);
+    if (!s)
+        return;
+    if (s->Socket && s->Socket->Connected()) {
+        s->Socket->Close(); // reaches OnClientDisconnect, which forgets the session
+        return;
+    }
+    FSessions.remove(session);
+    emit SessionClosed(session);
+}
+
+void ChatServer::HandlePayload(int session, const QByteArray &payload) {
+    const QByteArray text = payload.size() > 3 ? DecodePayload(payload, FEnvelope) : payload;
+    for (const ReceivedCommand &c : ParseAll(session, text)) {
+        if (!IsOpen(session))
+            return;
+        Handle(session, c);
+    }
+}
+
+void ChatServer::Answer(int session, const QByteArray &commandText) { Send(session, commandText); }
+
+void ChatServer::Send(int session, const QByteArray &commandText) {
+    auto s = FSessions.value(session);
+    if (!s)
+        return;
+    if (s->IsBot) {
+        s->Inbox.append(ParseAll(session, commandText));
+        return;
+    }
+    if (!s->Socket)
+        return;
+    s->Socket->SendText(EncodeCommand(commandText, FEnvelope, {}));
+}
+
+void ChatServer::SendRaw(int session, const QByteArray &bytes) {
+    auto s = FSessions.value(session);
+    if (s && !s->IsBot && s->Socket)
+        s->Socket->SendText(bytes);
+}
+
+void ChatServer::SendKeepAlive(int session) { Send(session, MakeCommand("p", {})); }
+
+void ChatServer::Disconnect(int session) { CloseSession(session); }
+
+void ChatServer::SetKeepAliveInterval(int milliseconds) {
+    if (milliseconds > 0)
+        FKeepAlive.start(milliseconds);
+    else
+        FKeepAlive.stop();
+}
+
+int ChatServer::AddBot(const QByteArray &name, const QByteArray &lobby) {
+    if (!Data.FindAccount(name)) {
+        Account a;
+        a.Name = name;
+        a.Password = name + "-pass";
+        Data.Accounts.append(a);
+    }
+    auto s = std::make_shared<Session>();
+    s->Name = Data.FindAccount(name)->Name;
+    s->Lobby = lobby;
+    s->IsBot = true;
+    const int id = FNextSession++;
+    FSessions.insert(id, s);
+    emit SessionOpened(id);
+    return id;
+}
+
+void ChatServer::BotSends(int bot, const QByteArray &commandText) {
+    auto s = FSessions.value(bot);
+    if (!s || !s->IsBot)
+        return;
+    for (const ReceivedCommand &c : ParseAll(bot, commandText)) {
+        if (!IsOpen(bot))
+            return;
+        Handle(bot, c);
+    }
+}
+
+QList<ReceivedCommand> ChatServer::BotInbox(int bot) const {
+    const auto s = FSessions.value(bot);
+    return s ? s->Inbox : QList<ReceivedCommand>();
+}
+
+} // namespace testserver

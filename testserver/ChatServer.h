@@ -1,0 +1,108 @@
+// The loopback chat server: answers a client's connection through its life up to logon
+// (GetLob, Login, NewUser, GetRooms, the keep-alive), records every command it receives, and
+// lets tests script it: send any command or raw bytes to a connection, close it, or stand in
+// bot users for other clients.
+#pragma once
+
+#include "core/ServerIni.h"
+#include "testserver/ServerData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TCustomWinSocket;
+
+namespace testserver {
+
+struct ReceivedCommand {
+    int Session = 0;
+    QByteArray Word;
+    QList<QByteArray> Fields; // up to the last field the sender wrote
+};
+
+class ChatServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ChatServer(QObject *parent = nullptr);
+    ~ChatServer() override;
+
+    ServerData Data = ServerData::Seeded();
+
+    // Listens on 127.0.0.1 at the settings' chat port (0: a free port chosen by the system) and
+    // uses the settings' envelope constants. False when the port cannot be taken.
+    bool Listen(const TServerSettings &settings);
+    quint16 Port() const { return FPort; }
+    void Close();
+
+    // Open sessions (connections and bots), in order of arrival.
+    QList<int> Sessions() const { return FSessions.keys(); }
+    bool IsOpen(int session) const { return FSessions.contains(session); }
+    // The name a session logged on with; empty before logon.
+    QByteArray SessionName(int session) const;
+
+    // One envelope carrying the command text (which may hold several commands).
+    void Send(int session, const QByteArray &commandText);
+    // Bytes exactly as given (frames, broken frames, several frames at once).
+    void SendRaw(int session, const QByteArray &bytes);
+    void SendKeepAlive(int session);
+    void Disconnect(int session);
+    // Sends the keep-alive to every connection each interval (0 stops it).
+    void SetKeepAliveInterval(int milliseconds);
+
+    const QList<ReceivedCommand> &Received() const { return FReceived; }
+    QList<ReceivedCommand> ReceivedWord(const QByteArray &word) const;
+    void ClearReceived() { FReceived.clear(); }
+
+    // Runs for every received command before the standard answer; answering true skips it.
+    std::function<bool(int session, const ReceivedCommand &command)> Intercept;
+
+    // A bot: a logged-on user without a socket, standing in for another client. What the server
+    // sends it is kept in its inbox; BotSends hands a command text to the server as if the bot's
+    // client had sent it.
+    int AddBot(const QByteArray &name, const QByteArray &lobby = "General Chat");
+    void BotSends(int bot, const QByteArray &commandText);
+    QList<ReceivedCommand> BotInbox(int bot) const;
+
+    // Password fields of a received command are not for logs.
+    static QByteArray Describe(const ReceivedCommand &command);
+
+signals:
+    void SessionOpened(int session);
+    void SessionClosed(int session);
+    void CommandReceived(int session, const QByteArray &word);
+
+private:
+    struct Session;
+
+    void OnClientConnect(TCustomWinSocket *socket);
+    void OnClientRead(TCustomWinSocket *socket);
+    void OnClientDisconnect(TCustomWinSocket *socket);
+    int SessionOf(TCustomWinSocket *socket) const;
+    void SetSessionUser(int session, const QByteArray &name, const QByteArray &lobby);
+    void CloseSession(int session);
+    void HandlePayload(int session, const QByteArray &payload);
+    void Handle(int session, const ReceivedCommand &command);
+    void Answer(int session, const QByteArray &commandText);
+
+    void OnGetLob(int session, const ReceivedCommand &c);
+    void OnLogin(int session, const ReceivedCommand &c);
+    void OnNewUser(int session, const ReceivedCommand &c);
+    void OnGetRooms(int session, const ReceivedCommand &c);
+
+    class Listener;
+    Listener *FListener = nullptr; // owned (child)
+    TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();
+    quint16 FPort = 0;
+    int FNextSession = 1;
+    QMap<int, std::shared_ptr<Session>> FSessions;
+    QList<ReceivedCommand> FReceived;
+    QTimer FKeepAlive;
+};
+
+} // namespace testserver

@@ -1,0 +1,123 @@
+// The chat server's answers to the commands of a connection's life up to logon.
+#include "testserver/ChatServer.h"
+
+#include "core/pubEnvelope.h"
+
+namespace testserver {
+
+namespace {
+
+QByteArray Field(const ReceivedCommand &c, int i) {
+    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
+}
+
+} // namespace
+
+QList<ReceivedCommand> ChatServer::ReceivedWord(const QByteArray &word) const {
+    QList<ReceivedCommand> out;
+    for (const ReceivedCommand &c : FReceived)
+        if (c.Word == word)
+            out.append(c);
+    return out;
+}
+
+QByteArray ChatServer::Describe(const ReceivedCommand &command) {
+    // Field 1 of Login and NewUser and field 5 of SetInfo are passwords.
+    int secret = -1;
+    if (command.Word == "Login" || command.Word == "NewUser")
+        secret = 1;
+    else if (command.Word == "SetInfo")
+        secret = 5;
+    QByteArray text = command.Word;
+    for (int i = 0; i < command.Fields.size(); ++i) {
+        QByteArray f =
+            i == secret && !command.Fields[i].isEmpty() ? QByteArray("***") : command.Fields[i];
+        for (char &ch : f)
+            if (uchar(ch) < 0x20)
+                ch = '.';
+        text += " | " + f;
+    }
+    return text;
+}
+
+void ChatServer::Handle(int session, const ReceivedCommand &command) {
+    FReceived.append(command);
+    emit CommandReceived(session, command.Word);
+    if (!IsOpen(session))
+        return;
+    if (Intercept && Intercept(session, command))
+        return;
+    if (!IsOpen(session))
+        return;
+    if (command.Word == "GetLob")
+        OnGetLob(session, command);
+    else if (command.Word == "Login")
+        OnLogin(session, command);
+    else if (command.Word == "NewUser")
+        OnNewUser(session, command);
+    else if (command.Word == "GetRooms")
+        OnGetRooms(session, command);
+    // "p" (the client's answer to the keep-alive) and everything else: recorded only.
+}
+
+void ChatServer::OnGetLob(int session, const ReceivedCommand &c) {
+    if (Field(c, 0) != Data.ClientVersion) {
+        Answer(session, MakeCommand("VINV", {Data.DownloadUrl}));
+        return;
+    }
+    QByteArray text;
+    for (const Lobby &l : Data.Lobbies)
+        text +=
+            MakeCommand("RLob", {l.Name, l.Password.isEmpty() ? QByteArray() : QByteArray("1")});
+    if (!text.isEmpty())
+        Answer(session, text);
+}
+
+void ChatServer::OnLogin(int session, const ReceivedCommand &c) {
+    const Account *a = Data.FindAccount(Field(c, 0));
+    const Lobby *l = Data.FindLobby(Field(c, 2));
+    const bool ok = a && a->Password == Field(c, 1) && l &&
+                    (l->Password.isEmpty() || l->Password == Field(c, 4));
+    if (!ok) {
+        Answer(session, MakeCommand("RLogin", {"NO"}));
+        return;
+    }
+    SetSessionUser(session, a->Name, l->Name);
+    Answer(session, MakeCommand("RLogin", {"OK", a->Name, a->Password, a->Country, a->Type, a->Age,
+                                           a->RedDot, a->Color, a->Icon, a->BoxColor, l->Name}));
+}
+
+void ChatServer::OnNewUser(int session, const ReceivedCommand &c) {
+    const QByteArray name = Field(c, 0);
+    if (name.isEmpty() || Data.FindAccount(name)) {
+        Answer(session, MakeCommand("RNewUser", {"NO"}));
+        return;
+    }
+    Account a;
+    a.Name = name;
+    a.Password = Field(c, 1);
+    a.Country = Field(c, 2);
+    a.Sex = Field(c, 3).left(1);
+    a.Age = Field(c, 4);
+    a.About = Field(c, 5);
+    a.Email = Field(c, 6);
+    Data.Accounts.append(a);
+    SetSessionUser(session, a.Name, "General Chat");
+    Answer(session,
+           MakeCommand("RNewUser", {"OK", a.Name, a.Password, a.Country, a.Type, a.Age, a.RedDot}));
+}
+
+void ChatServer::OnGetRooms(int session, const ReceivedCommand &c) {
+    const Lobby *l = Data.FindLobby(Field(c, 0));
+    if (!l || l->Rooms.isEmpty()) {
+        Answer(session, MakeCommand("RGetRooms", {"NO"}));
+        return;
+    }
+    QByteArray text;
+    for (const Room &r : l->Rooms)
+        text += MakeCommand("RGetRooms",
+                            {r.Name, "0", r.Password.isEmpty() ? "0" : "1", "", r.Url, r.Icon});
+    Answer(session, text);
+}
+
+} // namespace testserver

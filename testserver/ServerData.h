@@ -1,0 +1,53 @@
+// What the loopback chat server keeps: accounts, lobbies and rooms, and the seed it starts with.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace testserver {
+
+struct Account {
+    QByteArray Name;
+    QByteArray Password;
+    QByteArray Country; // country code
+    QByteArray Sex;
+    QByteArray Age;
+    QByteArray Type = "0";      // user type "0" to "4"
+    QByteArray RedDot = "0000"; // no write, no video, no voice, no media
+    QByteArray Color;           // name colour, decimal 0x00BBGGRR
+    QByteArray Icon;            // icon name
+    QByteArray BoxColor;        // name-box colour
+    QByteArray About;
+    QByteArray Email;
+};
+
+struct Room {
+    QByteArray Name;
+    QByteArray Password; // empty: open room
+    QByteArray Url;      // the room's web page
+    QByteArray Icon;
+};
+
+struct Lobby {
+    QByteArray Name;
+    QByteArray Password; // empty: anyone may enter
+    QList<Room> Rooms;
+};
+
+struct ServerData {
+    QList<Account> Accounts;
+    QList<Lobby> Lobbies;
+    // The client version accepted by GetLob; another version is answered by VINV with the
+    // download address.
+    QByteArray ClientVersion = "8.55";
+    QByteArray DownloadUrl = "http://127.0.0.1/download/trelwyn.html";
+
+    Account *FindAccount(const QByteArray &name);
+    Lobby *FindLobby(const QByteArray &name);
+
+    // A few lobbies, rooms and accounts to log on with (see the definition for the names and
+    // passwords); "Private Club" asks for the lobby password "club1".
+    static ServerData Seeded();
+};
+
+} // namespace testserver
