@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local test chat server in the background and the
+# program against it; the server stops when the program ends. Both share the settings file
+# .run/Data/server.ini (written with the defaults when missing); the program's data root is .run/.
+# Extra arguments go to the program.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+"$top/scripts/install-deps.sh"
+
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+run="$top/.run"
+mkdir -p "$run/Data"
+log="$run/testserver.log"
+: >"$log"
+"$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" >"$log" 2>&1 &
+server=$!
+stop_server() {
+  if kill -0 "$server" 2>/dev/null; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT INT TERM
+
+for _ in $(seq 100); do
+  grep -q "listening on" "$log" && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "The test chat server did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+head -n 1 "$log"
+echo "Commands the server receives are logged in $log"
+
+status=0
+"$top/build/app/trelwyn" --root "$run" "$@" || status=$?
+stop_server
+echo "Server log:"
+cat "$log"
+exit "$status"
