@@ -1,0 +1,287 @@
+// The dispatcher's reading loop and the handlers of the connection and the logon, fed payloads
+// directly (replies go to a socket that is not connected and are covered end to end).
+#include "tests/core/DispatchFakes.h"
+
+#include "core/ComClient.h"
+#include "core/TableFile.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace fakes;
+
+namespace {
+
+// A frame payload carrying the command text in one enciphered record.
+QByteArray Payload(const QByteArray &commandText) { return EncodeCommand(commandText).mid(8); }
+
+QByteArray RLoginOk(const QByteArray &name, const QByteArray &type,
+                    const QByteArray &lobby = "General Chat") {
+    return MakeCommand("RLogin", {"OK", name, "secret1", "7", type, "24", "1010", "255",
+                                  "Smile.BMP", "65280", lobby});
+}
+
+class Dispatch : public DataModuleFixture {
+protected:
+    void Read(const QByteArray &commandText) {
+        dm->MainClientRead(nullptr, &socket, Payload(commandText));
+    }
+    QStringList Boxes() const {
+        QStringList out;
+        for (const auto &s : dialogs.shown)
+            out << s.text;
+        return out;
+    }
+    LogonWindow *NewLogon() {
+        auto *w = new LogonWindow;
+        logons.append(w);
+        return w;
+    }
+    QStringList Lobbies() const {
+        QStringList out;
+        for (int r = 0; r < dm->LobbyTable->RecordCount(); ++r)
+            out << Ansi(dm->LobbyTable->Text(r, 0)) + "/" + Ansi(dm->LobbyTable->Text(r, 1));
+        return out;
+    }
+
+    vcl::ScriptedDialogs dialogs;
+    TClientWinSocket socket;
+};
+
+TEST_F(Dispatch, RLobAddsEachLobbyOnce) {
+    LogonWindow *logon = NewLogon();
+    Read(MakeCommand("RLob", {"General Chat", ""}) + MakeCommand("RLob", {"Club", "1"}) +
+         MakeCommand("RLob", {"general chat", ""}));
+    EXPECT_EQ(Lobbies(), (QStringList{"General Chat/", "Club/1"}));
+    EXPECT_EQ(logon->lobbies, (QStringList{"General Chat", "Club"}));
+}
+
+TEST_F(Dispatch, ShortClearPayloadIsCommandText) {
+    LogonWindow *logon = NewLogon();
+    dm->MainClientRead(nullptr, &socket, QByteArray("\x9Fp\xA6", 3));
+    dm->MainClientRead(nullptr, &socket, QByteArray("\xAA\xB4\xBE\x9FRLob\xA6Z\xA6", 11));
+    EXPECT_EQ(logon->lobbies, QStringList{"Z"});
+}
+
+struct VinvCase {
+    const char *address;
+    bool opened;
+};
+
+class VinvAddresses : public Dispatch, public ::testing::WithParamInterface<VinvCase> {};
+
+TEST_P(VinvAddresses, OnlyWebPagesGoToTheBrowserAndTheRestIsDropped) {
+    LogonWindow *logon = NewLogon();
+    QPointer<LogonWindow> alive(logon);
+    Read(MakeCommand("VINV", {GetParam().address}) + MakeCommand("RLob", {"Late", ""}));
+    EXPECT_EQ(urls.opened.size(), GetParam().opened ? 1 : 0);
+    EXPECT_EQ(Boxes(), QStringList{"Your client version can't work! Please download a new version!"});
+    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
+    EXPECT_TRUE(dm->LobbyTable->IsEmpty()) << "nothing after VINV is handled";
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "the logon window closes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, VinvAddresses,
+                         ::testing::Values(VinvCase{"http://127.0.0.1/new.html", true},
+                                           VinvCase{"HTTPS://127.0.0.1/new", true},
+                                           VinvCase{"ftp://127.0.0.1/new.exe", false},
+                                           VinvCase{"file:///etc/passwd", false},
+                                           VinvCase{"javascript:alert(1)", false},
+                                           VinvCase{"mailto:x@example.org", false},
+                                           VinvCase{"", false}));
+
+TEST_F(Dispatch, RLoginRefusedShowsOnlyTheBox) {
+    Read(MakeCommand("RLogin", {"NO"}));
+    EXPECT_EQ(Boxes(), QStringList{"Name or Password incorrect!"});
+    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Information);
+    EXPECT_TRUE(main.isNull());
+    EXPECT_TRUE(dm->OwnName.isEmpty());
+}
+
+struct MenuCase {
+    const char *type;
+    bool adminsPack, globalKick;
+};
+
+class RLoginMenus : public Dispatch, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(RLoginMenus, FollowTheUserType) {
+    Read(RLoginOk("alice", GetParam().type));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->MenuVisible("jm1"), GetParam().adminsPack);
+    EXPECT_EQ(main->MenuVisible("dcv1"), GetParam().globalKick);
+    EXPECT_EQ(main->MenuVisible("oul"), GetParam().adminsPack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, RLoginMenus,
+                         ::testing::Values(MenuCase{"0", false, false}, MenuCase{"2", false, false},
+                                           MenuCase{"3", true, true}, MenuCase{"4", false, true}));
+
+TEST_F(Dispatch, RLoginRecordsTheIdentityAndTheOwnRow) {
+    LogonWindow *logon = NewLogon();
+    Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "1"));
+    EXPECT_EQ(dm->OwnName, "alice");
+    EXPECT_EQ(dm->Password, "secret1");
+    EXPECT_EQ(dm->CountryCode, "7");
+    EXPECT_EQ(dm->UserType, "1");
+    EXPECT_EQ(dm->Age, "24");
+    EXPECT_TRUE(dm->RedDotFlags[0] && !dm->RedDotFlags[1] && dm->RedDotFlags[2] &&
+                !dm->RedDotFlags[3]);
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), "alice");
+    EXPECT_EQ(main->frameCaption, "alice");
+    EXPECT_EQ(main->added, QList<QByteArray>{"alice/1/65280"});
+    EXPECT_EQ(main->group->currentText(), "General Chat");
+    EXPECT_EQ(main->roomClears, 1);
+
+    ASSERT_TRUE(dm->AUserTable->Locate("Name", "ALICE"));
+    EXPECT_EQ(dm->AUserTable->AsInteger("ncolor"), 255);
+    EXPECT_EQ(dm->AUserTable->AsInteger("boxcolor"), 65280);
+    EXPECT_EQ(dm->AUserTable->AsString("nicon"), "smile.bmp");
+
+    // "Save password" was checked: the account is saved, its password protected.
+    ASSERT_TRUE(dm->AccountTable->Locate("Name", "alice"));
+    EXPECT_EQ(AccountPassword(*dm->AccountTable), "secret1");
+    QFile file(ProgramPath("Data\\user.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("secret1"));
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(logons.last().isNull()) << "the logon window closes";
+}
+
+TEST_F(Dispatch, RLoginForAnUnlistedLobbyAsksForNoRooms) {
+    Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "0", "Elsewhere"));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->roomClears, 0);
+}
+
+TEST_F(Dispatch, RLoginOfASavedAccountWritesItsIndex) {
+    for (const char *name : {"zed", "alice"}) {
+        dm->AccountTable->Append();
+        dm->AccountTable->SetAsString("Name", name);
+    }
+    Read(RLoginOk("Alice", "0"));
+    QFile opt(ProgramPath("Data\\opt.dat"));
+    ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(SplitLines(opt.readAll()).value(0), "2");
+    EXPECT_EQ(dm->AccountTable->RecordCount(), 2);
+}
+
+TEST_F(Dispatch, RNewUserSavesTheAccountAndLogsOn) {
+    Read(MakeCommand("RLob", {"General Chat", ""}) +
+         MakeCommand("RNewUser", {"OK", "newbie", "pass55", "3", "0", "19", "0000"}));
+    EXPECT_EQ(dm->OwnName, "newbie");
+    ASSERT_TRUE(dm->AccountTable->Locate("Name", "newbie"));
+    EXPECT_EQ(AccountPassword(*dm->AccountTable), "pass55");
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->windowTitle(), "newbie");
+    EXPECT_TRUE(main->frameCaption.isEmpty());
+    EXPECT_TRUE(main->added.isEmpty()) << "no own row on this road";
+    EXPECT_FALSE(dm->AUserTable->Locate("Name", "newbie"));
+    EXPECT_EQ(main->group->currentText(), "General Chat");
+}
+
+TEST_F(Dispatch, RNewUserRefused) {
+    Read(MakeCommand("RNewUser", {"NO"}));
+    EXPECT_EQ(Boxes(), QStringList{"NickName allready exists!"});
+    EXPECT_TRUE(main.isNull());
+}
+
+TEST_F(Dispatch, TechMsgShowsTheServerTextAsItStands) {
+    Read(MakeCommand("TechMsg", {"Restart at <b>10</b> \xE9t\xE9"}));
+    EXPECT_EQ(Boxes(), QStringList{QString::fromUtf8("Restart at <b>10</b> \u00e9t\u00e9")});
+}
+
+TEST_F(Dispatch, WKickWritesTheAddressFileAndClosesTheMainWindow) {
+    Read(RLoginOk("alice", "0"));
+    QPointer<MainWindow> w = main;
+    Read(MakeCommand("WKick", {}));
+    QFile addr(ProgramPath("Data\\addr.dat"));
+    ASSERT_TRUE(addr.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = SplitLines(addr.readAll());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "127.0.0.1");
+    EXPECT_EQ(lines[2], "9999");
+    EXPECT_TRUE(Boxes().contains("Warning!!! Your account has been kicked from the server. "
+                                 "Please read the Terms of service!"));
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(Dispatch, RSetInfoWithoutSavedAccountChangesNothing) {
+    dm->OwnName = "alice";
+    Read(MakeCommand("RSetInfo", {"alicia", "2", "F", "30", "newpass"}));
+    EXPECT_EQ(dm->OwnName, "alice");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Dispatch, RSetInfoRenamesTheOwnUser) {
+    NewLogon(); // its "Save password" saves the account at logon
+    Read(RLoginOk("alice", "0"));
+    ASSERT_TRUE(dm->AccountTable->Locate("Name", "alice"));
+    Read(MakeCommand("RSetInfo", {"alicia", "2", "F", "30", "newpass"}));
+    EXPECT_EQ(dm->OwnName, "alicia");
+    EXPECT_EQ(dm->Password, "newpass");
+    EXPECT_TRUE(dm->AccountTable->Locate("Name", "alicia"));
+    EXPECT_EQ(AccountPassword(*dm->AccountTable), "newpass");
+    EXPECT_TRUE(dm->AUserTable->Locate("Name", "alicia"));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->renamed, QList<QByteArray>{"alice>alicia"});
+    EXPECT_EQ(Boxes().value(0), "You Info Updated");
+    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Plain);
+}
+
+TEST_F(Dispatch, DisconnectEmptiesTheLobbyListsAndStartsTheWait) {
+    Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "0"));
+    ASSERT_FALSE(dm->LobbyTable->IsEmpty());
+    dm->MainClientDisconnect(nullptr, &socket);
+    EXPECT_TRUE(dm->LobbyTable->IsEmpty());
+    EXPECT_TRUE(dm->AUserTable->IsEmpty());
+    EXPECT_TRUE(dm->WaitTimer->isActive());
+    dm->WaitTimer->stop();
+}
+
+// A handler that fails ends its payload: the rows stored before stay, later commands are
+// dropped, and the next payload is handled as usual.
+TEST_F(Dispatch, FailingHandlerEndsOnlyItsPayload) {
+    LogonWindow *logon = NewLogon();
+    logon->onAddLobby = [](const QString &name) {
+        if (name == "boom")
+            throw std::runtime_error("window failed");
+    };
+    EXPECT_NO_THROW(Read(MakeCommand("RLob", {"a", ""}) + MakeCommand("RLob", {"boom", ""}) +
+                         MakeCommand("RLob", {"c", ""})));
+    EXPECT_EQ(Lobbies(), (QStringList{"a/", "boom/"}));
+    Read(MakeCommand("RLob", {"d", ""}));
+    EXPECT_EQ(Lobbies(), (QStringList{"a/", "boom/", "d/"}));
+}
+
+TEST_F(Dispatch, WordsMatchOnlyInTheirOwnCase) {
+    LogonWindow *logon = NewLogon();
+    Read(MakeCommand("rlob", {"x", ""}) + MakeCommand("RLOB", {"y", ""}));
+    EXPECT_TRUE(logon->lobbies.isEmpty());
+}
+
+TEST_F(Dispatch, TestOrderHoldsEveryWordOnce) {
+    int count = 0;
+    const dispatch::TTest *tests = dispatch::Tests(&count);
+    ASSERT_EQ(count, 63);
+    QSet<QByteArray> words;
+    for (int i = 0; i < count; ++i)
+        words.insert(tests[i].Word);
+    EXPECT_EQ(words.size(), 63);
+    EXPECT_STREQ(tests[4].Word, "VINV");
+    EXPECT_STREQ(tests[45].Word, "p");
+    EXPECT_STREQ(tests[62].Word, "OnLine");
+}
+
+} // namespace
