@@ -146,7 +146,7 @@ void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
         Guard("disconnect", [&] { OnDisconnect(Sender, Socket); });
 }
 
-void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEvent,
+void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEvent ErrorEvent,
                              int &ErrorCode) {
     // The error is handled here and goes no further.
     ErrorCode = 0;

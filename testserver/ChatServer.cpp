@@ -173,6 +173,9 @@ void ChatServer::CloseSession(int session) {
     if (!s)
         return;
     if (s->Socket && s->Socket->Connected()) {
+        // Bytes left unread would make the close a reset, which the client reports as an
+        // error: read them first, so that closing a session is an orderly close.
+        s->Socket->ReceiveText();
         s->Socket->Close(); // reaches OnClientDisconnect, which forgets the session
         return;
     }

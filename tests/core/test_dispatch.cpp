@@ -79,7 +79,8 @@ TEST_P(VinvAddresses, OnlyWebPagesGoToTheBrowserAndTheRestIsDropped) {
     QPointer<LogonWindow> alive(logon);
     Read(MakeCommand("VINV", {GetParam().address}) + MakeCommand("RLob", {"Late", ""}));
     EXPECT_EQ(urls.opened.size(), GetParam().opened ? 1 : 0);
-    EXPECT_EQ(Boxes(), QStringList{"Your client version can't work! Please download a new version!"});
+    EXPECT_EQ(Boxes(),
+              QStringList{"Your client version can't work! Please download a new version!"});
     EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
     EXPECT_TRUE(dm->LobbyTable->IsEmpty()) << "nothing after VINV is handled";
     QTest::qWait(0);

@@ -1,0 +1,230 @@
+// The real client (data module, chat connection, dispatcher) against the loopback test chat
+// server on an ephemeral port, set through "Data\server.ini"; windows are stand-ins.
+#include "tests/core/DispatchFakes.h"
+
+#include "core/ComClient.h"
+#include "core/ServerIni.h"
+#include "testserver/ChatServer.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+using namespace fakes;
+
+namespace {
+
+constexpr int Timeout = 5000;
+
+class LogonE2E : public DataModuleFixture {
+protected:
+    // The server listens first; the client's settings file names its port.
+    void BeforeCreate() override {
+        TServerSettings settings;
+        settings.ChatPort = 0;
+        ASSERT_TRUE(server.Listen(settings));
+        settings.ChatPort = PortForClient();
+        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
+    }
+    virtual quint16 PortForClient() { return server.Port(); }
+
+    bool Wait(const std::function<bool()> &done, int ms = Timeout) {
+        return QTest::qWaitFor(done, ms);
+    }
+    QList<testserver::ReceivedCommand> Got(const QByteArray &word) const {
+        return server.ReceivedWord(word);
+    }
+    // Connects as the program does and waits for the lobby list.
+    void ConnectAndGetLobbies() {
+        dm->ShowLogonWindow();
+        ASSERT_TRUE(Logon());
+        ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
+    }
+    int Session() const { return server.Sessions().value(0); }
+    QList<QByteArray> Words() const {
+        QList<QByteArray> out;
+        for (const auto &c : server.Received())
+            out << c.Word;
+        return out;
+    }
+
+    testserver::ChatServer server;
+};
+
+TEST_F(LogonE2E, ConnectGetLobbiesLogOnAndAnswerKeepAlive) {
+    vcl::ScriptedDialogs dialogs;
+    ConnectAndGetLobbies();
+    ASSERT_EQ(Got("GetLob").size(), 1);
+    EXPECT_EQ(Got("GetLob")[0].Fields, QList<QByteArray>{"8.55"});
+    EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect"}));
+    EXPECT_EQ(Logon()->connectionUps, 1);
+    EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club"}));
+    ASSERT_TRUE(dm->LobbyTable->Locate("Name", "Private Club"));
+    EXPECT_EQ(dm->LobbyTable->AsString("hp"), "1");
+    EXPECT_EQ(dm->LocalAddress, "127.0.0.1");
+
+    // The keep-alive before logon is answered with an empty name.
+    server.SendKeepAlive(Session());
+    ASSERT_TRUE(Wait([&] { return Got("p").size() == 1; }));
+    EXPECT_TRUE(Got("p")[0].Fields.isEmpty());
+
+    dm->SendCommand(MakeCommand("Login", {"alice", "secret1", "General Chat", "machine", ""}));
+    ASSERT_TRUE(Wait([&] { return Got("GetBInfo").size() == 1; }));
+    EXPECT_EQ(dm->OwnName, "alice");
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->windowTitle(), "alice");
+    EXPECT_EQ(Got("GetBInfo")[0].Fields, QList<QByteArray>{"alice"});
+    ASSERT_EQ(Got("GetRooms").size(), 1);
+    EXPECT_EQ(Got("GetRooms")[0].Fields, (QList<QByteArray>{"General Chat", "", "1"}));
+    EXPECT_TRUE(Got("GetIList").isEmpty()) << "a free user asks for no icon list";
+    EXPECT_EQ(Words().mid(Words().indexOf("Login")),
+              (QList<QByteArray>{"Login", "GetRooms", "GetBInfo"}));
+
+    server.SendKeepAlive(Session());
+    ASSERT_TRUE(Wait([&] { return Got("p").size() == 2; }));
+    EXPECT_EQ(Got("p")[1].Fields, QList<QByteArray>{"alice"});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(LogonE2E, PaidMemberAsksForTheIconListInTheSameEnvelope) {
+    ConnectAndGetLobbies();
+    dm->SendCommand(MakeCommand("Login", {"bob", "secret2", "Games", "machine", ""}));
+    ASSERT_TRUE(Wait([&] { return Got("GetIList").size() == 1; }));
+    EXPECT_EQ(Words().mid(Words().indexOf("Login")),
+              (QList<QByteArray>{"Login", "GetRooms", "GetBInfo", "GetIList"}));
+    EXPECT_EQ(Got("GetRooms")[0].Fields.value(0), "Games");
+}
+
+TEST_F(LogonE2E, RefusedLogonAndRegistration) {
+    vcl::ScriptedDialogs dialogs;
+    ConnectAndGetLobbies();
+    dm->SendCommand(MakeCommand("Login", {"alice", "wrong", "General Chat", "machine", ""}));
+    ASSERT_TRUE(Wait([&] { return dialogs.shown.size() == 1; }));
+    EXPECT_EQ(dialogs.shown[0].text, "Name or Password incorrect!");
+    dm->SendCommand(MakeCommand(
+        "NewUser", {"carol", "pass55", "1", "Female", "22", "hi", "carol@example.org", "machine"}));
+    ASSERT_TRUE(Wait([&] { return dm->OwnName == "carol"; }));
+    ASSERT_TRUE(Wait([&] { return Got("GetRooms").size() == 1; }));
+    EXPECT_EQ(Got("GetRooms")[0].Fields, (QList<QByteArray>{"General Chat"}));
+    EXPECT_EQ(Words().mid(Words().indexOf("NewUser")),
+              (QList<QByteArray>{"NewUser", "GetBInfo", "GetRooms"}));
+}
+
+class RefusedPortE2E : public LogonE2E {
+protected:
+    quint16 PortForClient() override {
+        // A port of the loopback address with nothing listening on it.
+        testserver::ChatServer probe;
+        TServerSettings s;
+        s.ChatPort = 0;
+        probe.Listen(s);
+        const quint16 port = probe.Port();
+        probe.Close();
+        return port;
+    }
+};
+
+TEST_F(RefusedPortE2E, ShowsTheServerDownMessageOnce) {
+    vcl::ScriptedDialogs dialogs;
+    dm->ShowLogonWindow();
+    ASSERT_TRUE(Wait([&] { return !dialogs.shown.isEmpty(); }));
+    QTest::qWait(2500); // longer than the reconnect delay: no second attempt, no second box
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Heads Up! The server is down for repairs try back in 15 Min.");
+    EXPECT_FALSE(dm->MainClient->Active());
+    EXPECT_EQ(logons.size(), 1);
+    EXPECT_FALSE(logons[0].isNull()) << "the logon window stays";
+}
+
+TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
+    vcl::ScriptedDialogs dialogs;
+    ConnectAndGetLobbies();
+    dm->SendCommand(MakeCommand("Login", {"alice", "secret1", "General Chat", "machine", ""}));
+    ASSERT_TRUE(Wait([&] { return Got("GetBInfo").size() == 1; }));
+    QPointer<MainWindow> oldMain = main;
+    ASSERT_FALSE(oldMain.isNull());
+
+    QElapsedTimer clock;
+    clock.start();
+    server.Disconnect(Session());
+    ASSERT_TRUE(Wait([&] { return !dm->MainClient->Active(); }));
+    EXPECT_TRUE(dm->LobbyTable->IsEmpty());
+    EXPECT_TRUE(dm->AUserTable->IsEmpty());
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
+    EXPECT_GE(clock.elapsed(), 1900);
+
+    // The fresh logon window gets the whole lobby list again.
+    ASSERT_EQ(logons.size(), 2);
+    ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
+    EXPECT_EQ(dm->LobbyTable->RecordCount(), 3);
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldMain.isNull()) << "the main window closed on the disconnect road";
+    EXPECT_TRUE(dialogs.shown.isEmpty())
+        << "a disconnect shows no message: " << dialogs.shown.value(0).text.toStdString();
+}
+
+TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {
+    vcl::ScriptedDialogs dialogs;
+    server.Data.ClientVersion = "9.99";
+    server.Data.DownloadUrl = "file:///etc/passwd";
+    dm->ShowLogonWindow();
+    ASSERT_TRUE(Wait([&] { return !dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Your client version can't work! Please download a new version!");
+    EXPECT_TRUE(urls.opened.isEmpty());
+}
+
+// A real modal box stays open while the server sends more frames: they are dispatched inside
+// the box's nested loop, in order, replies included; the commands that followed the box's own
+// command in its payload run after the box closes.
+TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
+    ConnectAndGetLobbies();
+    const int session = Session();
+
+    QPointer<QMessageBox> box;
+    QStringList seenInsideBox;
+    bool plainText = false;
+    QString boxText;
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == 0) {
+            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            plainText = box->textFormat() == Qt::PlainText;
+            boxText = box->text();
+            server.Send(session, MakeCommand("RLob", {"Inside1", ""}));
+            server.SendKeepAlive(session);
+            server.Send(session, MakeCommand("RLob", {"Inside2", ""}));
+            step = 1;
+        } else if (step == 1) {
+            if (!Logon()->lobbies.contains("Inside2") || Got("p").isEmpty())
+                return;
+            seenInsideBox = Logon()->lobbies;
+            step = 2;
+            if (box)
+                box->done(QMessageBox::Ok); // closed from a timer, like a user's click
+        }
+    });
+    driver.start();
+    server.Send(session, MakeCommand("TechMsg", {"<b>Restart</b> at ten"}) +
+                             MakeCommand("RLob", {"AfterBox", ""}));
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 8000));
+    driver.stop();
+
+    EXPECT_TRUE(plainText);
+    EXPECT_EQ(boxText, "<b>Restart</b> at ten");
+    EXPECT_EQ(seenInsideBox,
+              (QStringList{"General Chat", "Games", "Private Club", "Inside1", "Inside2"}));
+    EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club", "Inside1",
+                                             "Inside2", "AfterBox"}));
+    EXPECT_EQ(Got("p").size(), 1);
+    EXPECT_TRUE(dm->MainClient->Active());
+}
+
+} // namespace
