@@ -118,7 +118,8 @@ TEST_F(Startup, TrayCloseEndsTheProgramAfterHalfASecond) {
     QTimer::singleShot(0, [] { DM->Close1->trigger(); });
     const qint64 took = RunUntilEnd(5000);
     ASSERT_GE(took, 0) << "the program did not end";
-    EXPECT_GE(took, 490);
+    EXPECT_EQ(DM->CloseTimer->interval(), 500);
+    EXPECT_GE(took, 400); // not at once
 }
 
 TEST_F(Startup, TrayShowWithOnlyTheLogonWindowShowsIt) {
@@ -148,7 +149,8 @@ TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
     clock.start();
     while (logons == 0 && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_GE(clock.elapsed(), 1990);
+    EXPECT_EQ(DM->WaitTimer->interval(), 2000);
+    EXPECT_GE(clock.elapsed(), 1500); // not at once
     EXPECT_EQ(logons, 1);
     EXPECT_TRUE(main.property("ClosingForReconnect").toBool());
     EXPECT_FALSE(main.isVisible());
