@@ -104,10 +104,12 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     WaitTimer = new QTimer(this);
     WaitTimer->setObjectName("WaitTimer");
     WaitTimer->setInterval(2000);
+    WaitTimer->setTimerType(Qt::PreciseTimer);
     connect(WaitTimer, &QTimer::timeout, this, &TDM::WaitTimerTimer);
     CloseTimer = new QTimer(this);
     CloseTimer->setObjectName("CloseTimer");
     CloseTimer->setInterval(500);
+    CloseTimer->setTimerType(Qt::PreciseTimer);
     connect(CloseTimer, &QTimer::timeout, this, &TDM::CloseTimerTimer);
 
     MainPopup = new QMenu();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the local test chat server in the background and the
 # program against it; the server stops when the program ends. Both share the settings file
-# .run/Data/server.ini (written with the defaults when missing); the program's data root is .run/.
+# .run/root/Data/server.ini (written with the defaults when missing); the program's data root is
+# .run/root.
 # Extra arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,9 +13,9 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
-run="$top/.run"
+run="$top/.run/root"
 mkdir -p "$run/Data"
-log="$run/testserver.log"
+log="$top/.run/testserver.log"
 : >"$log"
 "$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" >"$log" 2>&1 &
 server=$!

@@ -35,17 +35,23 @@ if compgen -G "fuzz/*.cpp" >/dev/null; then
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
   for f in build-fuzz/fuzz/fuzz_*; do
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f"); name=${name#fuzz_}
     corpus=$(mktemp -d)
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
     step "fuzz $name"
-    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-    rm -rf "$corpus"
+    log=$(mktemp)
+    if ! "$f" -max_total_time="${FUZZ_SECONDS:-20}" "$corpus" >"$log" 2>&1; then
+      tail -n 60 "$log"; echo "fuzz target $name failed"; exit 1
+    fi
+    tail -n 1 "$log"
+    rm -rf "$corpus" "$log"
   done
 fi
 
 if compgen -G "build/bench/bench_*" >/dev/null; then
   for b in build/bench/bench_*; do
+    [ -f "$b" ] && [ -x "$b" ] || continue
     step "benchmark $(basename "$b")"
     "$b" --benchmark_min_time=0.05
   done
