@@ -238,7 +238,9 @@ TEST(DecodePayload, HandBuiltRecords) {
 
 TEST(DecodePayload, StopsAtTheFirstBadRecord) {
     const QByteArray Good = HandRecord(12, "1111111111111111", PBob);
-    const QByteArray Cipher16 = ReferenceCipher(2222222222222222ull, "0123456789");
+    // The first block ends in 1: read alone it would pass as the text "abcdefg".
+    const QByteArray Plain16 = "abcdefg\x01xy";
+    const QByteArray Cipher16 = ReferenceCipher(2222222222222222ull, Plain16);
     const QByteArray Key = "2222222222222222";
     auto WithPrefix = [&](char A, char B) {
         QByteArray R = HandRecord(12, Key, "00000016", Cipher16);
@@ -270,7 +272,7 @@ TEST(DecodePayload, StopsAtTheFirstBadRecord) {
         EXPECT_EQ(DecodePayload(Good + C.Bad + (C.AtTheEnd ? "" : Good)), PBob);
     }
     // The good form of the same record reads.
-    EXPECT_EQ(DecodePayload(HandRecord(5, Key, "00000016", Cipher16)), "0123456789");
+    EXPECT_EQ(DecodePayload(HandRecord(5, Key, "00000016", Cipher16)), Plain16);
 }
 
 TEST(DecodePayload, ShortClearRecordAndShortPayloads) {
