@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,31 +73,40 @@ void TBlockCipher::DecryptStream(QIODevice &Source, QIODevice &Dest) const {
     if (Left <= 0 || Left % Bs != 0)
         throw ECipherError("Ciphertext length is not a multiple of " + std::to_string(Bs) + ".");
     const qint64 ChunkSize = qint64(StreamChunkBlocks) * Bs;
-    std::vector<uint8_t> Buffer(ChunkSize);
+    // The pad count may reach back past the last chunk, so each chunk is written only once
+    // the next one has been read: Held is the deciphered chunk not yet written.
+    std::vector<uint8_t> Held, Buffer(ChunkSize);
     qint64 Remaining = Left;
-    while (Remaining > 0) {
+    for (;;) {
         const qint64 Want = std::min(ChunkSize, Remaining);
         qint64 Got = 0;
         while (Got < Want) {
-            const qint64 N = Source.read(reinterpret_cast<char *>(Buffer.data()) + Got, Want - Got);
+            const qint64 N =
+                Source.read(reinterpret_cast<char *>(Buffer.data()) + Got, Want - Got);
             if (N <= 0)
                 break;
             Got += N;
         }
-        // The device delivered less than its size promised: keep whole blocks of what came.
+        // A device that delivers less than its size promised ends the text at its last
+        // whole block.
         const bool Last = Got < Want || Remaining == Want;
         Got = Got / Bs * Bs;
         for (qint64 I = 0; I < Got; I += Bs)
             DecryptBlock(Buffer.data() + I);
-        qint64 Out = Got;
-        if (Last && Got > 0) {
-            const qint64 Pad = Buffer[Got - 1];
-            Out = Pad > Got ? 0 : Got - Pad;
+        if (!Last) {
+            if (!Held.empty())
+                Dest.write(reinterpret_cast<const char *>(Held.data()), qint64(Held.size()));
+            Held.assign(Buffer.begin(), Buffer.begin() + Got);
+            Remaining -= Want;
+            continue;
         }
-        Dest.write(reinterpret_cast<const char *>(Buffer.data()), Out);
-        if (Last)
-            return;
-        Remaining -= Want;
+        Held.insert(Held.end(), Buffer.begin(), Buffer.begin() + Got);
+        if (!Held.empty()) {
+            const size_t Pad = Held.back();
+            Held.resize(Pad > Held.size() ? 0 : Held.size() - Pad);
+        }
+        Dest.write(reinterpret_cast<const char *>(Held.data()), qint64(Held.size()));
+        return;
     }
 }
 
