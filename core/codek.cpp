@@ -81,8 +81,7 @@ void TBlockCipher::DecryptStream(QIODevice &Source, QIODevice &Dest) const {
         const qint64 Want = std::min(ChunkSize, Remaining);
         qint64 Got = 0;
         while (Got < Want) {
-            const qint64 N =
-                Source.read(reinterpret_cast<char *>(Buffer.data()) + Got, Want - Got);
+            const qint64 N = Source.read(reinterpret_cast<char *>(Buffer.data()) + Got, Want - Got);
             if (N <= 0)
                 break;
             Got += N;

@@ -192,6 +192,12 @@ TEST(EncodeCommand, AllZeroKeyIsDrawnAgain) {
     EXPECT_EQ(DecodePayload(Got.mid(8)), PBob);
 }
 
+TEST(EncodeCommand, SourceOfZerosDoesNotHang) {
+    const QByteArray Got =
+        EncodeCommand(PBob, TEnvelopeSettings::Defaults(), [](uint32_t) { return 0u; });
+    EXPECT_EQ(Got.toHex(), Frame(HandRecord(1, "0000000000000001", PBob)).toHex());
+}
+
 TEST(EncodeCommand, UsesTheProcessWideSettingsAndRandom) {
     TEnvelopeSettings Mine = TEnvelopeSettings::Defaults();
     const uint8_t Prefix[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
