@@ -193,6 +193,7 @@ inline uint32_t TBlowfishCipher::F(uint32_t X) const {
 inline void TBlowfishCipher::Encrypt(uint32_t &L, uint32_t &R) const {
     uint32_t Xl = L, Xr = R;
     // Two rounds per step, so the halves swap places without moves.
+#pragma GCC unroll 8
     for (int I = 0; I < 16; I += 2) {
         Xl ^= P[I];
         Xr ^= F(Xl);
@@ -206,6 +207,7 @@ inline void TBlowfishCipher::Encrypt(uint32_t &L, uint32_t &R) const {
 
 inline void TBlowfishCipher::Decrypt(uint32_t &L, uint32_t &R) const {
     uint32_t Xl = L, Xr = R;
+#pragma GCC unroll 8
     for (int I = 17; I > 1; I -= 2) {
         Xl ^= P[I];
         Xr ^= F(Xl);
