@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -47,49 +48,60 @@ bool ReadBytes(const QSettings &Ini, const QString &Key, std::array<uint8_t, N> 
     return true;
 }
 
-template <size_t N> QStringList ByteList(const std::array<uint8_t, N> &Values) {
-    QStringList Items;
-    for (uint8_t V : Values)
-        Items << QString::number(V);
-    return Items;
+template <size_t N> QByteArray ByteList(const std::array<uint8_t, N> &Values) {
+    QByteArray Text;
+    for (uint8_t V : Values) {
+        if (!Text.isEmpty())
+            Text.append(',');
+        Text.append(QByteArray::number(V));
+    }
+    return Text;
 }
 
-// An address is one word of printable characters (a literal address or a host name).
+// A literal address or a host name: letters, digits and ". - : _" only, which also keeps the
+// ini syntax (lists, quotes, comments) out of it.
 bool PlausibleAddress(const QString &A) {
     if (A.isEmpty() || A.size() > 255)
         return false;
-    for (QChar C : A)
-        if (C.unicode() <= 0x20 || C.unicode() >= 0x7F)
+    for (QChar C : A) {
+        const char16_t U = C.unicode();
+        const bool Ok = (U >= 'a' && U <= 'z') || (U >= 'A' && U <= 'Z') ||
+                        (U >= '0' && U <= '9') || U == '.' || U == '-' || U == ':' || U == '_';
+        if (!Ok)
             return false;
+    }
     return true;
 }
 
 } // namespace
 
 bool SaveServerIni(const QString &Path, const TServerSettings &S) {
-    const QFileInfo Info(Path);
-    if (!QDir().mkpath(Info.absolutePath()))
+    if (!PlausibleAddress(S.Address) || !QDir().mkpath(QFileInfo(Path).absolutePath()))
         return false;
-    QSettings Ini(Path, QSettings::IniFormat);
-    Ini.clear();
-    Ini.beginGroup(QStringLiteral("server"));
-    Ini.setValue(QStringLiteral("address"), S.Address);
-    Ini.setValue(QStringLiteral("chat_port"), S.ChatPort);
-    Ini.setValue(QStringLiteral("voice_port"), S.VoicePort);
-    Ini.setValue(QStringLiteral("video_port"), S.VideoPort);
-    Ini.setValue(QStringLiteral("user_icon_port"), S.UserIconPort);
-    Ini.setValue(QStringLiteral("room_icon_port"), S.RoomIconPort);
-    Ini.setValue(QStringLiteral("file_port"), S.FilePort);
-    Ini.setValue(QStringLiteral("http_port"), S.HttpPort);
-    Ini.endGroup();
-    Ini.beginGroup(QStringLiteral("envelope"));
-    Ini.setValue(QStringLiteral("prefix"), ByteList(S.Envelope.Prefix));
-    Ini.setValue(QStringLiteral("shift"), ByteList(S.Envelope.Shift));
-    Ini.setValue(QStringLiteral("offset_min"), S.Envelope.OffsetMin);
-    Ini.setValue(QStringLiteral("offset_max"), S.Envelope.OffsetMax);
-    Ini.endGroup();
-    Ini.sync();
-    return Ini.status() == QSettings::NoError;
+    // Written by hand so the file keeps the documented order and plain "a,b,c" lists.
+    QByteArray Text;
+    auto Line = [&Text](const char *Key, const QByteArray &Value) {
+        Text.append(Key).append('=').append(Value).append('\n');
+    };
+    Text.append("[server]\n");
+    Line("address", S.Address.toLatin1());
+    Line("chat_port", QByteArray::number(S.ChatPort));
+    Line("voice_port", QByteArray::number(S.VoicePort));
+    Line("video_port", QByteArray::number(S.VideoPort));
+    Line("user_icon_port", QByteArray::number(S.UserIconPort));
+    Line("room_icon_port", QByteArray::number(S.RoomIconPort));
+    Line("file_port", QByteArray::number(S.FilePort));
+    Line("http_port", QByteArray::number(S.HttpPort));
+    Text.append("\n[envelope]\n");
+    Line("prefix", ByteList(S.Envelope.Prefix));
+    Line("shift", ByteList(S.Envelope.Shift));
+    Line("offset_min", QByteArray::number(S.Envelope.OffsetMin));
+    Line("offset_max", QByteArray::number(S.Envelope.OffsetMax));
+    QSaveFile File(Path);
+    if (!File.open(QIODevice::WriteOnly))
+        return false;
+    File.write(Text);
+    return File.commit();
 }
 
 TServerSettings LoadServerIni(const QString &Path) {

@@ -26,5 +26,6 @@ struct TServerSettings {
 // gives the defaults. Never throws.
 TServerSettings LoadServerIni(const QString &Path);
 
-// Writes all settings to Path (creating its folder); answers whether the file was written.
+// Writes all settings to Path (creating its folder) in the documented key order; answers
+// whether the file was written (an address that the loader would refuse is not written).
 bool SaveServerIni(const QString &Path, const TServerSettings &Settings);

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,9 +73,11 @@ void TBlockCipher::DecryptStream(QIODevice &Source, QIODevice &Dest) const {
     if (Left <= 0 || Left % Bs != 0)
         throw ECipherError("Ciphertext length is not a multiple of " + std::to_string(Bs) + ".");
     const qint64 ChunkSize = qint64(StreamChunkBlocks) * Bs;
-    std::vector<uint8_t> Buffer(ChunkSize);
+    // The pad count may reach back past the last chunk, so each chunk is written only once
+    // the next one has been read: Held is the deciphered chunk not yet written.
+    std::vector<uint8_t> Held, Buffer(ChunkSize);
     qint64 Remaining = Left;
-    while (Remaining > 0) {
+    for (;;) {
         const qint64 Want = std::min(ChunkSize, Remaining);
         qint64 Got = 0;
         while (Got < Want) {
@@ -83,20 +86,26 @@ void TBlockCipher::DecryptStream(QIODevice &Source, QIODevice &Dest) const {
                 break;
             Got += N;
         }
-        // The device delivered less than its size promised: keep whole blocks of what came.
+        // A device that delivers less than its size promised ends the text at its last
+        // whole block.
         const bool Last = Got < Want || Remaining == Want;
         Got = Got / Bs * Bs;
         for (qint64 I = 0; I < Got; I += Bs)
             DecryptBlock(Buffer.data() + I);
-        qint64 Out = Got;
-        if (Last && Got > 0) {
-            const qint64 Pad = Buffer[Got - 1];
-            Out = Pad > Got ? 0 : Got - Pad;
+        if (!Last) {
+            if (!Held.empty())
+                Dest.write(reinterpret_cast<const char *>(Held.data()), qint64(Held.size()));
+            Held.assign(Buffer.begin(), Buffer.begin() + Got);
+            Remaining -= Want;
+            continue;
         }
-        Dest.write(reinterpret_cast<const char *>(Buffer.data()), Out);
-        if (Last)
-            return;
-        Remaining -= Want;
+        Held.insert(Held.end(), Buffer.begin(), Buffer.begin() + Got);
+        if (!Held.empty()) {
+            const size_t Pad = Held.back();
+            Held.resize(Pad > Held.size() ? 0 : Held.size() - Pad);
+        }
+        Dest.write(reinterpret_cast<const char *>(Held.data()), qint64(Held.size()));
+        return;
     }
 }
 
@@ -184,6 +193,7 @@ inline uint32_t TBlowfishCipher::F(uint32_t X) const {
 inline void TBlowfishCipher::Encrypt(uint32_t &L, uint32_t &R) const {
     uint32_t Xl = L, Xr = R;
     // Two rounds per step, so the halves swap places without moves.
+#pragma GCC unroll 8
     for (int I = 0; I < 16; I += 2) {
         Xl ^= P[I];
         Xr ^= F(Xl);
@@ -197,6 +207,7 @@ inline void TBlowfishCipher::Encrypt(uint32_t &L, uint32_t &R) const {
 
 inline void TBlowfishCipher::Decrypt(uint32_t &L, uint32_t &R) const {
     uint32_t Xl = L, Xr = R;
+#pragma GCC unroll 8
     for (int I = 17; I > 1; I -= 2) {
         Xl ^= P[I];
         Xr ^= F(Xl);

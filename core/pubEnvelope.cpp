@@ -144,15 +144,21 @@ QByteArray EncodeCommand(const QByteArray &CommandText, const TEnvelopeSettings 
     const uint32_t Span = uint32_t(Use.OffsetMax - Use.OffsetMin + 1);
     const int Offset = Use.OffsetMin + int(Draw(Random, Span));
 
-    // A key of sixteen zero digits would be refused by every receiver: draw again.
+    // A key of sixteen zero digits would be refused by every receiver: draw again. A source
+    // that keeps answering zeros (a broken or scripted one) must not hang the sender, so after
+    // a few tries the key becomes 1.
     QByteArray KeyText(KeyDigits, '0');
     quint64 Key = 0;
-    while (Key == 0) {
+    for (int Try = 0; Key == 0 && Try < 8; ++Try) {
         for (int I = 0; I < KeyDigits; ++I) {
             const int D = int(Draw(Random, 10));
             KeyText[I] = char('0' + D);
             Key = Key * 10 + D;
         }
+    }
+    if (Key == 0) {
+        KeyText[KeyDigits - 1] = '1';
+        Key = 1;
     }
 
     uint8_t KeyBuf[8];

@@ -14,14 +14,14 @@
 struct TEnvelopeSettings {
     // Prefix[d] is the byte sent for the digit byte '0' + d of the offset; the ten values are
     // distinct so that the receiver can undo the coding.
-    std::array<uint8_t, 10> Prefix;
+    std::array<uint8_t, 10> Prefix{};
     // Added (with the record's offset, modulo 256) to header byte i, 0 to 23.
-    std::array<uint8_t, 24> Shift;
+    std::array<uint8_t, 24> Shift{};
     // The range (inclusive) the sender draws the record offset from, within 1 to 99.
-    int OffsetMin;
-    int OffsetMax;
+    int OffsetMin = 0;
+    int OffsetMax = 0;
 
-    // The compiled defaults.
+    // The compiled defaults (a default-constructed object is all zeros and not valid).
     static TEnvelopeSettings Defaults();
     // Distinct prefix codes and 1 <= OffsetMin <= OffsetMax <= 99.
     bool IsValid() const;
@@ -57,7 +57,9 @@ using TCommandFields = std::array<QByteArray, MaxCommandFields>;
 QByteArray FrameMessage(const QByteArray &Payload);
 
 // FrameMessage of one cipher record carrying the whole CommandText (which may hold several
-// commands). The forms without settings or random use the process-wide ones.
+// commands); empty when the record is too long for a frame. The form without settings and
+// random uses the process-wide ones; an empty Random draws from the default generator, and
+// settings that are not valid are replaced by the compiled defaults.
 QByteArray EncodeCommand(const QByteArray &CommandText);
 QByteArray EncodeCommand(const QByteArray &CommandText, const TEnvelopeSettings &Settings,
                          const TEnvelopeRandom &Random);

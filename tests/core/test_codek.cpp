@@ -329,3 +329,16 @@ TEST_F(BlowfishStreams, BadLengthWritesNothing) {
         EXPECT_EQ(In.pos(), 0);
     }
 }
+
+TEST_F(BlowfishStreams, PadCountReachesBackIntoTheChunkBefore) {
+    // 4096 bytes fill one chunk; the last block's pad count 20 also removes 12 bytes of it.
+    QByteArray Plain = Pattern(4096 + 8);
+    Plain[Plain.size() - 1] = char(20);
+    QByteArray Cipher = Plain;
+    for (int I = 0; I < Cipher.size(); I += 8)
+        Bf.EncryptBlock(reinterpret_cast<uint8_t *>(Cipher.data() + I));
+    QByteArray FromString;
+    Bf.DecryptString(Cipher, FromString);
+    EXPECT_EQ(FromString, Plain.left(Plain.size() - 20));
+    EXPECT_EQ(Decrypt(Cipher), FromString);
+}
