@@ -197,8 +197,10 @@ void AsyncSelect::deliver(quint64 generation, int kind, int error) {
     }
     if (!(m_mask & kind))
         return;
-    if (m_handler)
-        m_handler(m_socket, kind, error);
+    // A copy: the handler may destroy the sink.
+    const Handler handler = m_handler;
+    if (handler)
+        handler(m_socket, kind, error);
 }
 
 } // namespace winsock
