@@ -108,7 +108,10 @@ TSocket AsyncSelect::accept(Endpoint *peer) {
     const quint64 g = m_generation;
     const TSocket r = winsock::accept(m_socket, peer);
     const int err = WSAGetLastError();
-    rearm(FD_ACCEPT, g);
+    // A socket that is not listening (its listen failed) would report itself readable for
+    // ever: no further FD_ACCEPT then.
+    if (r != INVALID_SOCKET || (err != WSAEINVAL && err != WSAENOTSOCK && err != WSAEBADF))
+        rearm(FD_ACCEPT, g);
     WSASetLastError(err);
     return r;
 }

@@ -446,3 +446,23 @@ TEST(ScktComp2Unit, ExposesTheSameClientClasses) {
     EXPECT_EQ(c.Socket()->SocketHandle(), -1);
     EXPECT_FALSE(c.Active());
 }
+
+// A disconnect handler that throws: the socket is closed all the same, and the failure reported.
+TEST_F(ClientSocketTest, ThrowingDisconnectHandlerStillCloses) {
+    QStringList reports;
+    SetSocketExceptionReport([&](const QString &m) { reports << m; });
+    TClientSocket c;
+    Trace t;
+    traceClient(c, t);
+    c.OnDisconnect = [&](QObject *, TCustomWinSocket *) {
+        t.add("Disconnect");
+        throw std::runtime_error("disconnect handler failed");
+    };
+    const int peer = connectByAddress(c, t);
+    closeRaw(peer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 5000));
+    EXPECT_EQ(reports, QStringList({"disconnect handler failed"}));
+    EXPECT_EQ(c.Socket()->SocketHandle(), -1);
+    EXPECT_FALSE(c.Active());
+    SetSocketExceptionReport(nullptr);
+}

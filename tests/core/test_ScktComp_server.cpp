@@ -255,3 +255,22 @@ TEST_F(ServerSocketTest, DestroyWhileConnected) {
     EXPECT_EQ(t.events, QStringList({"Listen", "ClientConnect#1", "Accept#1"}));
     EXPECT_TRUE(waitEof(a));
 }
+
+// A client handler that stops the server: its own connection goes with the others.
+TEST_F(ServerSocketTest, StopTheServerFromAClientHandler) {
+    TServerSocket s;
+    Trace t;
+    traceServer(s, t);
+    s.OnClientRead = [&](QObject *, TCustomWinSocket *) {
+        t.add("ClientRead");
+        s.SetActive(false);
+    };
+    s.SetActive(true);
+    const int a = rawConnect(listeningPort(s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients.size() == 1; }, 5000));
+    sendRaw(a, "stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, 5000));
+    EXPECT_TRUE(m_clients[0].isNull());
+    EXPECT_EQ(t.events.mid(3), QStringList({"ClientRead"}));
+    EXPECT_TRUE(waitEof(a));
+}
