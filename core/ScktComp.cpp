@@ -264,9 +264,18 @@ void TCustomWinSocket::FlushSendQueue() {
 
 void TCustomWinSocket::HardFailure(TErrorEvent ErrorEvent, int Code) {
     if (QThread::currentThread() == thread()) {
+        const TSocket socket = m_socket;
+        QPointer<TCustomWinSocket> self(this);
         int code = Code;
-        Error(ErrorEvent, code);
-        Disconnect(m_socket);
+        try {
+            Error(ErrorEvent, code);
+        } catch (...) {
+            if (self)
+                Disconnect(socket);
+            throw;
+        }
+        if (self)
+            Disconnect(socket);
         return;
     }
     // On another thread (the voice link's): report it on the GUI thread, where the notifiers
@@ -279,8 +288,11 @@ void TCustomWinSocket::HardFailure(TErrorEvent ErrorEvent, int Code) {
     QMetaObject::invokeMethod(
         this,
         [this, socket, serial, ErrorEvent, Code] {
-            if (socket != m_socket || serial != m_serial || !m_sendFailed)
-                return;
+            {
+                std::lock_guard<std::recursive_mutex> guard(*m_lock);
+                if (socket != m_socket || serial != m_serial || !m_sendFailed)
+                    return;
+            }
             QPointer<TCustomWinSocket> self(this);
             ++m_depth;
             Guarded([&] {
@@ -383,10 +395,23 @@ void TCustomWinSocket::Disconnect(TSocket Socket) {
         return;
     QPointer<TCustomWinSocket> self(this);
     m_disconnecting = true;
-    Event(seDisconnect);
+    try {
+        Event(seDisconnect);
+    } catch (...) {
+        // The socket still closes when the handler fails; the failure goes on to its report.
+        if (self) {
+            m_disconnecting = false;
+            CloseHandle(Socket);
+        }
+        throw;
+    }
     if (!self)
         return;
     m_disconnecting = false;
+    CloseHandle(Socket);
+}
+
+void TCustomWinSocket::CloseHandle(TSocket Socket) {
     if (Socket != m_socket)
         return;
     // The notifiers go before the descriptor, so none ever watches a closed or reused number.

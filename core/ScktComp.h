@@ -154,6 +154,7 @@ private:
     void FlushSendQueue();
     void HardFailure(TErrorEvent ErrorEvent, int Code);
     void ResetSendQueue();
+    void CloseHandle(winsock::TSocket Socket);
 
     winsock::TSocket m_socket = winsock::INVALID_SOCKET;
     bool m_connected = false;

@@ -108,7 +108,10 @@ TSocket AsyncSelect::accept(Endpoint *peer) {
     const quint64 g = m_generation;
     const TSocket r = winsock::accept(m_socket, peer);
     const int err = WSAGetLastError();
-    rearm(FD_ACCEPT, g);
+    // A socket that is not listening (its listen failed) would report itself readable for
+    // ever: no further FD_ACCEPT then.
+    if (r != INVALID_SOCKET || (err != WSAEINVAL && err != WSAENOTSOCK && err != WSAEBADF))
+        rearm(FD_ACCEPT, g);
     WSASetLastError(err);
     return r;
 }
@@ -197,8 +200,10 @@ void AsyncSelect::deliver(quint64 generation, int kind, int error) {
     }
     if (!(m_mask & kind))
         return;
-    if (m_handler)
-        m_handler(m_socket, kind, error);
+    // A copy: the handler may destroy the sink.
+    const Handler handler = m_handler;
+    if (handler)
+        handler(m_socket, kind, error);
 }
 
 } // namespace winsock

@@ -23,9 +23,27 @@ struct Pending {
 };
 
 // The pending lookups, by handle; an answer whose handle is gone (cancelled) is dropped.
-std::mutex g_mutex;
-QHash<quint64, Pending> g_pending;
-quint64 g_nextHandle = 0;
+// They live for the whole run (never destroyed), so that a worker still waiting for a name
+// server when the program ends finds them in place.
+struct State {
+    std::mutex mutex;
+    QHash<quint64, Pending> pending;
+    quint64 nextHandle = 0;
+};
+State &state() {
+    static State *s = new State;
+    return *s;
+}
+
+// Workers of their own, so that a slow name server never holds up the end of the program.
+QThreadPool *workers() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        return p;
+    }();
+    return pool;
+}
 
 // Receives the answers on the GUI thread. It lives for the whole run.
 QObject *hub() {
@@ -44,12 +62,12 @@ void answer(quint64 handle, int error, QList<quint32> addresses) {
         [handle, error, addresses] {
             Pending p;
             {
-                std::lock_guard<std::mutex> lock(g_mutex);
-                auto it = g_pending.find(handle);
-                if (it == g_pending.end())
+                std::lock_guard<std::mutex> lock(state().mutex);
+                auto it = state().pending.find(handle);
+                if (it == state().pending.end())
                     return;
                 p = it.value();
-                g_pending.erase(it);
+                state().pending.erase(it);
             }
             if (p.context && p.callback)
                 p.callback(error, addresses);
@@ -130,9 +148,9 @@ quint64 HostLookup::start(const QByteArray &name, QObject *context, Callback cal
     hub();
     quint64 handle;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        handle = ++g_nextHandle;
-        g_pending.insert(handle, Pending{context, std::move(callback)});
+        std::lock_guard<std::mutex> lock(state().mutex);
+        handle = ++state().nextHandle;
+        state().pending.insert(handle, Pending{context, std::move(callback)});
     }
     const Route r = route(name);
     switch (r) {
@@ -150,7 +168,7 @@ quint64 HostLookup::start(const QByteArray &name, QObject *context, Callback cal
         answer(handle, WSAHOST_NOT_FOUND, {});
         break;
     case Route::Resolver:
-        QThreadPool::globalInstance()->start([handle, name] {
+        workers()->start([handle, name] {
             int error = 0;
             QList<quint32> addresses;
             resolve(name, 0, &error, &addresses);
@@ -162,8 +180,8 @@ quint64 HostLookup::start(const QByteArray &name, QObject *context, Callback cal
 }
 
 int HostLookup::cancel(quint64 handle) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_pending.remove(handle) == 0) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (state().pending.remove(handle) == 0) {
         WSASetLastError(WSAEINVAL);
         return SOCKET_ERROR;
     }
