@@ -3,6 +3,7 @@
 #include "core/Data.h"
 #include "core/Res.h"
 #include "core/pub.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,6 +56,8 @@ protected:
         return timedOut ? -1 : clock.elapsed();
     }
     QTemporaryDir root;
+    // Start-up connects to the chat server; a connection message must not block a test.
+    vcl::ScriptedDialogs dialogs;
 };
 
 } // namespace
@@ -64,7 +67,8 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
     EXPECT_EQ(Tree(root.path()),
               (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
-                           "Data/opt.dat", "Favorites", "WebPages", "WebPages/Images"}));
+                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages",
+                           "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
