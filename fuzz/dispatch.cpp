@@ -1,0 +1,109 @@
+// Bytes from the chat server through the chat connection's frame reader and the dispatcher.
+// The first input byte chooses the road: odd, the rest is a command text sent in one envelope
+// (so the handlers see well-formed commands with arbitrary fields); even, the rest is the raw
+// byte stream, cut into reads of (first byte / 2 + 1) bytes, every complete frame dispatched.
+#include "core/ComClient.h"
+#include "core/Data.h"
+#include "core/DataWindows.h"
+#include "core/pub.h"
+#include "core/pubEnvelope.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/UrlOpener.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+class Logon : public QWidget, public ILogonWindow {
+public:
+    Logon() { setObjectName(FormNames::FirstForm); }
+    void SetStatusText(const QString &) override {}
+    void ConnectionUp() override {}
+    void AddLobby(const QString &) override {}
+    bool SavePasswordChecked() const override { return true; }
+};
+
+class NoBrowser : public vcl::UrlOpener {
+public:
+    bool Open(const QUrl &) override { return true; }
+};
+
+struct World {
+    World() {
+        static int argc = 1;
+        static char name[] = "fuzz_dispatch";
+        static char *argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = new QApplication(argc, argv);
+        root = new QTemporaryDir;
+        SetProgramFolder(root->path());
+        dm = new TDM;
+        DM = dm;
+        dm->DataModuleCreate();
+        dialogs = new vcl::ScriptedDialogs;
+        vcl::InstallUrlOpener(&browser);
+        socket = new TClientWinSocket;
+    }
+    // What one input may have changed, put back so that inputs stay independent.
+    void Reset() {
+        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable})
+            t->EmptyTable();
+        dm->OwnName.clear();
+        dm->Password.clear();
+        dm->UserType.clear();
+        dm->WaitTimer->stop();
+        dialogs->shown.clear();
+        if (!vcl::FindForm(FormNames::FirstForm))
+            new Logon; // closed by a logon reply; freed below
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QApplication *app;
+    QTemporaryDir *root;
+    TDM *dm;
+    vcl::ScriptedDialogs *dialogs;
+    NoBrowser browser;
+    TClientWinSocket *socket;
+};
+
+World &TheWorld() {
+    static World *w = new World;
+    return *w;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    TheWorld();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+    if (Size == 0)
+        return 0;
+    World &w = TheWorld();
+    w.Reset();
+    const QByteArray rest(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size - 1));
+    if (Data[0] & 1) {
+        w.dm->MainClientRead(nullptr, w.socket, EncodeCommand(rest).mid(ServerFrameHeaderSize));
+        return 0;
+    }
+    const qsizetype chunk = Data[0] / 2 + 1;
+    TFrameReader reader;
+    for (qsizetype at = 0; at < rest.size(); at += chunk) {
+        reader.Append(rest.mid(at, chunk));
+        QByteArray payload;
+        while (reader.Next(payload)) {
+            if (payload.isEmpty() || payload.size() > rest.size())
+                std::abort(); // a frame holds at least one byte and only bytes that came in
+            w.dm->MainClientRead(nullptr, w.socket, payload);
+        }
+    }
+    return 0;
+}
