@@ -125,7 +125,8 @@ public:
     // server address setting and the chat port and activates it.
     void ConnectMainClient();
     // Creates and shows a fresh logon window (its first show connects); while the program has
-    // no logon window, connects at once. Used by the program main and the disconnect road.
+    // no logon window maker, connects at once; a logon window that is still open stays and
+    // connects again. Used by the program main and the disconnect road.
     void ShowLogonWindow();
     // Sends a command text (EncodeCommand) on the chat connection, only while it is active.
     void SendCommand(const QByteArray &commandText);

@@ -463,6 +463,13 @@ void TDM::ConnectMainClient() {
 }
 
 void TDM::ShowLogonWindow() {
+    // A disconnect before logon finds the logon window still open: it stays, and connects again
+    // (a second one would leave the user two logon windows, and closing either would end the
+    // program). It refills its lobby list from the new connection's lobbies.
+    if (QWidget *open = vcl::FindForm(FormNames::FirstForm); open && open->isVisible()) {
+        ConnectMainClient();
+        return;
+    }
     if (CreateLogonWindow) {
         if (QWidget *logon = CreateLogonWindow()) {
             logon->show();

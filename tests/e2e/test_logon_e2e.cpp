@@ -166,6 +166,18 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
         << "a disconnect shows no message: " << dialogs.shown.value(0).text.toStdString();
 }
 
+TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
+    ConnectAndGetLobbies();
+    ASSERT_TRUE(Logon()->isVisible());
+    server.Disconnect(Session());
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
+    ASSERT_TRUE(Wait([&] { return dm->LobbyTable->RecordCount() == 3; }));
+    EXPECT_EQ(logons.size(), 1) << "no second logon window";
+    EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club"}));
+    EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect", "Lookup...",
+                                              "Connecting...", "Connect"}));
+}
+
 TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {
     vcl::ScriptedDialogs dialogs;
     server.Data.ClientVersion = "9.99";
