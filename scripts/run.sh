@@ -19,13 +19,20 @@ log="$top/.run/testserver.log"
 : >"$log"
 "$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" >"$log" 2>&1 &
 server=$!
+follower=
 stop_server() {
   if kill -0 "$server" 2>/dev/null; then
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
   fi
 }
-trap stop_server EXIT INT TERM
+cleanup() {
+  stop_server
+  if [ -n "$follower" ]; then
+    kill "$follower" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT INT TERM
 
 for _ in $(seq 100); do
   grep -q "listening on" "$log" && break
@@ -36,12 +43,12 @@ for _ in $(seq 100); do
   fi
   sleep 0.1
 done
-head -n 1 "$log"
-echo "Commands the server receives are logged in $log"
+# What the server sees (connections and the commands it receives) shows here as it happens.
+tail -n +1 -f "$log" &
+follower=$!
 
 status=0
 "$top/build/app/trelwyn" --root "$run" "$@" || status=$?
 stop_server
-echo "Server log:"
-cat "$log"
+sleep 0.3 # the follower prints the server's last lines
 exit "$status"
