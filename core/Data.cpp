@@ -172,9 +172,11 @@ void TDM::DataModuleCreate() {
     for (const char *folder : {"Data", "Data\\Icons", "Data\\RoomIcons", "Data\\RFiles", "WebPages",
                                "WebPages\\Images", "Favorites", "Data\\History"})
         QDir().mkpath(ProgramPath(folder));
-    // 8. Server endpoint.
-    ServerAddress = "127.0.0.1";
-    ServerPort = 6534;
+    // 8. Server endpoint, from the server settings (written with the defaults when missing).
+    ServerSettings = LoadServerIni(ProgramPath("Data\\server.ini"));
+    SetCurrentEnvelopeSettings(ServerSettings.Envelope);
+    ServerAddress = ServerSettings.Address;
+    ServerPort = ServerSettings.ChatPort;
     // 9. Option file.
     ReadOptions();
     // 10.-13. Font file, skin file, the style source's skin and the HTML header files: not read
