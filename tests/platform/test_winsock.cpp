@@ -1,0 +1,289 @@
+// The winsock stand-in: error codes, address texts, how host names are answered, and the
+// notification rules of the sink against real sockets on 127.0.0.1.
+#include "platform/winsock/AsyncSelect.h"
+#include "platform/winsock/HostLookup.h"
+#include "platform/winsock/WinSock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace winsock;
+
+namespace {
+
+int countOpenFds() {
+    return int(QDir("/proc/self/fd")
+                   .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+                   .size());
+}
+
+void pump(int ms) {
+    QCoreApplication::processEvents();
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+class WinsockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pump(0);
+        m_fds = countOpenFds();
+    }
+    void TearDown() override {
+        for (int fd : m_open)
+            ::close(fd);
+        pump(10);
+        EXPECT_EQ(countOpenFds(), m_fds) << "a descriptor was left open";
+    }
+    int keep(int fd) {
+        m_open << fd;
+        return fd;
+    }
+    // A listening socket of ours on 127.0.0.1 at an ephemeral port.
+    TSocket listener(quint16 *port) {
+        const TSocket s = keep(winsock::socket());
+        EXPECT_EQ(winsock::bind(s, Endpoint{0x7F000001u, 0}), 0);
+        EXPECT_EQ(winsock::listen(s, 4), 0);
+        Endpoint local;
+        getsockname(s, &local);
+        *port = local.port;
+        return s;
+    }
+
+    QList<int> m_open;
+    int m_fds = 0;
+};
+
+struct Notice {
+    int kind, error;
+    bool operator==(const Notice &o) const { return kind == o.kind && error == o.error; }
+};
+std::ostream &operator<<(std::ostream &os, const Notice &n) {
+    return os << "{" << n.kind << "," << n.error << "}";
+}
+
+} // namespace
+
+TEST(Winsock, ErrorCodesFromErrno) {
+    struct Case {
+        int err, code;
+    } cases[] = {
+        {0, 0},
+        {EAGAIN, 10035},
+        {EINPROGRESS, 10035},
+        {ECONNREFUSED, 10061},
+        {ECONNRESET, 10054},
+        {EPIPE, 10053},
+        {ENETUNREACH, 10051},
+        {EHOSTUNREACH, 10065},
+        {ETIMEDOUT, 10060},
+        {EADDRINUSE, 10048},
+        {ENOTCONN, 10057},
+        {EINTR, 10004},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
+}
+
+TEST(Winsock, AddressTexts) {
+    struct Case {
+        QByteArray text;
+        quint32 address;
+    } cases[] = {
+        {"127.0.0.1", 0x7F000001u},
+        {"0.0.0.0", 0},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"10.1.2.3", 0x0A010203u},
+        {"not an address", 0xFFFFFFFFu},
+        {"", 0xFFFFFFFFu},
+        {"1.2.3", 0xFFFFFFFFu},
+        {"1.2.3.256", 0xFFFFFFFFu},
+        {QByteArray("1.2.3.4\0x", 9), 0xFFFFFFFFu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(inet_addr(c.text), c.address) << c.text.toStdString();
+    EXPECT_EQ(inet_ntoa(0x7F000001u), QByteArray("127.0.0.1"));
+    EXPECT_EQ(inet_ntoa(0xC0A80AFEu), QByteArray("192.168.10.254"));
+}
+
+// Which names may ever reach the name server: only plausible names of real hosts.
+TEST(Winsock, LookupRoutes) {
+    using R = HostLookup::Route;
+    struct Case {
+        QByteArray name;
+        R route;
+    } cases[] = {
+        {"127.0.0.1", R::Literal},
+        {"10.0.0.255", R::Literal},
+        {"localhost", R::Loopback},
+        {"LocalHost.", R::Loopback},
+        {"db.localhost", R::Loopback},
+        {"no-such-host.invalid", R::Invalid},
+        {"INVALID", R::Invalid},
+        {"", R::Invalid},
+        {".", R::Invalid},
+        {"a..b", R::Invalid},
+        {".example.org", R::Invalid},
+        {"bad name", R::Invalid},
+        {"bad/name", R::Invalid},
+        {"1.2.3.999", R::Invalid},
+        {"1.2.3", R::Invalid},
+        {QByteArray(64, 'a') + ".org", R::Invalid},
+        {"chat.example.org", R::Resolver},
+        {"server-1", R::Resolver},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(int(HostLookup::route(c.name)), int(c.route)) << c.name.toStdString();
+}
+
+// Answers come later, never inside start; a cancelled lookup or one whose context is gone is
+// never answered.
+TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
+    struct Case {
+        QByteArray name;
+        int error;
+        QList<quint32> addresses;
+    } cases[] = {
+        {"127.0.0.1", 0, {0x7F000001u}},
+        {"localhost", 0, {0x7F000001u}},
+        {"no-such-host.invalid", WSAHOST_NOT_FOUND, {}},
+    };
+    QObject context;
+    for (const Case &c : cases) {
+        int calls = 0, error = -1;
+        QList<quint32> addresses;
+        HostLookup::start(c.name, &context, [&](int e, const QList<quint32> &a) {
+            ++calls;
+            error = e;
+            addresses = a;
+        });
+        EXPECT_EQ(calls, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000)) << c.name.toStdString();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(addresses, c.addresses);
+    }
+
+    int calls = 0;
+    const quint64 h = HostLookup::start("localhost", &context, [&](int, auto &) { ++calls; });
+    EXPECT_NE(h, 0u);
+    EXPECT_EQ(HostLookup::cancel(h), 0);
+    EXPECT_EQ(HostLookup::cancel(h), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+    {
+        QObject gone;
+        HostLookup::start("127.0.0.1", &gone, [&](int, auto &) { ++calls; });
+    }
+    pump(50);
+    EXPECT_EQ(calls, 0);
+}
+
+// The sink's rules on a real connection: connect, then one write; one read until the next
+// receive; one close.
+TEST_F(WinsockTest, SinkNotificationRules) {
+    quint16 port = 0;
+    const TSocket l = listener(&port);
+    const TSocket c = keep(winsock::socket());
+    AsyncSelect sink;
+    QList<Notice> got;
+    sink.setHandler([&](TSocket s, int kind, int error) {
+        EXPECT_EQ(s, c);
+        got << Notice{kind, error};
+    });
+    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    EXPECT_EQ(sink.connect(Endpoint{0x7F000001u, port}), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    EXPECT_EQ(got, QList<Notice>({{FD_CONNECT, 0}, {FD_WRITE, 0}}));
+
+    const int peer = keep(winsock::accept(l, nullptr));
+    ASSERT_GE(peer, 0);
+    ::send(peer, "ab", 2, MSG_NOSIGNAL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 3; }, 5000));
+    ::send(peer, "cd", 2, MSG_NOSIGNAL);
+    pump(50);
+    EXPECT_EQ(got.mid(2), QList<Notice>({{FD_READ, 0}}));
+    char buf[8];
+    EXPECT_EQ(sink.recv(buf, 8), 4);
+    pump(50);
+    EXPECT_EQ(got.size(), 3); // nothing waits now
+    ::shutdown(peer, SHUT_WR);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, 5000));
+    EXPECT_EQ(got.last(), (Notice{FD_CLOSE, 0}));
+    EXPECT_EQ(sink.recv(buf, 8), 0);
+    pump(50);
+    EXPECT_EQ(got.size(), 4);
+    sink.select(INVALID_SOCKET, 0);
+}
+
+// A refused connect and one that fails at once are both reported later as FD_CONNECT with the
+// error; queued notices of an earlier subscription are dropped.
+TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
+    quint16 port = 0;
+    const TSocket l = listener(&port);
+    ::close(l);
+    m_open.removeAll(l);
+    struct Case {
+        quint32 address;
+        bool atOnce;
+    } cases[] = {{0x7F000001u, false}, {0xFFFFFFFFu, true}};
+    for (const Case &k : cases) {
+        const TSocket c = keep(winsock::socket());
+        AsyncSelect sink;
+        QList<Notice> got;
+        sink.setHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
+        sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+        const int r = sink.connect(Endpoint{k.address, port});
+        EXPECT_EQ(r, SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError() != WSAEWOULDBLOCK, k.atOnce);
+        EXPECT_TRUE(got.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+        pump(30);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].kind, FD_CONNECT);
+        EXPECT_NE(got[0].error, 0);
+        if (!k.atOnce)
+            EXPECT_EQ(got[0].error, WSAECONNREFUSED);
+    }
+
+    // A notice queued for one subscription is not delivered after a new select.
+    const TSocket c = keep(winsock::socket());
+    AsyncSelect sink;
+    QList<Notice> got;
+    sink.setHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
+    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    sink.post(FD_CLOSE, WSAECONNRESET);
+    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    pump(30);
+    EXPECT_TRUE(got.isEmpty());
+}
+
+// Posting and re-arming from another thread reach the sink's thread only.
+TEST_F(WinsockTest, PostFromAnotherThread) {
+    const TSocket c = keep(winsock::socket());
+    AsyncSelect sink;
+    QList<Notice> got;
+    QThread *seen = nullptr;
+    sink.setHandler([&](TSocket, int kind, int error) {
+        seen = QThread::currentThread();
+        got << Notice{kind, error};
+    });
+    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    std::thread t([&] {
+        sink.post(FD_WRITE, WSAECONNRESET);
+        sink.requestWrite();
+    });
+    t.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+    EXPECT_EQ(got[0], (Notice{FD_WRITE, WSAECONNRESET}));
+    EXPECT_EQ(seen, QCoreApplication::instance()->thread());
+    sink.select(INVALID_SOCKET, 0);
+}
