@@ -1,7 +1,6 @@
 #include "core/Data.h"
 
 #include "core/Res.h"
-#include "core/ServerIni.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
@@ -173,12 +172,11 @@ void TDM::DataModuleCreate() {
     for (const char *folder : {"Data", "Data\\Icons", "Data\\RoomIcons", "Data\\RFiles", "WebPages",
                                "WebPages\\Images", "Favorites", "Data\\History"})
         QDir().mkpath(ProgramPath(folder));
-    // 8. Server endpoint and the envelope's constants, from "Data\server.ini" (written with the
-    //    defaults when missing).
-    const TServerSettings server = LoadServerIni(ProgramPath("Data\\server.ini"));
-    ServerAddress = server.Address;
-    ServerPort = server.ChatPort;
-    SetCurrentEnvelopeSettings(server.Envelope);
+    // 8. Server endpoint, from the server settings (written with the defaults when missing).
+    ServerSettings = LoadServerIni(ProgramPath("Data\\server.ini"));
+    SetCurrentEnvelopeSettings(ServerSettings.Envelope);
+    ServerAddress = ServerSettings.Address;
+    ServerPort = ServerSettings.ChatPort;
     // 9. Option file.
     ReadOptions();
     // 10.-13. Font file, skin file, the style source's skin and the HTML header files: not read

@@ -3,6 +3,7 @@
 // the logged-on user that every window reads.
 #pragma once
 
+#include "core/ServerIni.h"
 #include "platform/memdata/MemTable.h"
 
 #include <QByteArray>
@@ -80,6 +81,8 @@ public:
     QByteArray UserType;
     QByteArray Age;
     QByteArray LocalAddress; // of the chat connection, sent in file offers
+    // "Data\server.ini": the chat server's address, its ports and the envelope's constants.
+    TServerSettings ServerSettings;
     QString ServerAddress;
     int ServerPort = 0;
     int LastAccountIndex = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKThemes.h"
+#include "core/pubEnvelope.h" // the unit's wire routines: frame, envelope, command text
 
 #include <QByteArray>
 #include <QString>

@@ -67,8 +67,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
     EXPECT_EQ(Tree(root.path()),
               (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
-                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages",
-                           "WebPages/Images"}));
+                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages", "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
@@ -76,6 +75,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(DM->ChatFontName, "Tahoma");
     EXPECT_EQ(DM->TrayIcon->toolTip(), "Chat");
     EXPECT_EQ(DM->ServerPort, 6534);
+    EXPECT_EQ(DM->ServerAddress, "127.0.0.1");
     for (MemTable *t : {DM->CountryTable, DM->AccountTable, DM->BuddyTable, DM->FileTable,
                         DM->IgnoreTable})
         EXPECT_TRUE(t->IsEmpty()) << t->objectName().toStdString();
@@ -85,6 +85,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
 
 TEST_F(Startup, ExistingFilesAreReadAndKept) {
     Write("data/OPT.DAT", "4\r\nkeep\r\n");
+    Write("data/Server.ini", "[server]\naddress=127.0.0.2\nchat_port=7001\n");
     QImage open(60, 50, QImage::Format_RGB32), locked(60, 50, QImage::Format_RGB32);
     open.fill(Qt::red);
     locked.fill(Qt::green);
@@ -93,6 +94,8 @@ TEST_F(Startup, ExistingFilesAreReadAndKept) {
     ASSERT_TRUE(locked.save(root.path() + "/data/rdeflock.bmp"));
     ASSERT_TRUE(Start());
     EXPECT_EQ(DM->LastAccountIndex, 4);
+    EXPECT_EQ(DM->ServerAddress, "127.0.0.2");
+    EXPECT_EQ(DM->ServerPort, 7001);
     QFile opt(root.path() + "/data/OPT.DAT");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "4\r\nkeep\r\n");
