@@ -1,0 +1,42 @@
+// The program's own start-up against the loopback test chat server: until the logon window
+// exists, start-up connects where its first show would, and the disconnect road connects again.
+#include "app/Program.h"
+#include "core/ComClient.h"
+#include "core/Data.h"
+#include "core/ServerIni.h"
+#include "core/pub.h"
+#include "platform/vcl/Dialogs.h"
+#include "testserver/ChatServer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    testserver::ChatServer server;
+    TServerSettings settings;
+    settings.ChatPort = 0;
+    ASSERT_TRUE(server.Listen(settings));
+    settings.ChatPort = server.Port();
+    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    vcl::ScriptedDialogs dialogs;
+
+    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
+    ASSERT_EQ(server.ReceivedWord("GetLob").size(), 1);
+    EXPECT_EQ(server.ReceivedWord("GetLob")[0].Fields, QList<QByteArray>{"8.55"});
+    EXPECT_EQ(DM->MainClient->Port(), server.Port());
+
+    server.Disconnect(server.Sessions().value(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
+    EXPECT_TRUE(DM->MainClient->Active());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    StopProgram();
+}
+
+} // namespace
