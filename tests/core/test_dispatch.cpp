@@ -5,6 +5,9 @@
 #include "core/ComClient.h"
 #include "core/TableFile.h"
 
+#include <memory>
+
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTest>
@@ -240,6 +243,66 @@ TEST_F(Dispatch, RSetInfoRenamesTheOwnUser) {
     EXPECT_EQ(Boxes().value(0), "You Info Updated");
     EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Plain);
 }
+
+class InfoWindow : public QWidget, public IInfoWindow {
+public:
+    InfoWindow() { setObjectName(FormNames::InfoForm); }
+    void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
+    void ShowUserInfo(const QString &name, const QString &country, const QString &sex,
+                      const QString &age, const QString &about) override {
+        shown = QStringList{"other", name, country, sex, age, about};
+    }
+    void ShowOwnInfo(const QString &name, int countryIndex, int sexIndex, const QString &age,
+                     const QString &about, const QString &password) override {
+        shown = QStringList{
+            "own", name,    QString::number(countryIndex), QString::number(sexIndex), age,
+            about, password};
+    }
+    QString frameCaption;
+    QStringList shown;
+};
+
+struct InfoCase {
+    const char *name, *country, *sex;
+    QStringList shown;
+};
+
+class RGetInfoCases : public Dispatch, public ::testing::WithParamInterface<InfoCase> {
+protected:
+    void BeforeCreate() override {
+        // Country codes and names, as "Data\country.dat" brings them.
+        MemTable countries({{"N", FieldKind::Text, 4}, {"Name", FieldKind::Text, 24}});
+        countries.AppendRecord({QByteArray("1"), QByteArray("Iceland")});
+        countries.AppendRecord({QByteArray("2"), QByteArray("Malta")});
+        QDir(root.path()).mkpath("Data");
+        ASSERT_TRUE(SaveTableFile(countries, ResolveUnder(root.path(), "Data\\country.dat")));
+    }
+};
+
+TEST_P(RGetInfoCases, ShowsTheOtherOrTheOwnInformation) {
+    dm->OwnName = "alice";
+    dm->Password = "secret1";
+    InfoWindow *info = nullptr;
+    dm->CreateInfoWindow = [&] { return info = new InfoWindow; };
+    Read(MakeCommand("RGetInfo",
+                     {GetParam().name, GetParam().country, GetParam().sex, "30", "about me"}));
+    ASSERT_TRUE(info);
+    std::unique_ptr<InfoWindow> owned(info);
+    EXPECT_EQ(info->windowTitle(), GetParam().name);
+    EXPECT_EQ(info->frameCaption, GetParam().name);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, RGetInfoCases,
+    ::testing::Values(
+        InfoCase{"bob", "2", "M", {"other", "bob", "Malta", "Male", "30", "about me"}},
+        InfoCase{"bob", "9", "F", {"other", "bob", "", "Female", "30", "about me"}},
+        InfoCase{"bob", "1", "", {"other", "bob", "Iceland", "Female", "30", "about me"}},
+        InfoCase{"alice", "2", "M", {"own", "alice", "1", "1", "30", "about me", "secret1"}},
+        InfoCase{"alice", "x", "F", {"own", "alice", "-1", "2", "30", "about me", "secret1"}},
+        InfoCase{"Alice", "1", "M", {"other", "Alice", "Iceland", "Male", "30", "about me"}}));
 
 TEST_F(Dispatch, DisconnectEmptiesTheLobbyListsAndStartsTheWait) {
     Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "0"));
