@@ -70,6 +70,14 @@ inline QImage Render(QWidget *w) {
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The widget's own paint, without its children.
+inline QImage RenderAlone(QWidget *w) {
+    QImage img(w->size(), QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return img;
+}
+
 inline TColor PixelColor(const QImage &img, int x, int y) {
     return FromQColor(img.pixelColor(x, y));
 }
