@@ -38,8 +38,6 @@ void TMColorGrid::AdjustSize() {
     const int w = Columns_ * (width() / Columns_), h = Rows_ * (height() / Rows_);
     if (w != width() || h != height())
         resize(w, h);
-    CellW_ = width() / Columns_;
-    CellH_ = height() / Rows_;
     Adjusting_ = false;
 }
 
@@ -47,17 +45,19 @@ void TMColorGrid::resizeEvent(QResizeEvent *) { AdjustSize(); }
 
 int TMColorGrid::CellAt(int x, int y) const {
     // A grid narrower than its column count (or lower than its rows) has no cells to hit.
-    if (CellW_ <= 0 || CellH_ <= 0)
+    const int cw = CellWidth(), ch = CellHeight();
+    if (cw <= 0 || ch <= 0)
         return -1;
     x = std::clamp(x, 0, width() - 1);
     y = std::clamp(y, 0, height() - 1);
-    return std::min(15, (y / CellH_) * Columns_ + x / CellW_);
+    return std::min(15, (y / ch) * Columns_ + x / cw);
 }
 
 QRect TMColorGrid::CellRect(int i) const {
     if (i < 0 || i > 15)
         return {};
-    return QRect((i % Columns_) * CellW_, (i / Columns_) * CellH_, CellW_, CellH_);
+    const int cw = CellWidth(), ch = CellHeight();
+    return QRect((i % Columns_) * cw, (i / Columns_) * ch, cw, ch);
 }
 
 TColor TMColorGrid::MarkColor(TColor c) {

@@ -20,8 +20,8 @@ public:
     void SetGridOrdering(TGridOrdering ordering);
     int Columns() const { return Columns_; }
     int Rows() const { return Rows_; }
-    int CellWidth() const { return CellW_; }
-    int CellHeight() const { return CellH_; }
+    int CellWidth() const { return width() / Columns_; }
+    int CellHeight() const { return height() / Rows_; }
 
     int ForegroundIndex() const { return Fg_; }
     int BackgroundIndex() const { return Bg_; }
@@ -79,7 +79,6 @@ private:
 
     TGridOrdering Ordering_ = TGridOrdering::go4x4;
     int Columns_ = 4, Rows_ = 4;
-    int CellW_ = 0, CellH_ = 0;
     int Fg_ = 0, Bg_ = 0;
     bool FgEnabled_ = true, BgEnabled_ = true;
     int Selection_ = 0;

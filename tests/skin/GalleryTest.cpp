@@ -106,13 +106,26 @@ TEST_P(Gallery, RendersEveryControlAndState) {
     }
     EXPECT_TRUE(PopupImage(style, true).save(dir + "/" + name + "_popup.png"));
 
-    // Each style looks different: the caption bars differ pixel for pixel between styles.
-    static QList<QImage> captions;
-    captions.append(Render(w.Frame->TitleBar()));
-    for (int i = 0; i + 1 < captions.size(); ++i)
-        EXPECT_NE(captions[i], captions.back());
     delete w.Window;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStyles, Gallery, ::testing::ValuesIn(AllStyles),
                          [](const auto &info) { return StyleName(info.param).toStdString(); });
+
+TEST(GalleryStyles, EveryStyleLooksDifferent) {
+    QList<QImage> captions, buttons;
+    for (TSKUIStyle style : AllStyles) {
+        TSKLib lib;
+        ApplyStyle(lib, style);
+        TSampleWindow w = MakeSampleWindow(&lib, "Same caption");
+        w.Window->show();
+        captions.append(RenderAlone(w.Frame->TitleBar()));
+        buttons.append(Render(w.Normal));
+        delete w.Window;
+    }
+    for (int i = 0; i < captions.size(); ++i)
+        for (int j = i + 1; j < captions.size(); ++j) {
+            EXPECT_NE(captions[i], captions[j]) << i << " " << j;
+            EXPECT_NE(buttons[i], buttons[j]) << i << " " << j;
+        }
+}
