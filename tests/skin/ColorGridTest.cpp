@@ -165,9 +165,9 @@ TEST(SkinMBut, EdgesAndFlatLook) {
     b->setGeometry(0, 0, 20, 16);
     b->SetCaption("X");
     QImage img = Render(b);
-    EXPECT_EQ(PixelColor(img, 5, 0), RGBColor(180, 180, 180));  // raised: light top
-    EXPECT_EQ(PixelColor(img, 19, 5), RGBColor(20, 20, 20));    // dark right
-    EXPECT_EQ(PixelColor(img, 19, 0), RGBColor(60, 60, 60));    // meeting corners: middle
+    EXPECT_EQ(PixelColor(img, 5, 0), RGBColor(180, 180, 180)); // raised: light top
+    EXPECT_EQ(PixelColor(img, 19, 5), RGBColor(20, 20, 20));   // dark right
+    EXPECT_EQ(PixelColor(img, 19, 0), RGBColor(60, 60, 60));   // meeting corners: middle
     EXPECT_EQ(PixelColor(img, 0, 15), RGBColor(60, 60, 60));
     SendPress(b, {5, 5});
     img = Render(b);

@@ -218,8 +218,8 @@ TEST(SkinFrame, CaptionButtonPlaces) {
     auto minMax = TSKForm::CaptionButtonPlaces(TSKUIStyle::Protein, 300, b12, b12, none);
     EXPECT_EQ(minMax.Max.left(), 288 - 12 - 12 - 3);
     EXPECT_EQ(minMax.Min, QRect(276, 6, 12, 12));
-    auto maxClose = TSKForm::CaptionButtonPlaces(TSKUIStyle::MacOS, 300, none, QSize(17, 17),
-                                                 QSize(17, 17));
+    auto maxClose =
+        TSKForm::CaptionButtonPlaces(TSKUIStyle::MacOS, 300, none, QSize(17, 17), QSize(17, 17));
     EXPECT_EQ(maxClose.Max, QRect(288 - 17 - 17 - 3, 6, 17, 17));
 }
 
@@ -275,14 +275,12 @@ TEST(SkinFrame, DragByHandWhereTheSystemCannot) {
     SendRelease(bar, QPoint(80, 25));
     EXPECT_EQ(w.window.pos(), start + QPoint(30, 15));
 
-    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80),
-                                           Qt::BottomEdge | Qt::RightEdge, {20, -10}, {40, 30}),
+    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80), Qt::BottomEdge | Qt::RightEdge,
+                                           {20, -10}, {40, 30}),
               QRect(10, 10, 120, 70));
-    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80), Qt::LeftEdge, {90, 0},
-                                           {40, 30}),
+    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80), Qt::LeftEdge, {90, 0}, {40, 30}),
               QRect(70, 10, 40, 80));
-    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80), Qt::TopEdge, {0, -5},
-                                           {40, 30}),
+    EXPECT_EQ(TWindowDrag::DraggedGeometry(QRect(10, 10, 100, 80), Qt::TopEdge, {0, -5}, {40, 30}),
               QRect(10, 5, 100, 85));
 }
 

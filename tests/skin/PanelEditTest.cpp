@@ -228,7 +228,7 @@ TEST(SkinCombo, StyleColoursAndArrow) {
     QImage img = Render(combo);
     EXPECT_EQ(PixelColor(img, X + 3, Y + 1), RGBColor(200, 0, 0));
     EXPECT_EQ(PixelColor(img, X + 3, Y - 2), RGBColor(232, 232, 232)); // the button colour
-    EXPECT_EQ(PixelColor(img, 0, 5), clBlack);                          // the frame
+    EXPECT_EQ(PixelColor(img, 0, 5), clBlack);                         // the frame
     combo->setEnabled(false);
     img = Render(combo);
     EXPECT_EQ(PixelColor(img, X + 3, Y + 1), clGray);

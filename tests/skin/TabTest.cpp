@@ -91,9 +91,9 @@ TEST(SkinTabs, ActiveTabDrawnFromItsPicture) {
     const QImage img = Render(tabs);
     // Tab 0 (80 wide, active) sits one row lower than the inactive ones, its top-left pixel
     // see-through; its left edge at x = LeftMargin.
-    EXPECT_EQ(PixelColor(img, 10 + 40, 1 + 0), RGBColor(0, 0, 0));  // border row of the tab
+    EXPECT_EQ(PixelColor(img, 10 + 40, 1 + 0), RGBColor(0, 0, 0));     // border row of the tab
     EXPECT_EQ(PixelColor(img, 10 + 40, 1 + 1), RGBColor(68, 74, 160)); // accent
-    EXPECT_EQ(PixelColor(img, 90 + 10, 0), RGBColor(0, 0, 0));      // inactive tab's border
+    EXPECT_EQ(PixelColor(img, 90 + 10, 0), RGBColor(0, 0, 0));         // inactive tab's border
 }
 
 namespace {
