@@ -67,8 +67,13 @@ TGlyphPlace GlyphLayout(TButtonLayout layout, int W, int H, int gw, int gh, int 
 TSKButton::TSKButton(QWidget *owner) : QAbstractButton(owner) {
     setAttribute(Qt::WA_Hover, false);
     setMouseTracking(true);
-    if (owner)
-        setFont(owner->font());
+}
+
+bool TSKButton::event(QEvent *e) {
+    const bool handled = QAbstractButton::event(e);
+    if (e->type() == QEvent::ToolTip)
+        emit OnShowHint(static_cast<QHelpEvent *>(e));
+    return handled;
 }
 
 void TSKButton::SetLibSource(TSKLib *lib) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPointer>
 #include <QRadioButton>
@@ -59,8 +60,11 @@ public:
 signals:
     void OnMouseEnter(QObject *sender);
     void OnMouseExit(QObject *sender);
+    // The hint is about to show; the handler may change the button's tool tip.
+    void OnShowHint(QHelpEvent *event);
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;

@@ -26,6 +26,7 @@ TSKForm::TSKForm(QWidget *owner) : QWidget(owner) {
     setFont(f);
     setMouseTracking(true);
     TitleBar_ = new TSKTitleBar(this);
+    TitleBar_->setVisible(Window_ != nullptr); // on anything but a window: a plain panel
     Body_ = new QWidget(this);
     Body_->setObjectName(QStringLiteral("SKFormBody"));
     if (Window_)
@@ -115,7 +116,7 @@ void TSKForm::SetTitMax(bool on) {
     if (LibSource_ && on && !MaxButton_) {
         MaxButton_ = MakeCaptionButton("MAX", this); // a child of the frame itself
         connect(MaxButton_, &QAbstractButton::clicked, this, &TSKForm::MaxButtonClick);
-        PlaceCaptionButtons();
+        Relayout();
     }
 }
 
@@ -191,7 +192,16 @@ void TSKForm::Relayout() {
         y += MenuBarHeight_;
     }
     Body_->setGeometry(bw, y, innerW, std::max(0, height() - bw - y));
-    TitleBar_->raise();
+    // The caption bar, then the maximize button, stay above the window's own controls.
+    const QObjectList &kids = children();
+    const bool onTop = MaxButton_ ? (kids.size() >= 2 && kids.last() == MaxButton_ &&
+                                     kids[kids.size() - 2] == TitleBar_)
+                                  : (!kids.isEmpty() && kids.last() == TitleBar_);
+    if (!onTop) {
+        TitleBar_->raise();
+        if (MaxButton_)
+            MaxButton_->raise();
+    }
     PlaceCaptionButtons();
 }
 
@@ -242,7 +252,6 @@ void TSKForm::PlaceCaptionButtons() {
         CloseButton_->setGeometry(places.Close);
     if (MaxButton_) {
         MaxButton_->setGeometry(places.Max);
-        MaxButton_->raise();
     }
 }
 
@@ -307,6 +316,9 @@ void TSKForm::PaintBorder(QPainter &p, int W, int H, int bw, TColor C) {
 }
 
 void TSKForm::paintEvent(QPaintEvent *) {
+    // The caption bar's height and the caption buttons follow the style source, which may
+    // have changed since the last paint.
+    Relayout();
     QPainter p(this);
     const TColor colour = Color();
     p.fillRect(rect(), ToQColor(colour));

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -425,4 +426,24 @@ TEST(SkinMenuBar, ButtonsInMenuOrderAndHotLook) {
     delete menu;
     EXPECT_EQ(w.frame->MenuBar(), nullptr);
     EXPECT_EQ(w.frame->Body()->y(), 30);
+}
+
+TEST(SkinFrame, PaintingSettlesWithoutRepaintingItself) {
+    SkinnedWindow w(TSKUIStyle::WinXP);
+    w.frame->SetTitMax(true);
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    w.frame->installEventFilter(&counter);
+    w.frame->TitleBar()->installEventFilter(&counter);
+    w.frame->update();
+    QTest::qWait(50);
+    const int first = counter.paints;
+    QTest::qWait(200);
+    EXPECT_EQ(counter.paints, first);
+    EXPECT_LE(first, 4);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <ostream>
 
 #include "COMPONENTS/SKIN/SKLib.h"
 
@@ -31,6 +32,8 @@ inline QString StyleName(TSKUIStyle s) {
         return "Custom";
     }
 }
+
+inline void PrintTo(TSKUIStyle s, std::ostream *os) { *os << StyleName(s).toStdString(); }
 
 // Colours as a skin file would set them, through the setters in the program's order.
 inline void ApplyStyle(TSKLib &lib, TSKUIStyle style, TColor title = RGBColor(70, 100, 190),

@@ -108,8 +108,9 @@ TEST(SkinPictures, ExistAtTheirSizes) {
         EXPECT_EQ(img.size(), QSize(c.w, c.h)) << c.name;
         EXPECT_EQ(img.format(), QImage::Format_Indexed8) << c.name;
         EXPECT_EQ(img.colorCount(), QByteArray(c.name) == "MENU_CHECKED" ? 16 : 256) << c.name;
-        if (c.gray) // index i is i,i,i: a template the style source recolours
+        if (c.gray) { // index i is i,i,i: a template the style source recolours
             EXPECT_EQ(img.color(100), qRgb(100, 100, 100)) << c.name;
+        }
     }
     // The see-through key pixels: top-left of the rounded buttons and tabs, bottom-left of the
     // WinXP caption buttons; no face pixel shares the key index.
