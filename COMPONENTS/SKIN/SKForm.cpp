@@ -69,7 +69,7 @@ void TSKForm::SetBWidth(int width) {
     if (!LibSource_)
         return;
     LibSource_->SetFrameBorderWidth(width);
-    PaintedBWidth_ = width;
+    AppliedBWidth_ = width;
     Relayout();
     update();
 }
@@ -179,7 +179,7 @@ void TSKForm::ApplyMenuFont() {
 void TSKForm::Relayout() {
     if (!TitleBar_)
         return;
-    const int bw = std::max(0, BWidth_);
+    const int bw = std::max(0, AppliedBWidth_);
     int capH = 22;
     if (LibSource_ && !LibSource_->TitlePicture(0).isNull())
         capH = LibSource_->TitlePicture(0).height();
@@ -318,12 +318,13 @@ void TSKForm::PaintBorder(QPainter &p, int W, int H, int bw, TColor C) {
 void TSKForm::paintEvent(QPaintEvent *) {
     // The caption bar's height and the caption buttons follow the style source, which may
     // have changed since the last paint.
+    if (LibSource_)
+        AppliedBWidth_ = BWidth_;
     Relayout();
     QPainter p(this);
     const TColor colour = Color();
     p.fillRect(rect(), ToQColor(colour));
     if (LibSource_) {
-        PaintedBWidth_ = BWidth_;
         LibSource_->SetFrameBorderWidth(BWidth_);
         if (Menu_ && Menu_->UIStyle() != LibSource_->MTStyle())
             Menu_->SetUIStyle(LibSource_->MTStyle());
@@ -334,7 +335,7 @@ void TSKForm::paintEvent(QPaintEvent *) {
                 MenuBar_->update();
         }
     }
-    PaintBorder(p, width(), height(), PaintedBWidth_, Shaded_ ? LastShaded_ : colour);
+    PaintBorder(p, width(), height(), AppliedBWidth_, Shaded_ ? LastShaded_ : colour);
 }
 
 void TSKForm::resizeEvent(QResizeEvent *) { Relayout(); }

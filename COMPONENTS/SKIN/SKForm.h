@@ -104,7 +104,9 @@ private:
     TSKButton *CloseButton_ = nullptr;
     QPointer<TSKMainMenu> Menu_;
     int BWidth_ = 2;
-    int PaintedBWidth_ = 2; // the width the border is drawn with (set once a source exists)
+    // The width in effect for the border and the inset; BWidth takes effect once there is a
+    // style source.
+    int AppliedBWidth_ = 2;
     TColor Color_ = 0;
     bool ParentColor_ = true;
     bool Shaded_ = false;
