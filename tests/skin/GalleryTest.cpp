@@ -5,10 +5,15 @@
 #include "SampleWindow.h"
 #include "SkinFixtures.h"
 
+#include "COMPONENTS/SKIN/MBut.h"
+#include "COMPONENTS/SKIN/MColGrd.h"
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKForm.h"
+#include "COMPONENTS/SKIN/SKMainMenu.h"
+#include "COMPONENTS/SKIN/SKMemo.h"
+#include "COMPONENTS/SKIN/SKPanel.h"
 #include "COMPONENTS/SKIN/SKPopupMenu.h"
 #include "COMPONENTS/SKIN/SKTabControl.h"
 
@@ -83,12 +88,14 @@ TEST_P(Gallery, RendersEveryControlAndState) {
         const char *file;
         QWidget *widget;
     };
-    for (const Item &item : {Item{"button_normal", w.Normal}, Item{"button_hover", w.Hover},
-                             Item{"button_pressed", w.Pressed}, Item{"button_disabled", w.Disabled},
-                             Item{"button_glyph", w.WithGlyph}, Item{"edit", w.Edit},
-                             Item{"edit_focused", w.FocusedEdit}, Item{"combo", w.Combo},
-                             Item{"combo_disabled", w.DisabledCombo}, Item{"tabs", w.Tabs},
-                             Item{"caption", w.Frame->TitleBar()}}) {
+    for (const Item &item :
+         {Item{"button_normal", w.Normal}, Item{"button_hover", w.Hover},
+          Item{"button_pressed", w.Pressed}, Item{"button_disabled", w.Disabled},
+          Item{"button_glyph", w.WithGlyph}, Item{"edit", w.Edit},
+          Item{"edit_focused", w.FocusedEdit}, Item{"combo", w.Combo},
+          Item{"combo_disabled", w.DisabledCombo}, Item{"tabs", w.Tabs},
+          Item{"caption", w.Frame->TitleBar()}, Item{"memo", w.Memo}, Item{"panel", w.Panel},
+          Item{"colorgrid", w.Grid}, Item{"mbut", w.XBut}}) {
         const QImage img = Render(item.widget);
         EXPECT_FALSE(img.isNull()) << item.file;
         EXPECT_TRUE(img.save(dir + "/" + name + "_" + item.file + ".png")) << item.file;
@@ -104,6 +111,20 @@ TEST_P(Gallery, RendersEveryControlAndState) {
         EXPECT_TRUE(Render(b).save(dir + "/" + name + "_" + file + "_pressed.png"));
         SendRelease(b, QPoint(-5, -5));
     }
+    // The flat glyph button: raised once after creation, then plain, raised while hovered,
+    // sunken while pressed.
+    w.FlatBut->SetFlat(true);
+    Render(w.FlatBut);
+    EXPECT_TRUE(Render(w.FlatBut).save(dir + "/" + name + "_mbut_flat.png"));
+    SendEnter(w.FlatBut);
+    EXPECT_TRUE(Render(w.FlatBut).save(dir + "/" + name + "_mbut_flat_hover.png"));
+    SendPress(w.FlatBut, QPoint(3, 3));
+    EXPECT_TRUE(Render(w.FlatBut).save(dir + "/" + name + "_mbut_pressed.png"));
+    // The menu bar with its first item hot.
+    auto *bar = w.Frame->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    SendEnter(bar->Buttons().front());
+    EXPECT_TRUE(Render(bar).save(dir + "/" + name + "_menubar_hot.png"));
     EXPECT_TRUE(PopupImage(style, true).save(dir + "/" + name + "_popup.png"));
 
     delete w.Window;

@@ -79,11 +79,11 @@ TSampleWindow MakeSampleWindow(TSKLib *lib, const QString &caption) {
     s.DisabledCombo->addItems({"Disabled"});
     s.DisabledCombo->setGeometry(304, 72, 128, 22);
     s.DisabledCombo->setEnabled(false);
-    auto *memo = new TSKMemo(body);
+    auto *memo = s.Memo = new TSKMemo(body);
     memo->setGeometry(8, 72, 288, 50);
     memo->setPlainText("Memo line one\nMemo line two");
 
-    auto *panel = new TSKPanel(body);
+    auto *panel = s.Panel = new TSKPanel(body);
     panel->setGeometry(8, 130, 140, 60);
     panel->SetCaption("Panel");
     panel->BevelInner = TBevelCut::bvLowered;
@@ -94,17 +94,17 @@ TSampleWindow MakeSampleWindow(TSKLib *lib, const QString &caption) {
     s.Tabs->SetTabs({"Users", "Black List", "Information"});
     ApplyUIStyleToChildren(body, lib->MTStyle());
 
-    auto *grid = new TMColorGrid(body);
+    auto *grid = s.Grid = new TMColorGrid(body);
     grid->SetGridOrdering(TGridOrdering::go8x2);
     grid->setGeometry(8, 198, 140, 30);
     grid->SetCtl3D(false);
     grid->SetBackgroundEnabled(false);
     grid->SetForegroundIndex(10);
 
-    auto *x = new TMBut(body);
+    auto *x = s.XBut = new TMBut(body);
     x->SetCaption("X");
     x->setGeometry(156, 228, 20, 20);
-    auto *flat = new TMBut(body);
+    auto *flat = s.FlatBut = new TMBut(body);
     flat->SetCaption("Flat");
     flat->SetGlyph(SampleGlyph());
     flat->SetDTextX(8);

@@ -11,6 +11,10 @@ class TSKEdit;
 class TSKComboBox;
 class TSKTabControl;
 class TSKMainMenu;
+class TSKMemo;
+class TSKPanel;
+class TMColorGrid;
+class TMBut;
 
 struct TSampleWindow {
     QWidget *Window = nullptr;
@@ -21,6 +25,10 @@ struct TSampleWindow {
     TSKEdit *Edit = nullptr, *FocusedEdit = nullptr;
     TSKComboBox *Combo = nullptr, *DisabledCombo = nullptr;
     TSKTabControl *Tabs = nullptr;
+    TSKMemo *Memo = nullptr;
+    TSKPanel *Panel = nullptr;
+    TMColorGrid *Grid = nullptr;
+    TMBut *XBut = nullptr, *FlatBut = nullptr;
 };
 
 // The window is top-level and owned by the caller (delete Window).
