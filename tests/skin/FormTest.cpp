@@ -76,6 +76,8 @@ TEST(SkinRegion, ZeroCornerAndBorderWidths) {
     const QRegion six = TSKTitleBar::WindowRegion(100, 50, 6, 0);
     EXPECT_EQ(RowSpan(six, 5), (std::pair{0, 0}));
     EXPECT_EQ(RowSpan(six, 6), (std::pair{0, 101}));
+    // Custom gives the corner size -1: a plain rectangle too.
+    EXPECT_EQ(TSKTitleBar::WindowRegion(100, 50, 2, -1), QRegion(0, 2, 101, 49));
 }
 
 TEST(SkinRegion, EachWindowUsesItsOwnBorderWidth) {
