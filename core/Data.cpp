@@ -1,5 +1,6 @@
 #include "core/Data.h"
 
+#include "COMPONENTS/SKIN/SKLib.h"
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
@@ -134,6 +135,13 @@ TDM::TDM(QObject *parent) : QObject(parent) {
             });
 
     RoomImages = {RoomPicture(false), RoomPicture(true)};
+
+    SLib = new TSKLib(this);
+    SLib->setObjectName("SLib");
+    SLib->SetMBStyle(TSKUIStyle::Protein);
+    SLib->SetMTStyle(TSKUIStyle::DeepBlue);
+    SLib->SetTitleColor(clSilver);
+    SLib->SetButtonColor(clSilver);
 }
 
 TDM::~TDM() {
@@ -179,8 +187,8 @@ void TDM::DataModuleCreate() {
     ServerPort = ServerSettings.ChatPort;
     // 9. Option file.
     ReadOptions();
-    // 10.-13. Font file, skin file, the style source's skin and the HTML header files: not read
-    //    yet (no settings files); the built-in defaults stand and nothing is written.
+    // 10.-13. Font file, skin file, the skin's colours and styles on SLib, and the HTML header
+    //    files: not read yet (no settings files); SLib keeps its built-in settings.
     // 14.-16. Table files; the icon caches are filled by the icon client (not there yet).
     LoadTables();
     TrayIcon->show();

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QAction;
+class TSKLib;
 class QMenu;
 class TComClient;
 class TCustomWinSocket;
@@ -64,6 +65,8 @@ public:
     QAction *Show1;
     QAction *Hide1;
     QAction *Close1;
+    // The shared style source of every skinned window.
+    TSKLib *SLib;
     // Room pictures, 60 by 50: 0 open room, 1 locked room, then downloaded room icons.
     QList<QImage> RoomImages;
 

@@ -21,6 +21,9 @@ cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error
 
+step "skin screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/skin-screenshot.sh"
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

@@ -1,4 +1,5 @@
 // Start-up in an empty folder, the tray menu and the roads by which the program ends.
+#include "COMPONENTS/SKIN/SKLib.h"
 #include "app/Program.h"
 #include "core/Data.h"
 #include "core/Res.h"
@@ -81,6 +82,10 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
         EXPECT_TRUE(t->IsEmpty()) << t->objectName().toStdString();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Trelwyn");
     EXPECT_FALSE(ResForm->isVisible());
+    EXPECT_EQ(DM->SLib->MBStyle(), TSKUIStyle::Protein);
+    EXPECT_EQ(DM->SLib->MTStyle(), TSKUIStyle::DeepBlue);
+    EXPECT_EQ(DM->SLib->ButtonColor, clSilver);
+    EXPECT_FALSE(DM->SLib->ButtonPicture(TSKLib::bsNormal).isNull());
 }
 
 TEST_F(Startup, ExistingFilesAreReadAndKept) {

@@ -1,0 +1,94 @@
+#include "COMPONENTS/SKIN/SKComboBox.h"
+
+#include "COMPONENTS/SKIN/SKPictures.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+TSKComboBox::TSKComboBox(QWidget *owner) : QComboBox(owner) {
+    SetUIStyle(GetOwnerUIStyle(owner ? owner->window() : nullptr));
+}
+
+void TSKComboBox::SetUIStyle(TSKUIStyle style) {
+    UIStyle_ = style;
+    ButtonColor_ = SKThemeColor(style, 73);
+    ArrowColor_ = SKThemeColor(style, 7);
+    BorderColor_ = SKThemeColor(style, 7);
+    update();
+}
+
+void TSKComboBox::SetBorderColor(TColor c) {
+    BorderColor_ = c;
+    update();
+}
+void TSKComboBox::SetArrowColor(TColor c) {
+    ArrowColor_ = c;
+    update();
+}
+void TSKComboBox::SetButtonColor(TColor c) {
+    ButtonColor_ = c;
+    update();
+}
+
+TColor TSKComboBox::Color() const { return FromQColor(palette().color(QPalette::Base)); }
+
+void TSKComboBox::SetColor(TColor colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(colour));
+    pal.setColor(QPalette::Button, ToQColor(colour));
+    pal.setColor(QPalette::Window, ToQColor(colour));
+    setPalette(pal);
+}
+
+QRect TSKComboBox::ButtonRect() const {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this);
+}
+
+QPolygon TSKComboBox::ArrowTriangle(const QRect &b) {
+    const int X = b.left() + b.width() / 2 - 3;
+    const int Y = b.height() / 2;
+    return QPolygon({QPoint(X, Y), QPoint(X + 6, Y), QPoint(X + 3, Y + 3)});
+}
+
+void TSKComboBox::paintEvent(QPaintEvent *) {
+    QStylePainter sp(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.frame = false;
+    // The field: the edit colour with the current text, the platform's label drawing.
+    sp.fillRect(rect(), palette().color(QPalette::Base));
+    sp.drawControl(QStyle::CE_ComboBoxLabel, opt);
+
+    const QRect b = ButtonRect();
+    if (UIStyle_ == TSKUIStyle::MacOS) {
+        const QImage pic = SKPicture("MACOS_COMBOBOX_BUTTON");
+        if (!pic.isNull())
+            sp.drawImage(b, pic);
+    } else {
+        sp.fillRect(b, ToQColor(ButtonColor_));
+    }
+    const QPolygon tri = ArrowTriangle(b);
+    sp.setRenderHint(QPainter::Antialiasing, false);
+    auto triangle = [&](const QPolygon &poly, const QColor &c) {
+        sp.setPen(QPen(c, 0));
+        sp.setBrush(c);
+        sp.drawPolygon(poly);
+    };
+    if (isEnabled()) {
+        triangle(tri, ToQColor(ArrowColor_));
+    } else {
+        triangle(tri.translated(1, 1), Qt::white);
+        triangle(tri, QColor(128, 128, 128));
+    }
+    DrawControlFrame(sp, rect(), BorderColor_, Color());
+}
+
+void TSKComboBox::changeEvent(QEvent *e) {
+    QComboBox::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+        update();
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Shows skinned windows under a virtual X server and saves a screenshot of the whole screen to
+# build/skin-screenshot.png (the rounded window regions show against the black root window).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+build=${TRELWYN_BUILD_DIR:-build}
+prog="$build/tests/test_skin"
+if [ ! -x "$prog" ]; then
+  cmake -S . -B "$build" -G Ninja >/dev/null
+  cmake --build "$build" -j 6 --target test_skin
+fi
+out="$build/skin-screenshot.png"
+rm -f "$out"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+export PROG="$prog" OUT="$out"
+timeout 50 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  QT_QPA_PLATFORM=xcb TRELWYN_SKIN_SCREENSHOT=4 "$PROG" --gtest_filter=SkinScreenshot.* \
+    >"$OUT.log" 2>&1 &
+  pid=$!
+  sleep 2.5
+  import -window root "$OUT"
+  wait $pid'
+if [ ! -s "$out" ]; then
+  echo "skin-screenshot: no screenshot taken" >&2
+  exit 1
+fi
+grep -q "\[  PASSED  \] 1 test" "$out.log" || { cat "$out.log" >&2; exit 1; }
+echo "skin-screenshot: $out"
