@@ -60,7 +60,7 @@ struct World {
         dm->WaitTimer->stop();
         dialogs->shown.clear();
         if (!vcl::FindForm(FormNames::FirstForm))
-            new Logon; // closed by a logon reply; freed below
+            new Logon; // one for the whole run: a logon reply only hides it
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
