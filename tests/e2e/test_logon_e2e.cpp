@@ -201,6 +201,7 @@ TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
     bool plainText = false;
     QString boxText;
     int step = 0;
+    QElapsedTimer boxClock;
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -208,6 +209,7 @@ TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
             box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
+            boxClock.start();
             plainText = box->textFormat() == Qt::PlainText;
             boxText = box->text();
             server.Send(session, MakeCommand("RLob", {"Inside1", ""}));
@@ -215,7 +217,9 @@ TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
             server.Send(session, MakeCommand("RLob", {"Inside2", ""}));
             step = 1;
         } else if (step == 1) {
-            if (!Logon()->lobbies.contains("Inside2") || Got("p").isEmpty())
+            // Past the deadline the box closes anyway, so that a failure fails instead of hanging.
+            const bool done = Logon()->lobbies.contains("Inside2") && !Got("p").isEmpty();
+            if (!done && boxClock.elapsed() < 4000)
                 return;
             seenInsideBox = Logon()->lobbies;
             step = 2;
