@@ -252,6 +252,10 @@ void ChatServer::BotSends(int bot, const QByteArray &commandText) {
     }
 }
 
+void ChatServer::ScheduleBot(int bot, int delayMs, const QByteArray &commandText) {
+    QTimer::singleShot(delayMs, this, [this, bot, commandText] { BotSends(bot, commandText); });
+}
+
 QList<ReceivedCommand> ChatServer::BotInbox(int bot) const {
     const auto s = FSessions.value(bot);
     return s ? s->Inbox : QList<ReceivedCommand>();

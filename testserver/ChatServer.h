@@ -68,6 +68,9 @@ public:
     int AddBot(const QByteArray &name, const QByteArray &lobby = "General Chat");
     void BotSends(int bot, const QByteArray &commandText);
     QList<ReceivedCommand> BotInbox(int bot) const;
+    // A bot's script: the command text goes to the server as the bot's after the delay (while
+    // the bot and the server exist).
+    void ScheduleBot(int bot, int delayMs, const QByteArray &commandText);
 
     // Password fields of a received command are not for logs.
     static QByteArray Describe(const ReceivedCommand &command);

@@ -156,6 +156,9 @@ TEST_F(ChatServerTest, BotsSendAndReceiveWithoutASocket) {
     EXPECT_EQ(server.Received().last().Session, bot);
     server.SendKeepAlive(bot);
     EXPECT_EQ(server.BotInbox(bot).last().Word, "p");
+    server.ScheduleBot(bot, 50, MakeCommand("p", {"robo"}));
+    EXPECT_EQ(server.Received().last().Word, "GetLob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().last().Word == "p"; }, 3000));
     server.Close();
     EXPECT_TRUE(server.IsOpen(bot)) << "bots outlive the listener";
 }
