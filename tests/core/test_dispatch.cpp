@@ -1,6 +1,6 @@
 // The dispatcher's reading loop and the handlers of the connection and the logon, fed payloads
 // directly (replies go to a socket that is not connected and are covered end to end).
-#include "tests/core/DispatchFakes.h"
+#include "tests/core/test_dispatch_fakes.h"
 
 #include "core/ComClient.h"
 #include "core/TableFile.h"
