@@ -12,10 +12,6 @@ class TCustomWinSocket;
 // The version this client announces in GetLob.
 inline constexpr const char *ClientVersion = "8.55";
 
-namespace FormNames {
-inline constexpr const char *InfoForm = "InfoForm"; // the user information window
-} // namespace FormNames
-
 namespace dispatch {
 
 // One received command: its word and fields 0 to 50 (a field not sent is empty), and the

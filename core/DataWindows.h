@@ -9,6 +9,10 @@
 
 class MemTable;
 
+namespace FormNames {
+inline constexpr const char *InfoForm = "InfoForm"; // the user information window
+} // namespace FormNames
+
 // The logon window (FormNames::FirstForm).
 class ILogonWindow {
 public:
