@@ -19,7 +19,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 
 step "tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error | tee build/ctest.log
 
 step "skin screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/skin-screenshot.sh"
@@ -30,7 +30,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 
 step "tests under the sanitizers"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error | tee build-asan/ctest.log
 
 if compgen -G "fuzz/*.cpp" >/dev/null; then
   step "fuzz targets (clang, libFuzzer)"
@@ -60,6 +60,9 @@ if compgen -G "build/bench/bench_*" >/dev/null; then
   done
 fi
 
-# The plain closing line counts the ctest runs of both builds.
-count() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
-printf '\ntests: %s passed, 0 failed\n' "$(( $(count build) + $(count build-asan) ))"
+# The plain closing line counts the ctest runs of both builds (a failure stopped the script).
+total() { sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$1/ctest.log"; }
+skipped() { grep -c '(Skipped)$' "$1/ctest.log" || true; }
+run=$(( $(total build) + $(total build-asan) ))
+skip=$(( $(skipped build) + $(skipped build-asan) ))
+printf '\ntests: %s passed, 0 failed, %s skipped\n' "$(( run - skip ))" "$skip"
