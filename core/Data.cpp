@@ -80,25 +80,34 @@ QComboBox *Box(QWidget *form, const char *name) {
 TDM::TDM(QObject *parent) : QObject(parent) {
     setObjectName("DM");
     AUserTable = Table(this, "AUserTable",
-                       {{"Name", T, 16}, {"Country", T, 3}, {"Status", T, 10}, {"Sex", T, 1},
-                        {"Age", T, 2}, {"nicon", T, 30}, {"ncolor", I}, {"Typ", T, 1},
-                        {"IP", T, 20}, {"boxcolor", I}});
+                       {{"Name", T, 16},
+                        {"Country", T, 3},
+                        {"Status", T, 10},
+                        {"Sex", T, 1},
+                        {"Age", T, 2},
+                        {"nicon", T, 30},
+                        {"ncolor", I},
+                        {"Typ", T, 1},
+                        {"IP", T, 20},
+                        {"boxcolor", I}});
     CountryTable = Table(this, "CountryTable", {{"N", T, 4}, {"Name", T, 24}});
     AccountTable = Table(this, "AccountTable", AccountTableDesign());
-    MsgFormTable = Table(this, "MsgFormTable", {{"FormName", T, 20}, {"Name", T, 16}, {"Flash", T, 1}});
+    MsgFormTable =
+        Table(this, "MsgFormTable", {{"FormName", T, 20}, {"Name", T, 16}, {"Flash", T, 1}});
     ChatFormTable =
         Table(this, "ChatFormTable", {{"FormName", T, 20}, {"Name", T, 32}, {"Flash", T, 1}});
     InfoTable = Table(this, "InfoTable", {{"Info", T, 255}});
     IconsTable = Table(this, "IconsTable", {{"iname", T, 30}, {"bicon", B}});
-    FileTable = Table(this, "FileTable",
-                      {{"FromName", T, 16}, {"FileName", T, 32}, {"DTime", T, 24}, {"FSize", T, 30}});
+    FileTable =
+        Table(this, "FileTable",
+              {{"FromName", T, 16}, {"FileName", T, 32}, {"DTime", T, 24}, {"FSize", T, 30}});
     IgnoreTable = Table(this, "IgnoreTable", {{"Name", T, 30}});
     RIconsTable = Table(this, "RIconsTable", {{"iname", T, 30}, {"listID", I}});
     BuddyTable = Table(this, "BuddyTable", {{"Name", T, 30}, {"Status", T, 8}});
     LobbyTable = Table(this, "LobbyTable", {{"Name", T, 32}, {"hp", T, 1}});
     PITable = Table(this, "PITable", {{"iname", T, 30}, {"bicon", B}});
-    OULTable = Table(this, "OULTable",
-                     {{"Name", T, 32}, {"Typ", T, 1}, {"IP", T, 20}, {"Email", T, 255}});
+    OULTable =
+        Table(this, "OULTable", {{"Name", T, 32}, {"Typ", T, 1}, {"IP", T, 20}, {"Email", T, 255}});
     connect(FileTable, &MemTable::DataChanged, this, &TDM::FileSourceDataChange);
 
     WaitTimer = new QTimer(this);
@@ -215,15 +224,10 @@ void TDM::ReadOptions() {
         const QList<QByteArray> lines = SplitLines(file.readAll());
         file.close();
         LastAccountIndex = lines.isEmpty() ? 0 : SafeStrToInt(lines[0]);
-        QSaveFile out(path);
-        const QByteArray bytes = JoinLines(lines);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-            out.commit();
+        WriteFileBytes(path, JoinLines(lines));
     } else {
         LastAccountIndex = 0;
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && out.write("\r\n") == 2)
-            out.commit();
+        WriteFileBytes(path, JoinLines({QByteArray()}));
     }
 }
 

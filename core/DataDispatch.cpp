@@ -233,11 +233,8 @@ void RNewUser(TDM &dm, const TCommand &c) {
 void KeepAlive(TDM &dm, const TCommand &c) { Reply(c, MakeCommand("p", {dm.OwnName})); }
 
 void WKick(TDM &dm, const TCommand &) {
-    QSaveFile file(ProgramPath("Data\\addr.dat"));
-    const QByteArray bytes =
-        JoinLines({QSysInfo::machineHostName().toLatin1(), "127.0.0.1", "9999"});
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    WriteFileBytes(ProgramPath("Data\\addr.dat"),
+                   JoinLines({QSysInfo::machineHostName().toLatin1(), "127.0.0.1", "9999"}));
     vcl::ShowError("Warning!!! Your account has been kicked from the server. Please read the "
                    "Terms of service!");
     CloseForm(FormNames::MainForm);

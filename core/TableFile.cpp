@@ -1,5 +1,6 @@
 #include "core/TableFile.h"
 
+#include "core/pub.h"
 #include "platform/dpapi/Dpapi.h"
 
 #include <QFile>
@@ -94,8 +95,7 @@ bool SaveTableFile(const MemTable &table, const QString &path) {
     const QByteArray bytes = BuildTableFile(table);
     if (bytes.isEmpty())
         return false;
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return WriteFileBytes(path, bytes);
 }
 
 void LoadTableFile(MemTable &table, const QString &path) {

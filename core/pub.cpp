@@ -105,10 +105,12 @@ void CopyFileBytes(const QString &source, const QString &target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-        out.commit();
+    WriteFileBytes(target, in.readAll());
+}
+
+bool WriteFileBytes(const QString &path, const QByteArray &bytes) {
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
 void WaitMs(int milliseconds) { vcl::WaitMs(milliseconds); }
@@ -159,10 +161,7 @@ void SetOptLine(int index, const QByteArray &text) {
             lines.append(QByteArray());
         lines.append(text);
     }
-    QSaveFile out(path);
-    const QByteArray bytes = JoinLines(lines);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-        out.commit();
+    WriteFileBytes(path, JoinLines(lines));
 }
 
 int SafeStrToInt(const QByteArray &text) {

@@ -45,8 +45,8 @@ std::optional<QByteArray> ReadKey(const QString &path) {
         return std::nullopt;
     QByteArray key(kKeySize + 1, '\0');
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && st.st_size == kKeySize &&
-                    ReadAll(fd, key.data(), kKeySize);
+    const bool ok =
+        ::fstat(fd, &st) == 0 && st.st_size == kKeySize && ReadAll(fd, key.data(), kKeySize);
     ::close(fd);
     if (!ok)
         return std::nullopt;
@@ -65,8 +65,8 @@ std::optional<QByteArray> LoadOrCreateKey() {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         return std::nullopt;
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner);
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QByteArray key(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
         return std::nullopt;

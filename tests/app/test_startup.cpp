@@ -66,9 +66,9 @@ protected:
 TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
-    EXPECT_EQ(Tree(root.path()),
-              (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
-                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages", "WebPages/Images"}));
+    EXPECT_EQ(Tree(root.path()), (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles",
+                                              "Data/RoomIcons", "Data/opt.dat", "Data/server.ini",
+                                              "Favorites", "WebPages", "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
@@ -77,8 +77,8 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(DM->TrayIcon->toolTip(), "Chat");
     EXPECT_EQ(DM->ServerPort, 6534);
     EXPECT_EQ(DM->ServerAddress, "127.0.0.1");
-    for (MemTable *t : {DM->CountryTable, DM->AccountTable, DM->BuddyTable, DM->FileTable,
-                        DM->IgnoreTable})
+    for (MemTable *t :
+         {DM->CountryTable, DM->AccountTable, DM->BuddyTable, DM->FileTable, DM->IgnoreTable})
         EXPECT_TRUE(t->IsEmpty()) << t->objectName().toStdString();
     EXPECT_EQ(QApplication::applicationDisplayName(), "Trelwyn");
     EXPECT_FALSE(ResForm->isVisible());

@@ -58,8 +58,8 @@ protected:
 } // namespace
 
 TEST_F(Accounts, ClearUserDatIsProtectedAtStartUp) {
-    WriteUserDat(ClearUserDat({{"ann", "s3cretPass", "49", "f", "30"},
-                               {"bob", "hunter2hunter2", "1", "m", "41"}}));
+    WriteUserDat(ClearUserDat(
+        {{"ann", "s3cretPass", "49", "f", "30"}, {"bob", "hunter2hunter2", "1", "m", "41"}}));
     Start();
     MemTable &t = *DM->AccountTable;
     ASSERT_EQ(t.RecordCount(), 2);

@@ -2,12 +2,12 @@
 #include "core/Data.h"
 #include "core/pub.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -27,9 +27,18 @@ TEST(SafeStrToInt, Boundaries) {
     struct Case {
         const char *text;
         int value;
-    } cases[] = {{"", 0},          {"0", 0},          {"7", 7},          {"123456789", 123456789},
-                 {"999999999", 999999999}, {"1234567890", 0}, {"-5", 0}, {"+5", 0},
-                 {" 5", 0},        {"5 ", 0},         {"12a", 0},        {"000000012", 12}};
+    } cases[] = {{"", 0},
+                 {"0", 0},
+                 {"7", 7},
+                 {"123456789", 123456789},
+                 {"999999999", 999999999},
+                 {"1234567890", 0},
+                 {"-5", 0},
+                 {"+5", 0},
+                 {" 5", 0},
+                 {"5 ", 0},
+                 {"12a", 0},
+                 {"000000012", 12}};
     for (const Case &c : cases)
         EXPECT_EQ(SafeStrToInt(c.text), c.value) << c.text;
 }
@@ -82,9 +91,9 @@ TEST(TextFilters, CheckEmail) {
     struct Case {
         const char *text;
         bool ok;
-    } cases[] = {{"ann@mail.com", true}, {"ann@mailcom", false}, {"@mail.com", false},
-                 {"ann@", false},        {".ann@mail", false},   {"ann@mail.", false},
-                 {"", false},            {"a@b.c", true}};
+    } cases[] = {
+        {"ann@mail.com", true}, {"ann@mailcom", false}, {"@mail.com", false}, {"ann@", false},
+        {".ann@mail", false},   {"ann@mail.", false},   {"", false},          {"a@b.c", true}};
     for (const Case &c : cases)
         EXPECT_EQ(CheckEmail(c.text), c.ok ? QByteArray(c.text) : QByteArray()) << c.text;
 }
@@ -262,7 +271,8 @@ TEST(WaitMs, WaitsWhileHandlingEvents) {
     EXPECT_TRUE(fired);
     EXPECT_GE(clock.elapsed(), 59);
     bool posted = false;
-    QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
     WaitMs(0);
     EXPECT_TRUE(posted);
 }

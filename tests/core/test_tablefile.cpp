@@ -57,8 +57,8 @@ TEST(TableFile, WidthsAndNamesCutExactly) {
 
 TEST(TableFile, LongerValueReadsBackCut) {
     // A value longer than its width in the file itself (written by another program).
-    const QByteArray file = Le32(1) + '\x01' + FieldEntry(4, QByteArray("N\0\0\0\0\0\0\0", 8)) +
-                            "abcd";
+    const QByteArray file =
+        Le32(1) + '\x01' + FieldEntry(4, QByteArray("N\0\0\0\0\0\0\0", 8)) + "abcd";
     MemTable t;
     ParseTableFile(file, t);
     EXPECT_EQ(t.Text(0, 0), "abcd");

@@ -85,9 +85,9 @@ TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened) {
         const char *address;
         bool opens;
     } cases[] = {{"http://example.org/a", true}, {"HTTPS://example.org", true},
-                 {"ftp://example.org", true},   {"mailto:a@example.org", true},
-                 {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-                 {"/usr/bin/xterm", false},     {"", false},
+                 {"ftp://example.org", true},    {"mailto:a@example.org", true},
+                 {"file:///etc/passwd", false},  {"javascript:alert(1)", false},
+                 {"/usr/bin/xterm", false},      {"", false},
                  {"smb://host/share", false}};
     for (const Case &c : cases)
         EXPECT_EQ(vcl::OpenUrl(c.address), c.opens) << c.address;
