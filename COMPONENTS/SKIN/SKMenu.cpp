@@ -150,18 +150,22 @@ void DrawMenuWindowFrame(QPainter &p, const QRect &rect, TColor frameColour, TCo
     const int L = rect.left(), T = rect.top(), R = rect.right() + 1, B = rect.bottom() + 1;
     p.save();
     p.setBrush(Qt::NoBrush);
+    // A 1-pixel frame on the pixels l to r - 1 and t to b - 1 (a stroked QRect is one pixel
+    // wider and higher than its size).
     auto frame = [&](int l, int t, int r, int b, const QColor &c) {
         if (r - l < 1 || b - t < 1)
             return;
         p.setPen(QPen(c, 0));
-        p.drawRect(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+        p.drawRect(QRect(l, t, r - l - 1, b - t - 1));
     };
     frame(L, T + 1, R - 1, B - 1, ToQColor(frameColour));
     frame(L + 1, T + 2, R - 2, B - 2, Qt::white);
+    // Each line stops short of its end point, as the top row does at (L, T).
     p.setPen(QPen(ToQColor(lineColour), 0));
     p.drawLine(L, B - 1, R - 1, B - 1);
     p.drawLine(R - 1, B - 1, R - 1, T);
-    p.drawLine(R - 1, T, L, T);
+    if (R - 1 > L)
+        p.drawLine(R - 1, T, L + 1, T);
     p.restore();
 }
 

@@ -154,6 +154,16 @@ TEST(SkinMenu, WindowFrame) {
     EXPECT_EQ(PixelColor(img, 20, 1), RGBColor(200, 0, 0));
     EXPECT_EQ(PixelColor(img, 20, 2), clWhite);
     EXPECT_EQ(PixelColor(img, 20, 20), RGBColor(9, 9, 9));
+    // Right and bottom mirror the left and top: line colour, frame colour, white.
+    EXPECT_EQ(PixelColor(img, 48, 20), RGBColor(200, 0, 0));
+    EXPECT_EQ(PixelColor(img, 47, 20), clWhite);
+    EXPECT_EQ(PixelColor(img, 46, 20), RGBColor(9, 9, 9));
+    EXPECT_EQ(PixelColor(img, 20, 38), RGBColor(200, 0, 0));
+    EXPECT_EQ(PixelColor(img, 20, 37), clWhite);
+    EXPECT_EQ(PixelColor(img, 20, 36), RGBColor(9, 9, 9));
+    // The top row runs back from the right edge and stops short of the left corner.
+    EXPECT_EQ(PixelColor(img, 1, 0), RGBColor(0, 0, 200));
+    EXPECT_EQ(PixelColor(img, 0, 0), RGBColor(9, 9, 9));
 }
 
 TEST(SkinMenu, PopupDefaultsAndSubmenusShareTheStyle) {
