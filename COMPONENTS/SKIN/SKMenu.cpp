@@ -131,7 +131,7 @@ void DrawMenuItem(QPainter &p, const TSKMenuLook &look, const QRect &r, const TS
         if (hasImage) {
             p.setPen(QPen(Qt::black, 0));
             p.setBrush(Qt::NoBrush);
-            p.drawRect(QRect(QPoint(L + 2, T + 1), QPoint(L + 20, T + 19)));
+            p.drawRect(QRect(L + 2, T + 1, 18, 18)); // stroked: pixels L + 2 to L + 20
             p.fillRect(QRect(QPoint(L + 3, T + 2), QPoint(L + 19, T + 18)),
                        ToQColor(look.SelectedColor));
         } else {

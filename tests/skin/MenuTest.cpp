@@ -134,9 +134,15 @@ TEST(SkinMenu, CheckMarkOrImageSquare) {
     pm.fill(QColor(0, 0, 255));
     item.Image = QIcon(pm);
     const QImage withImage = DrawItem(look, item);
+    // The black frame's pixels run from (2, 1) to (20, 19); the fill lies just inside it.
     EXPECT_EQ(PixelColor(withImage, 2, 1), clBlack);
-    EXPECT_EQ(PixelColor(withImage, 21, 20), clBlack);
+    EXPECT_EQ(PixelColor(withImage, 20, 19), clBlack);
+    EXPECT_EQ(PixelColor(withImage, 20, 10), clBlack);
+    EXPECT_EQ(PixelColor(withImage, 10, 19), clBlack);
+    EXPECT_NE(PixelColor(withImage, 21, 10), clBlack);
+    EXPECT_NE(PixelColor(withImage, 10, 20), clBlack);
     EXPECT_EQ(PixelColor(withImage, 3, 2), look.SelectedColor);
+    EXPECT_EQ(PixelColor(withImage, 3, 18), look.SelectedColor);
     EXPECT_EQ(PixelColor(withImage, 10, 10), RGBColor(0, 0, 255));
 }
 
