@@ -78,6 +78,15 @@ static void StretchTop(QPainter &p, const QByteArray &name, int rows, const QRec
     p.drawImage(r, pic, QRect(0, 0, pic.width(), std::min(rows, pic.height())));
 }
 
+// The menu window's ground outside the items: MacOS items are pictures, the other styles
+// show the side bar and the menu colour.
+static void DrawMenuGround(QPainter &p, const TSKMenuLook &look, const QRect &r) {
+    if (look.UIStyle == TSKUIStyle::MacOS)
+        StretchTop(p, "MACOS_MENU_BAR", 20, r);
+    else
+        DrawBarAndBackground(p, look, r);
+}
+
 void DrawMenuItem(QPainter &p, const TSKMenuLook &look, const QRect &r, const TSKMenuItem &item) {
     const bool mac = look.UIStyle == TSKUIStyle::MacOS;
     const int L = r.left(), T = r.top(), R = r.right() + 1;
@@ -199,7 +208,7 @@ void TSKMenuStyle::drawControl(ControlElement element, const QStyleOption *optio
         }
     }
     if (element == CE_MenuEmptyArea) {
-        DrawBarAndBackground(*p, *Look_, option->rect);
+        DrawMenuGround(*p, *Look_, option->rect);
         return;
     }
     QProxyStyle::drawControl(element, option, p, widget);
@@ -208,7 +217,10 @@ void TSKMenuStyle::drawControl(ControlElement element, const QStyleOption *optio
 void TSKMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p,
                                  const QWidget *widget) const {
     if (element == PE_PanelMenu || element == PE_FrameMenu) {
-        p->fillRect(option->rect, ToQColor(Look_->Color));
+        if (Look_->UIStyle == TSKUIStyle::MacOS)
+            DrawMenuGround(*p, *Look_, option->rect);
+        else
+            p->fillRect(option->rect, ToQColor(Look_->Color));
         if (Look_->FlatMenu)
             DrawMenuWindowFrame(*p, option->rect, Look_->BorderColor,
                                 SKThemeColor(Look_->UIStyle, 3));

@@ -10,6 +10,7 @@
 #include "COMPONENTS/SKIN/SKPopupMenu.h"
 
 #include <QPainter>
+#include <QStyleOption>
 
 namespace {
 
@@ -170,6 +171,25 @@ TEST(SkinMenu, WindowFrame) {
     // The top row runs back from the right edge and stops short of the left corner.
     EXPECT_EQ(PixelColor(img, 1, 0), RGBColor(0, 0, 200));
     EXPECT_EQ(PixelColor(img, 0, 0), RGBColor(9, 9, 9));
+}
+
+TEST(SkinMenu, MacOSPanelShowsTheMenuPictureNotItsBlackColour) {
+    // MacOS items are pictures; the panel column the frame leaves open at the left must match
+    // them, not show the style's black menu colour as a stripe.
+    TSKMenuLook look;
+    look.SetUIStyle(TSKUIStyle::MacOS);
+    ASSERT_EQ(look.Color, clBlack);
+    TSKMenuStyle style(&look, nullptr);
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(qRgb(9, 9, 9));
+    QPainter p(&img);
+    QStyleOption opt;
+    opt.rect = img.rect();
+    style.drawPrimitive(QStyle::PE_PanelMenu, &opt, &p, nullptr);
+    p.end();
+    for (int y = 3; y < 37; ++y)
+        EXPECT_GT(qGray(img.pixel(2, y)), 128) << y;
+    EXPECT_EQ(PixelColor(img, 0, 20), RGBColor(127, 127, 127)); // the frame stays
 }
 
 TEST(SkinMenu, PopupDefaultsAndSubmenusShareTheStyle) {
