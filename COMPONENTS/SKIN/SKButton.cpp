@@ -20,11 +20,12 @@ QImage DrawSkinBitmap(const QImage &picture, int W, int H) {
             return x - W + pw;
         return h;
     };
+    // The lower part is copied after the upper one: it wins where the two meet.
     auto srcY = [&](int y) {
-        if (y < v)
-            return std::min(y, ph - 1);
         if (y >= H - v - 1)
             return std::min(ph - 1, v + (y - (H - v - 1)) * (ph - v) / (v + 1));
+        if (y < v)
+            return std::min(y, ph - 1);
         return v;
     };
     QImage F(W, H, QImage::Format_ARGB32);

@@ -62,6 +62,26 @@ TEST(SkinStretch, EvenHeightScalesTheLowerHalfByOneRow) {
     EXPECT_EQ(qRed(F.pixel(39, 0)), 19);
 }
 
+TEST(SkinStretch, LowTargetKeepsTheWholeLowerPart) {
+    // The lower part (picture rows v to ph - 1) is copied after the upper one, so on a target
+    // lower than the picture it covers the upper part where they meet.
+    const QImage P = CoordinatePicture(21, 21);
+    struct Case {
+        int H;
+        std::vector<int> rows; // source row of each target row
+    };
+    const Case cases[] = {
+        {15, {0, 1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {20, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {5, {16, 17, 18, 19, 20}},
+    };
+    for (const Case &c : cases) {
+        const QImage F = DrawSkinBitmap(P, 30, c.H);
+        for (int y = 0; y < c.H; ++y)
+            EXPECT_EQ(qGreen(F.pixel(0, y)), c.rows[std::size_t(y)]) << c.H << " row " << y;
+    }
+}
+
 TEST(SkinStretch, TargetSmallerThanThePictureTakesOnlyItsEnds) {
     // No mirrored or out-of-range pixels: every target pixel comes from the left/top part or
     // from the matching place of the right/bottom part.
