@@ -78,6 +78,7 @@ void TMBut::paintEvent(QPaintEvent *) {
     QPainter p(this);
     if (Flat_ && !Pressed_ && Hover_ == THover::Entered) {
         PaintFace(p, true, false, true, true);
+        RaisedOnce_ = false; // this paint showed the raised edge
         return;
     }
     if (Flat_ && !Pressed_ && Hover_ == THover::Left && !RaisedOnce_) {

@@ -189,6 +189,26 @@ TEST(SkinMBut, EdgesAndFlatLook) {
     EXPECT_EQ(PixelColor(Render(b), 5, 0), RGBColor(100, 100, 100));
 }
 
+TEST(SkinMBut, FlatButtonClickedUnderTheMouseLosesItsEdgeOnLeaving) {
+    // The raised paint after a release is shown while the mouse is still over the button;
+    // leaving it afterwards shows no edge.
+    QWidget parent;
+    QPalette pal = parent.palette();
+    pal.setColor(QPalette::Window, QColor(100, 100, 100));
+    parent.setPalette(pal);
+    auto *b = new TMBut(&parent);
+    b->setGeometry(0, 0, 20, 16);
+    b->SetFlat(true);
+    Render(b); // the one raised paint after creation
+    SendEnter(b);
+    SendPress(b, {5, 5});
+    SendRelease(b, {5, 5});
+    EXPECT_EQ(PixelColor(Render(b), 5, 0), RGBColor(180, 180, 180));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b, &leave);
+    EXPECT_EQ(PixelColor(Render(b), 5, 0), RGBColor(100, 100, 100));
+}
+
 TEST(SkinMBut, GlyphPlaceAndGrayCopy) {
     QWidget parent;
     auto *b = new TMBut(&parent);
