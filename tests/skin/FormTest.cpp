@@ -7,6 +7,7 @@
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMainMenu.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -443,9 +444,18 @@ TEST(SkinFrame, PaintingSettlesWithoutRepaintingItself) {
     w.frame->installEventFilter(&counter);
     w.frame->TitleBar()->installEventFilter(&counter);
     w.frame->update();
-    QTest::qWait(50);
-    const int first = counter.paints;
-    QTest::qWait(200);
-    EXPECT_EQ(counter.paints, first);
-    EXPECT_LE(first, 4);
+    // Wait for the paints to stop, however slow the machine: a frame that repaints itself
+    // from its own paint never stops and runs into the limit.
+    int settled = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        QTest::qWait(100);
+        if (counter.paints > 0 && counter.paints == settled)
+            break;
+        settled = counter.paints;
+    }
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_LE(counter.paints, 4);
+    EXPECT_EQ(counter.paints, settled);
 }
