@@ -11,16 +11,24 @@ if [ ! -x "$prog" ]; then
   cmake --build "$build" -j 6 --target test_skin
 fi
 out="$build/skin-screenshot.png"
-rm -f "$out"
+ready="$out.ready"
+rm -f "$out" "$ready"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
-export PROG="$prog" OUT="$out"
-timeout 50 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
-  QT_QPA_PLATFORM=xcb TRELWYN_SKIN_SCREENSHOT=4 "$PROG" --gtest_filter=SkinScreenshot.* \
-    >"$OUT.log" 2>&1 &
+export PROG="$prog" OUT="$out" READY="$ready"
+# The test program writes the ready file once its windows have painted; on a busy machine
+# that can take a while, so the picture waits for it (up to 40 s).
+timeout 80 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  QT_QPA_PLATFORM=xcb TRELWYN_SKIN_SCREENSHOT=4 TRELWYN_SKIN_READY="$READY" "$PROG" \
+    --gtest_filter=SkinScreenshot.* >"$OUT.log" 2>&1 &
   pid=$!
-  sleep 2.5
-  import -window root "$OUT"
+  i=0
+  while [ ! -e "$READY" ] && [ $i -lt 400 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  [ -e "$READY" ] && import -window root "$OUT"
   wait $pid'
+rm -f "$ready"
 if [ ! -s "$out" ]; then
   echo "skin-screenshot: no screenshot taken" >&2
   exit 1

@@ -7,6 +7,7 @@
 
 #include "COMPONENTS/SKIN/SKForm.h"
 
+#include <QFile>
 #include <QTest>
 #include <memory>
 
@@ -33,5 +34,12 @@ TEST(SkinScreenshot, ShowSkinnedWindows) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 5000));
     for (auto &w : windows)
         EXPECT_FALSE(w->mask().isEmpty());
+    // Once the windows have painted, tell the script it may take its picture.
+    QTest::qWait(300);
+    const QString ready = qEnvironmentVariable("TRELWYN_SKIN_READY");
+    if (!ready.isEmpty()) {
+        QFile marker(ready);
+        EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
     QTest::qWait(seconds * 1000);
 }
