@@ -127,6 +127,40 @@ TEST(SkinPictures, ExistAtTheirSizes) {
     EXPECT_NE(xp.pixelIndex(10, 10), 0);
 }
 
+// Every picture that a position read by the controls names exists in every style, at the
+// size the style's table gives.
+TEST(SkinPictures, EveryReadPositionNamesAPictureOfItsStyleSize) {
+    struct Sizes {
+        TSKUIStyle style;
+        QSize button, left, middle, right, tab, line;
+        int captionButton; // 0: the style uses the DeepBlue caption buttons
+    };
+    const Sizes table[] = {
+        {TSKUIStyle::DeepBlue, {21, 21}, {16, 28}, {1, 28}, {16, 28}, {6, 17}, {5, 5}, 12},
+        {TSKUIStyle::MacOS, {31, 21}, {48, 23}, {49, 23}, {48, 23}, {18, 27}, {17, 7}, 17},
+        {TSKUIStyle::WinXP, {18, 21}, {35, 29}, {35, 29}, {35, 29}, {9, 18}, {8, 1}, 21},
+        {TSKUIStyle::Protein, {31, 21}, {2, 23}, {596, 23}, {2, 23}, {9, 17}, {10, 5}, 0},
+        {TSKUIStyle::BlueGlass, {31, 21}, {14, 27}, {3, 27}, {14, 27}, {9, 17}, {10, 5}, 0},
+    };
+    auto size = [](TSKUIStyle s, int pos) { return SKPicture(SKThemeString(s, pos)).size(); };
+    for (const Sizes &t : table) {
+        const std::string name = StyleName(t.style).toStdString();
+        for (int pos : {23, 24, 25})
+            EXPECT_EQ(size(t.style, pos), t.button) << name << " " << pos;
+        EXPECT_EQ(size(t.style, 44), t.left) << name;
+        EXPECT_EQ(size(t.style, 45), t.middle) << name;
+        EXPECT_EQ(size(t.style, 46), t.right) << name;
+        EXPECT_EQ(size(t.style, 69), t.tab) << name;
+        EXPECT_EQ(size(t.style, 70), t.tab) << name;
+        EXPECT_EQ(size(t.style, 71), t.line) << name;
+        if (t.captionButton > 0)
+            for (int pos = 47; pos <= 55; ++pos)
+                EXPECT_EQ(size(t.style, pos), QSize(t.captionButton, t.captionButton))
+                    << name << " " << pos;
+        EXPECT_EQ(size(t.style, 22), QSize(16, 16)) << name;
+    }
+}
+
 TEST(SkinLib, ColorizeBuildsTheTableAndKeepsIndices) {
     QImage tpl = SKPicture("DEEPBLUE_BUTTON_NORMAL");
     const QImage before = tpl;
