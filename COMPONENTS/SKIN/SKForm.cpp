@@ -29,6 +29,10 @@ TSKForm::TSKForm(QWidget *owner) : QWidget(owner) {
     TitleBar_->setVisible(Window_ != nullptr); // on anything but a window: a plain panel
     Body_ = new QWidget(this);
     Body_->setObjectName(QStringLiteral("SKFormBody"));
+    // The frame shows a sizing cursor over its border; the parts inside keep their own normal
+    // cursor instead of inheriting it.
+    TitleBar_->setCursor(Qt::ArrowCursor);
+    Body_->setCursor(Qt::ArrowCursor);
     if (Window_)
         setGeometry(Window_->rect());
     Relayout();
@@ -98,6 +102,7 @@ TSKButton *TSKForm::MakeCaptionButton(const QByteArray &role, QWidget *parent) {
     b->SetCaptionButton(role);
     b->SetLibSource(LibSource_);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::ArrowCursor);
     b->show();
     return b;
 }
@@ -160,6 +165,7 @@ void TSKForm::SetMenuBarHeight(int height) {
 
 void TSKForm::CreateMenuBar() {
     MenuBar_ = new TSKMenuBar(this);
+    MenuBar_->setCursor(Qt::ArrowCursor);
     MenuBar_->show();
 }
 

@@ -312,6 +312,23 @@ TEST(SkinFrame, EdgesResizeOnlyWithFormResize) {
     EXPECT_EQ(w.frame->TitleBar()->cursor().shape(), Qt::SizeVerCursor);
 }
 
+TEST(SkinFrame, SizingCursorStaysOnTheBorder) {
+    // The sizing cursor belongs to the border only: the controls inside the frame, its caption
+    // buttons and its menu bar keep the normal cursor.
+    SkinnedWindow w(TSKUIStyle::DeepBlue);
+    w.frame->SetTitMax(true);
+    new TSKMainMenu(&w.window);
+    w.frame->SetFormResize(true);
+    SendMove(w.frame, QPoint(1, 100));
+    ASSERT_EQ(w.frame->cursor().shape(), Qt::SizeHorCursor);
+    auto *control = new QWidget(w.frame->Body());
+    for (QWidget *inside :
+         {w.frame->Body(), control, static_cast<QWidget *>(w.frame->MaxButton()),
+          static_cast<QWidget *>(w.frame->CloseButton()),
+          static_cast<QWidget *>(w.frame->MenuBar()), static_cast<QWidget *>(w.frame->TitleBar())})
+        EXPECT_EQ(inside->cursor().shape(), Qt::ArrowCursor) << inside->metaObject()->className();
+}
+
 TEST(SkinFrame, RightButtonOnTheBorderStartsNothing) {
     SkinnedWindow w(TSKUIStyle::DeepBlue);
     w.frame->SetFormResize(true);
