@@ -356,7 +356,7 @@ QImage TabLine(const QByteArray &style) {
 // ---- menus and the rest ----
 
 QImage MenuChecked() {
-    // 16 colours; white (index 0 here) is see-through when the menu draws it.
+    // 16 colours; white, the top-left pixel's colour, is see-through when the menu draws it.
     return Colour(
         16, 16,
         [](int x, int y) -> QRgb {
