@@ -178,6 +178,18 @@ void DrawMenuWindowFrame(QPainter &p, const QRect &rect, TColor frameColour, TCo
     p.restore();
 }
 
+void DrawSubmenuArrow(QPainter &p, const QRect &itemRect, TColor colour) {
+    // A solid triangle 4 pixels wide and 7 high, 8 pixels in from the item's right edge.
+    const int x = itemRect.right() - 8 - 4, y = itemRect.center().y() - 3;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ToQColor(colour));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(QRect(x + i, y + i, 1, 7 - 2 * i), ToQColor(colour));
+    p.restore();
+}
+
 TSKMenuStyle::TSKMenuStyle(const TSKMenuLook *look, QObject *owner) : QProxyStyle(), Look_(look) {
     setParent(owner);
 }
@@ -203,7 +215,13 @@ void TSKMenuStyle::drawControl(ControlElement element, const QStyleOption *optio
                                const QWidget *widget) const {
     if (element == CE_MenuItem) {
         if (const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
-            DrawMenuItem(*p, *Look_, mi->rect, ItemFromOption(mi));
+            const TSKMenuItem item = ItemFromOption(mi);
+            DrawMenuItem(*p, *Look_, mi->rect, item);
+            // The window system marks an item that opens a submenu with an arrow over the
+            // owner-drawn item; so does this style, in the item's font colour.
+            if (mi->menuItemType == QStyleOptionMenuItem::SubMenu)
+                DrawSubmenuArrow(*p, mi->rect,
+                                 item.Selected ? Look_->SelectedFontColor : Look_->FontColor);
             return;
         }
     }

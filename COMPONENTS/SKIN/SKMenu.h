@@ -60,6 +60,8 @@ int MeasureMenuItemWidth(const TSKMenuLook &look, const TSKMenuItem &item);
 void DrawMenuItem(QPainter &p, const TSKMenuLook &look, const QRect &rect, const TSKMenuItem &item);
 // The flat frame of a menu window on its rectangle (right and bottom exclusive).
 void DrawMenuWindowFrame(QPainter &p, const QRect &rect, TColor frameColour, TColor lineColour);
+// The arrow of an item that opens a submenu, at the item's right end.
+void DrawSubmenuArrow(QPainter &p, const QRect &itemRect, TColor colour);
 
 // The style given to a menu and all its submenus; it reads the look it points to.
 class TSKMenuStyle : public QProxyStyle {

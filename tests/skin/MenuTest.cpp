@@ -235,3 +235,30 @@ TEST(SkinMenu, MainMenuTakesTheFramesStyle) {
     menu->SetUseSystemFont(false);
     EXPECT_EQ(frame->MenuBar()->font().family(), QString("DejaVu Serif"));
 }
+
+// An item that opens a submenu shows an arrow at its right end; a plain item shows none.
+TEST(SkinMenu, SubmenuItemsShowAnArrow) {
+    TSKMenuLook look;
+    look.Color = clWhite;
+    look.FontColor = clBlack;
+    TSKMenuStyle style(&look, nullptr);
+    QStyleOptionMenuItem opt;
+    opt.rect = QRect(0, 0, 120, 20);
+    opt.text = "Admins Pack";
+    opt.state = QStyle::State_Enabled;
+    auto arrowPixels = [&](QStyleOptionMenuItem::MenuItemType type) {
+        opt.menuItemType = type;
+        QImage img(120, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        style.drawControl(QStyle::CE_MenuItem, &opt, &p, nullptr);
+        p.end();
+        int dark = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 100; x < 112; ++x)
+                dark += qGray(img.pixel(x, y)) < 64;
+        return dark;
+    };
+    EXPECT_EQ(arrowPixels(QStyleOptionMenuItem::Normal), 0);
+    EXPECT_EQ(arrowPixels(QStyleOptionMenuItem::SubMenu), 7 + 5 + 3 + 1);
+}
