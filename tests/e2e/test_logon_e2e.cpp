@@ -87,14 +87,32 @@ TEST_F(LogonE2E, ConnectGetLobbiesLogOnAndAnswerKeepAlive) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(LogonE2E, PaidMemberAsksForTheIconListInTheSameEnvelope) {
+struct IconListCase {
+    const char *name, *password, *lobby;
+};
+
+class IconListE2E : public LogonE2E, public ::testing::WithParamInterface<IconListCase> {};
+
+// A paid member or a moderator asks for the rooms, then for the announcements and the icon list
+// together in one envelope.
+TEST_P(IconListE2E, AsksForTheIconListInTheSameEnvelope) {
+    vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
-    dm->SendCommand(MakeCommand("Login", {"bob", "secret2", "Games", "machine", ""}));
+    dm->SendCommand(
+        MakeCommand("Login", {GetParam().name, GetParam().password, GetParam().lobby, "m", ""}));
     ASSERT_TRUE(Wait([&] { return Got("GetIList").size() == 1; }));
     EXPECT_EQ(Words().mid(Words().indexOf("Login")),
               (QList<QByteArray>{"Login", "GetRooms", "GetBInfo", "GetIList"}));
-    EXPECT_EQ(Got("GetRooms")[0].Fields.value(0), "Games");
+    EXPECT_EQ(Got("GetRooms")[0].Fields.value(0), GetParam().lobby);
+    EXPECT_EQ(Got("GetIList")[0].Payload, Got("GetBInfo")[0].Payload);
+    EXPECT_LT(Got("GetRooms")[0].Payload, Got("GetBInfo")[0].Payload);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, IconListE2E,
+                         ::testing::Values(IconListCase{"bob", "secret2", "Games"},
+                                           IconListCase{"moddy", "secret3", "General Chat"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LogonE2E, RefusedLogonAndRegistration) {
     vcl::ScriptedDialogs dialogs;
