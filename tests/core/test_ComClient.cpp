@@ -114,10 +114,13 @@ TEST_F(ComClientTest, ActiveOnlyFromConnectToDisconnect) {
 TEST_F(ComClientTest, FramesSplitAndJoinedArriveInOrder) {
     Connect();
     const QByteArray stream = Frame("one") + Frame("two") + Frame("three");
+    // Three reads: part of the first header; the rest of the first frame and the whole second
+    // header; the second payload and the third frame.
     peer.Send(stream.left(5));
-    vcl::WaitMs(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 5; }, 3000));
     peer.Send(stream.mid(5, 14));
-    vcl::WaitMs(30);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return payloads.size() == 1 && client.Reader().ExpectedLength() == 3; }, 3000));
     peer.Send(stream.mid(19));
     ASSERT_TRUE(WaitPayloads(3));
     vcl::WaitMs(50);
@@ -136,7 +139,7 @@ TEST_F(ComClientTest, RefusedPortReportsOneErrorAndStaysInactive) {
 TEST_F(ComClientTest, DisconnectDropsThePartialFrame) {
     Connect();
     peer.Send(Frame("abc").left(4));
-    vcl::WaitMs(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 4; }, 3000));
     peer.Drop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, 3000));
     EXPECT_TRUE(client.Reader().Header().isEmpty());
@@ -157,10 +160,15 @@ TEST_F(ComClientTest, NestedLoopInsideReadDeliversLaterFramesOnce) {
             insideWait << p;
         if (p == "first") {
             waiting = true;
+            // Waits until the stream has moved on, however long the machine takes.
             peer.Send(Frame("second") + Frame("third").left(6));
-            vcl::WaitMs(100);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return insideWait.contains("second") && client.Reader().Header().size() == 6;
+                },
+                3000));
             peer.Send(Frame("third").mid(6));
-            vcl::WaitMs(100);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return insideWait.contains("third"); }, 3000));
             waiting = false;
         }
     };
@@ -182,7 +190,8 @@ TEST_F(ComClientTest, ClosingInsideReadResurrectsNothing) {
         onPayload = [&](const QByteArray &p) {
             if (nested && p == "a") {
                 peer.Send(Frame("b"));
-                vcl::WaitMs(150);
+                // "b" arrives, and closes the connection, inside this wait.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, 3000));
             }
             if (p == (nested ? "b" : "a"))
                 client.SetActive(false);
