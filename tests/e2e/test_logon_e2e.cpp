@@ -173,9 +173,18 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
     ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
     EXPECT_GE(clock.elapsed(), 1900);
 
-    // The fresh logon window gets the whole lobby list again.
+    // The fresh logon window connects and gets the whole lobby list again; GetLob comes first on
+    // the new connection.
     ASSERT_EQ(logons.size(), 2);
     ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
+    EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect"}));
+    const int fresh = Got("GetLob")[1].Session;
+    EXPECT_NE(fresh, Got("GetLob")[0].Session);
+    for (const auto &c : server.Received())
+        if (c.Session == fresh) {
+            EXPECT_EQ(c.Word, "GetLob");
+            break;
+        }
     EXPECT_EQ(dm->LobbyTable->RecordCount(), 3);
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
