@@ -194,6 +194,7 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
 }
 
 TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
+    vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
     ASSERT_TRUE(Logon()->isVisible());
     server.Disconnect(Session());
@@ -203,6 +204,7 @@ TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
     EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club"}));
     EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect", "Lookup...",
                                               "Connecting...", "Connect"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "a disconnect shows no message";
 }
 
 TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {
