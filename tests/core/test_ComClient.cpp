@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray Frame(const QByteArray &payload) {
@@ -41,6 +43,12 @@ public:
     }
     void Send(const QByteArray &bytes) {
         ASSERT_EQ(winsock::send(conn_, bytes.constData(), int(bytes.size())), bytes.size());
+    }
+    // Closes the connection with a reset instead of an orderly close.
+    void Reset() {
+        const linger hard{1, 0};
+        ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        Drop();
     }
     void Drop() {
         if (conn_ != winsock::INVALID_SOCKET)
@@ -134,6 +142,20 @@ TEST_F(ComClientTest, RefusedPortReportsOneErrorAndStaysInactive) {
     vcl::WaitMs(200);
     EXPECT_EQ(events, (QStringList{"lookup", "connecting", "error"}));
     EXPECT_FALSE(client.Active());
+}
+
+// An error on an open connection closes it first (the disconnect road), then reports the error.
+TEST_F(ComClientTest, ResetOpenConnectionDisconnectsThenReportsTheError) {
+    Connect();
+    peer.Send(Frame("abc").left(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 4; }, 3000));
+    events.clear();
+    peer.Reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains("error"); }, 3000));
+    vcl::WaitMs(100);
+    EXPECT_EQ(events, (QStringList{"disconnect", "error"}));
+    EXPECT_FALSE(client.Active());
+    EXPECT_TRUE(client.Reader().Header().isEmpty());
 }
 
 TEST_F(ComClientTest, DisconnectDropsThePartialFrame) {
