@@ -20,9 +20,23 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <exception>
+
 TDM *DM = nullptr;
 
 namespace {
+
+// Runs one step of a timer's handler; what the step raises ends there instead of crossing the
+// event loop.
+template <class F> void TimerStep(const char *step, F &&call) {
+    try {
+        call();
+    } catch (const std::exception &e) {
+        qWarning("data module: %s failed: %s", step, e.what());
+    } catch (...) {
+        qWarning("data module: %s failed", step);
+    }
+}
 
 MemTable *Table(QObject *owner, const char *name, QList<FieldDef> design) {
     auto *t = new MemTable(std::move(design), owner);
@@ -282,11 +296,14 @@ void TDM::CloseTimerTimer() {
 
 void TDM::WaitTimerTimer() {
     WaitTimer->stop();
-    if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
-        main->setProperty("ClosingForReconnect", true);
-        main->close();
-    }
-    ShowLogonWindow();
+    // A main window that fails to close still leaves the way back to a logon window.
+    TimerStep("closing the main window", [] {
+        if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
+            main->setProperty("ClosingForReconnect", true);
+            main->close();
+        }
+    });
+    TimerStep("showing the logon window", [this] { ShowLogonWindow(); });
 }
 
 void TDM::FileSourceDataChange() {

@@ -185,9 +185,11 @@ void ChatServer::CloseSession(int session) {
 
 void ChatServer::HandlePayload(int session, const QByteArray &payload) {
     const QByteArray text = payload.size() > 3 ? DecodePayload(payload, FEnvelope) : payload;
-    for (const ReceivedCommand &c : ParseAll(session, text)) {
+    const int number = ++FPayloads;
+    for (ReceivedCommand &c : ParseAll(session, text)) {
         if (!IsOpen(session))
             return;
+        c.Payload = number;
         Handle(session, c);
     }
 }
@@ -245,9 +247,11 @@ void ChatServer::BotSends(int bot, const QByteArray &commandText) {
     auto s = FSessions.value(bot);
     if (!s || !s->IsBot)
         return;
-    for (const ReceivedCommand &c : ParseAll(bot, commandText)) {
+    const int number = ++FPayloads;
+    for (ReceivedCommand &c : ParseAll(bot, commandText)) {
         if (!IsOpen(bot))
             return;
+        c.Payload = number;
         Handle(bot, c);
     }
 }

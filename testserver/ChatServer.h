@@ -24,6 +24,9 @@ struct ReceivedCommand {
     int Session = 0;
     QByteArray Word;
     QList<QByteArray> Fields; // up to the last field the sender wrote
+    // Which received payload (envelope) carried it, counted from 1 over the server's life;
+    // commands that came in one envelope share the number.
+    int Payload = 0;
 };
 
 class ChatServer : public QObject {
@@ -103,6 +106,7 @@ private:
     TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();
     quint16 FPort = 0;
     int FNextSession = 1;
+    int FPayloads = 0;
     QMap<int, std::shared_ptr<Session>> FSessions;
     QList<ReceivedCommand> FReceived;
     QTimer FKeepAlive;

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray Frame(const QByteArray &payload) {
@@ -41,6 +43,12 @@ public:
     }
     void Send(const QByteArray &bytes) {
         ASSERT_EQ(winsock::send(conn_, bytes.constData(), int(bytes.size())), bytes.size());
+    }
+    // Closes the connection with a reset instead of an orderly close.
+    void Reset() {
+        const linger hard{1, 0};
+        ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        Drop();
     }
     void Drop() {
         if (conn_ != winsock::INVALID_SOCKET)
@@ -114,10 +122,13 @@ TEST_F(ComClientTest, ActiveOnlyFromConnectToDisconnect) {
 TEST_F(ComClientTest, FramesSplitAndJoinedArriveInOrder) {
     Connect();
     const QByteArray stream = Frame("one") + Frame("two") + Frame("three");
+    // Three reads: part of the first header; the rest of the first frame and the whole second
+    // header; the second payload and the third frame.
     peer.Send(stream.left(5));
-    vcl::WaitMs(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 5; }, 3000));
     peer.Send(stream.mid(5, 14));
-    vcl::WaitMs(30);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return payloads.size() == 1 && client.Reader().ExpectedLength() == 3; }, 3000));
     peer.Send(stream.mid(19));
     ASSERT_TRUE(WaitPayloads(3));
     vcl::WaitMs(50);
@@ -133,10 +144,24 @@ TEST_F(ComClientTest, RefusedPortReportsOneErrorAndStaysInactive) {
     EXPECT_FALSE(client.Active());
 }
 
+// An error on an open connection closes it first (the disconnect road), then reports the error.
+TEST_F(ComClientTest, ResetOpenConnectionDisconnectsThenReportsTheError) {
+    Connect();
+    peer.Send(Frame("abc").left(4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 4; }, 3000));
+    events.clear();
+    peer.Reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains("error"); }, 3000));
+    vcl::WaitMs(100);
+    EXPECT_EQ(events, (QStringList{"disconnect", "error"}));
+    EXPECT_FALSE(client.Active());
+    EXPECT_TRUE(client.Reader().Header().isEmpty());
+}
+
 TEST_F(ComClientTest, DisconnectDropsThePartialFrame) {
     Connect();
     peer.Send(Frame("abc").left(4));
-    vcl::WaitMs(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Reader().Header().size() == 4; }, 3000));
     peer.Drop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, 3000));
     EXPECT_TRUE(client.Reader().Header().isEmpty());
@@ -157,10 +182,15 @@ TEST_F(ComClientTest, NestedLoopInsideReadDeliversLaterFramesOnce) {
             insideWait << p;
         if (p == "first") {
             waiting = true;
+            // Waits until the stream has moved on, however long the machine takes.
             peer.Send(Frame("second") + Frame("third").left(6));
-            vcl::WaitMs(100);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return insideWait.contains("second") && client.Reader().Header().size() == 6;
+                },
+                3000));
             peer.Send(Frame("third").mid(6));
-            vcl::WaitMs(100);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return insideWait.contains("third"); }, 3000));
             waiting = false;
         }
     };
@@ -182,7 +212,8 @@ TEST_F(ComClientTest, ClosingInsideReadResurrectsNothing) {
         onPayload = [&](const QByteArray &p) {
             if (nested && p == "a") {
                 peer.Send(Frame("b"));
-                vcl::WaitMs(150);
+                // "b" arrives, and closes the connection, inside this wait.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, 3000));
             }
             if (p == (nested ? "b" : "a"))
                 client.SetActive(false);

@@ -314,6 +314,22 @@ TEST_F(Dispatch, DisconnectEmptiesTheLobbyListsAndStartsTheWait) {
     dm->WaitTimer->stop();
 }
 
+// The disconnect road runs from a timer: what the windows it makes or closes raise stays in the
+// data module instead of crossing the event loop.
+TEST_F(Dispatch, FailingWindowOnTheDisconnectRoadStaysInTheDataModule) {
+    dm->CreateLogonWindow = []() -> QWidget * { throw std::runtime_error("logon window failed"); };
+    dm->MainClientDisconnect(nullptr, &socket);
+    dm->WaitTimer->start(0);
+    bool escaped = false;
+    try {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dm->WaitTimer->isActive(); }, 3000));
+        QTest::qWait(0);
+    } catch (...) {
+        escaped = true;
+    }
+    EXPECT_FALSE(escaped);
+}
+
 // A handler that fails ends its payload: the rows stored before stay, later commands are
 // dropped, and the next payload is handled as usual.
 TEST_F(Dispatch, FailingHandlerEndsOnlyItsPayload) {

@@ -87,14 +87,32 @@ TEST_F(LogonE2E, ConnectGetLobbiesLogOnAndAnswerKeepAlive) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(LogonE2E, PaidMemberAsksForTheIconListInTheSameEnvelope) {
+struct IconListCase {
+    const char *name, *password, *lobby;
+};
+
+class IconListE2E : public LogonE2E, public ::testing::WithParamInterface<IconListCase> {};
+
+// A paid member or a moderator asks for the rooms, then for the announcements and the icon list
+// together in one envelope.
+TEST_P(IconListE2E, AsksForTheIconListInTheSameEnvelope) {
+    vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
-    dm->SendCommand(MakeCommand("Login", {"bob", "secret2", "Games", "machine", ""}));
+    dm->SendCommand(
+        MakeCommand("Login", {GetParam().name, GetParam().password, GetParam().lobby, "m", ""}));
     ASSERT_TRUE(Wait([&] { return Got("GetIList").size() == 1; }));
     EXPECT_EQ(Words().mid(Words().indexOf("Login")),
               (QList<QByteArray>{"Login", "GetRooms", "GetBInfo", "GetIList"}));
-    EXPECT_EQ(Got("GetRooms")[0].Fields.value(0), "Games");
+    EXPECT_EQ(Got("GetRooms")[0].Fields.value(0), GetParam().lobby);
+    EXPECT_EQ(Got("GetIList")[0].Payload, Got("GetBInfo")[0].Payload);
+    EXPECT_LT(Got("GetRooms")[0].Payload, Got("GetBInfo")[0].Payload);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, IconListE2E,
+                         ::testing::Values(IconListCase{"bob", "secret2", "Games"},
+                                           IconListCase{"moddy", "secret3", "General Chat"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LogonE2E, RefusedLogonAndRegistration) {
     vcl::ScriptedDialogs dialogs;
@@ -155,9 +173,18 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
     ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
     EXPECT_GE(clock.elapsed(), 1900);
 
-    // The fresh logon window gets the whole lobby list again.
+    // The fresh logon window connects and gets the whole lobby list again; GetLob comes first on
+    // the new connection.
     ASSERT_EQ(logons.size(), 2);
     ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
+    EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect"}));
+    const int fresh = Got("GetLob")[1].Session;
+    EXPECT_NE(fresh, Got("GetLob")[0].Session);
+    for (const auto &c : server.Received())
+        if (c.Session == fresh) {
+            EXPECT_EQ(c.Word, "GetLob");
+            break;
+        }
     EXPECT_EQ(dm->LobbyTable->RecordCount(), 3);
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,6 +194,7 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
 }
 
 TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
+    vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
     ASSERT_TRUE(Logon()->isVisible());
     server.Disconnect(Session());
@@ -176,6 +204,7 @@ TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
     EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club"}));
     EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect", "Lookup...",
                                               "Connecting...", "Connect"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "a disconnect shows no message";
 }
 
 TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {

@@ -126,6 +126,13 @@ TEST_F(ChatServerTest, RecordsEveryCommandAndMasksPasswordsInItsLog) {
     for (const ReceivedCommand &c : server.Received())
         words << c.Word;
     EXPECT_EQ(words, (QList<QByteArray>{"Login", "p", "Whatever"}));
+    // One envelope: one payload number for its commands; the next envelope gets another.
+    const int first = server.Received()[0].Payload;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(server.Received()[2].Payload, first);
+    Ask(MakeCommand("p", {"alice"}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().size() == 4; }, 3000));
+    EXPECT_GT(server.Received()[3].Payload, first);
     const QByteArray log = ChatServer::Describe(server.Received()[0]);
     EXPECT_FALSE(log.contains("secret1"));
     EXPECT_TRUE(log.contains("alice"));
