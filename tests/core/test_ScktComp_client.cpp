@@ -182,6 +182,23 @@ TEST_F(ClientSocketTest, SendAfterResetFailsInsideTheCall) {
     EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
 }
 
+// The reset has been reported (OnError only) and the handler left the socket open: a send now
+// meets a connection that can no longer carry data. It fails inside the call with an error
+// code; it must not raise SIGPIPE, which would end the program.
+TEST_F(ClientSocketTest, SendAfterAReportedResetRaisesNoSignal) {
+    TClientSocket c;
+    Trace t;
+    traceClient(c, t);
+    const int peer = connectByAddress(c, t);
+    resetRaw(peer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.events.last() == "Error(Disconnect)"; }, 5000));
+    EXPECT_NE(c.Socket()->SocketHandle(), -1);
+    const int before = int(t.events.size());
+    EXPECT_EQ(c.Socket()->SendText("after the report"), -1);
+    EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
+    EXPECT_EQ(c.Socket()->SocketHandle(), -1);
+}
+
 TEST_F(ClientSocketTest, ReceiveAfterPeerClosedAndSendWhenNotConnected) {
     TClientSocket c;
     Trace t;
