@@ -126,7 +126,9 @@ TEST_F(ClientSocketTest, FailureTraces) {
         c.SetPort(closedPort());
         c.SetActive(true);
         EXPECT_EQ(t.events, k.inside);
-        pumpEvents(150);
+        (void)QTest::qWaitFor([&] { return t.events.size() >= k.inside.size() + k.later.size(); },
+                              5000);
+        pumpEvents(50); // nothing further comes
         EXPECT_EQ(t.events.mid(k.inside.size()), k.later);
         if (k.later.contains("Error(Connect)")) {
             ASSERT_EQ(t.errorCodes.size(), 1);
@@ -170,7 +172,7 @@ TEST_F(ClientSocketTest, SendAfterResetFailsInsideTheCall) {
     traceClient(c, t);
     const int peer = connectByAddress(c, t);
     resetRaw(peer);
-    QThread::msleep(50); // the reset arrives; no event is handled meanwhile
+    ASSERT_TRUE(waitResetArrived(c.Socket()->SocketHandle())); // no event is handled meanwhile
     const int before = int(t.events.size());
     EXPECT_EQ(c.Socket()->SendText("after reset"), -1);
     EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
@@ -361,7 +363,7 @@ TEST_F(ClientSocketTest, HardSendFailureOnAnotherThreadIsReportedOnTheGuiThread)
     traceClient(c, t);
     const int peer = connectByAddress(c, t);
     resetRaw(peer);
-    QThread::msleep(50);
+    ASSERT_TRUE(waitResetArrived(c.Socket()->SocketHandle()));
     const int before = int(t.events.size());
     std::atomic<int> results[2] = {-2, -2};
     std::thread sender([&] {
