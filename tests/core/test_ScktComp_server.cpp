@@ -274,3 +274,26 @@ TEST_F(ServerSocketTest, StopTheServerFromAClientHandler) {
     EXPECT_EQ(t.events.mid(3), QStringList({"ClientRead"}));
     EXPECT_TRUE(waitEof(a));
 }
+
+// A peer that connects and resets before the server has taken the connection: the connection
+// object still hears of it (as it would of any reset) and can be closed and freed.
+TEST_F(ServerSocketTest, PeerResetBeforeTheAccept) {
+    TServerSocket s;
+    Trace t;
+    traceServer(s, t);
+    s.OnClientError = [&](QObject *, TCustomWinSocket *c, TErrorEvent e, int &code) {
+        t.add(QStringLiteral("ClientError#%1(%2)").arg(indexOf(c)).arg(errorEventName(e)));
+        t.errorCodes << code;
+        code = 0;
+        c->Disconnect(c->SocketHandle());
+    };
+    s.SetActive(true);
+    const int a = rawConnect(listeningPort(s));
+    resetRaw(a); // no event handled in between: the server has not accepted yet
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients[0].isNull(); }, 5000));
+    EXPECT_EQ(t.events, QStringList({"Listen", "ClientConnect#1", "Accept#1",
+                                     "ClientError#1(Disconnect)", "ClientDisconnect#1"}));
+    EXPECT_EQ(t.errorCodes, QList<int>({winsock::WSAECONNRESET}));
+    EXPECT_EQ(s.Socket()->ActiveConnections(), 0);
+}
