@@ -155,6 +155,7 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
     } cases[] = {
         {"127.0.0.1", 0, {0x7F000001u}},
         {"localhost", 0, {0x7F000001u}},
+        {"127.0.0.1.", 0, {0x7F000001u}}, // a literal with the root's dot
         {"no-such-host.invalid", WSAHOST_NOT_FOUND, {}},
     };
     QObject context;
