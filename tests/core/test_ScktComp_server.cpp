@@ -54,9 +54,13 @@ TEST_F(ServerSocketTest, ListenAcceptReadAndPeerClose) {
     Trace t;
     traceServer(s, t);
     s.SetPort(0);
+    // No effect on a server: it listens on every local address.
+    s.SetHost("no-such-host.invalid");
+    s.SetAddress("10.255.255.1");
     s.SetActive(true);
     EXPECT_EQ(t.events, QStringList({"Listen"}));
     EXPECT_TRUE(s.Active());
+    EXPECT_EQ(s.Socket()->GetLocalAddress(), QByteArray("0.0.0.0"));
     const quint16 port = listeningPort(s);
     ASSERT_NE(port, 0);
 
