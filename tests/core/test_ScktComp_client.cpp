@@ -16,9 +16,12 @@ namespace {
 class ClientSocketTest : public SocketTest {
 protected:
     // Connects the component by address to a fresh raw listener; returns the peer's socket.
-    int connectByAddress(TClientSocket &c, Trace &t) {
+    // A receiveBuffer above 0 makes the peer's receive window small (set before the handshake).
+    int connectByAddress(TClientSocket &c, Trace &t, int receiveBuffer = 0) {
         quint16 port = 0;
         const int lfd = rawListen(&port);
+        if (receiveBuffer > 0)
+            ::setsockopt(lfd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         c.SetAddress("127.0.0.1");
         c.SetPort(port);
         c.SetActive(true);
@@ -328,7 +331,9 @@ TEST_F(ClientSocketTest, LargeSendToSlowReaderArrivesWholeAndInOrder) {
     TClientSocket c;
     Trace t;
     traceClient(c, t);
-    const int peer = connectByAddress(c, t);
+    // Small buffers on both sides, whatever the machine's defaults: the system cannot take
+    // 300 KB at once.
+    const int peer = connectByAddress(c, t, 16384);
     int small = 4096;
     ::setsockopt(c.Socket()->SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     QByteArray big(300 * 1024, '\0');
