@@ -301,3 +301,30 @@ TEST_F(ServerSocketTest, PeerResetBeforeTheAccept) {
     EXPECT_EQ(t.errorCodes, QList<int>({winsock::WSAECONNRESET}));
     EXPECT_EQ(s.Socket()->ActiveConnections(), 0);
 }
+
+// The connect handler refuses the connection and then runs a nested loop (a message box): the
+// connection object stays valid until the accept notification has been handled.
+TEST_F(ServerSocketTest, FreeWaitsForTheConnectHandlerThatRunsANestedLoop) {
+    TServerSocket s;
+    Trace t;
+    traceServer(s, t);
+    s.OnClientConnect = [&](QObject *, TCustomWinSocket *c) {
+        m_clients << QPointer<TCustomWinSocket>(c);
+        t.add("ClientConnect");
+        c->Close();
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(m_clients[0].isNull());
+        if (m_clients[0])
+            EXPECT_EQ(c->SocketHandle(), -1);
+        t.add("HandlerDone");
+    };
+    s.SetActive(true);
+    const int a = rawConnect(listeningPort(s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.events.contains("HandlerDone"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients[0].isNull(); }, 5000));
+    EXPECT_EQ(t.events, QStringList({"Listen", "ClientConnect", "ClientDisconnect#1", "HandlerDone",
+                                     "Accept#1"}));
+    EXPECT_TRUE(waitEof(a));
+}
