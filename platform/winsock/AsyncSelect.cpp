@@ -80,6 +80,9 @@ int AsyncSelect::connect(const Endpoint &peer) {
         post(FD_CONNECT, 0);
     } else if (err == WSAEWOULDBLOCK) {
         m_connecting = true;
+        // Until the connect completes only the write side tells its outcome.
+        if (m_read)
+            m_read->setEnabled(false);
         if (m_write)
             m_write->setEnabled(true);
     } else {
