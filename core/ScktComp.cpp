@@ -3,6 +3,7 @@
 #include "platform/winsock/HostLookup.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtDebug>
 
@@ -647,6 +648,13 @@ void TServerWinSocket::Accept(TSocket Socket) {
     client->SetPeer(peer.address, peer.port);
     QPointer<TServerClientWinSocket> guard(client);
     QPointer<TServerWinSocket> self(this);
+    // The connection's reports below belong to this notification: a handler that closes it and
+    // runs a nested loop must still find it there, so it is freed only once they are done.
+    ++client->m_depth;
+    auto done = qScopeGuard([&] {
+        if (guard && --guard->m_depth == 0)
+            guard->DispatchFinished();
+    });
     client->AsyncInitSocket(kClientMask);
     client->Event(seConnect);
     if (!self || !guard)

@@ -50,7 +50,7 @@ int AsyncSelect::select(TSocket s, int mask) {
         m_read->setEnabled(true);
         return 0;
     }
-    Endpoint peer;
+    Endpoint peer, local;
     const int saved = WSAGetLastError();
     if (getpeername(s, &peer) == 0) {
         // Already connected (an accepted connection): data may wait, and it can take data.
@@ -58,6 +58,11 @@ int AsyncSelect::select(TSocket s, int mask) {
             m_read->setEnabled(true);
         if (mask & FD_WRITE)
             post(FD_WRITE, 0);
+    } else if (getsockname(s, &local) == 0 && local.port != 0) {
+        // Bound but without a peer: a connection that the peer reset before it was accepted.
+        // Its close still has to be reported, or the connection would never end.
+        if (mask & FD_CLOSE)
+            m_read->setEnabled(true);
     }
     WSASetLastError(saved);
     return 0;
@@ -75,6 +80,9 @@ int AsyncSelect::connect(const Endpoint &peer) {
         post(FD_CONNECT, 0);
     } else if (err == WSAEWOULDBLOCK) {
         m_connecting = true;
+        // Until the connect completes only the write side tells its outcome.
+        if (m_read)
+            m_read->setEnabled(false);
         if (m_write)
             m_write->setEnabled(true);
     } else {

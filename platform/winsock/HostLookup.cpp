@@ -155,9 +155,13 @@ quint64 HostLookup::start(const QByteArray &name, QObject *context, Callback cal
     const Route r = route(name);
     switch (r) {
     case Route::Literal: {
+        // Parsed as route() read it: without the root's trailing dot.
+        QByteArray literal = name;
+        if (literal.endsWith('.'))
+            literal.chop(1);
         int error = 0;
         QList<quint32> addresses;
-        resolve(name, AI_NUMERICHOST, &error, &addresses);
+        resolve(literal, AI_NUMERICHOST, &error, &addresses);
         answer(handle, error, addresses);
         break;
     }

@@ -16,9 +16,12 @@ namespace {
 class ClientSocketTest : public SocketTest {
 protected:
     // Connects the component by address to a fresh raw listener; returns the peer's socket.
-    int connectByAddress(TClientSocket &c, Trace &t) {
+    // A receiveBuffer above 0 makes the peer's receive window small (set before the handshake).
+    int connectByAddress(TClientSocket &c, Trace &t, int receiveBuffer = 0) {
         quint16 port = 0;
         const int lfd = rawListen(&port);
+        if (receiveBuffer > 0)
+            ::setsockopt(lfd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         c.SetAddress("127.0.0.1");
         c.SetPort(port);
         c.SetActive(true);
@@ -126,7 +129,9 @@ TEST_F(ClientSocketTest, FailureTraces) {
         c.SetPort(closedPort());
         c.SetActive(true);
         EXPECT_EQ(t.events, k.inside);
-        pumpEvents(150);
+        (void)QTest::qWaitFor([&] { return t.events.size() >= k.inside.size() + k.later.size(); },
+                              5000);
+        pumpEvents(50); // nothing further comes
         EXPECT_EQ(t.events.mid(k.inside.size()), k.later);
         if (k.later.contains("Error(Connect)")) {
             ASSERT_EQ(t.errorCodes.size(), 1);
@@ -170,7 +175,7 @@ TEST_F(ClientSocketTest, SendAfterResetFailsInsideTheCall) {
     traceClient(c, t);
     const int peer = connectByAddress(c, t);
     resetRaw(peer);
-    QThread::msleep(50); // the reset arrives; no event is handled meanwhile
+    ASSERT_TRUE(waitResetArrived(c.Socket()->SocketHandle())); // no event is handled meanwhile
     const int before = int(t.events.size());
     EXPECT_EQ(c.Socket()->SendText("after reset"), -1);
     EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
@@ -180,6 +185,23 @@ TEST_F(ClientSocketTest, SendAfterResetFailsInsideTheCall) {
     EXPECT_EQ(c.Socket()->SendText("again"), 0);
     pumpEvents(50);
     EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
+}
+
+// The reset has been reported (OnError only) and the handler left the socket open: a send now
+// meets a connection that can no longer carry data. It fails inside the call with an error
+// code; it must not raise SIGPIPE, which would end the program.
+TEST_F(ClientSocketTest, SendAfterAReportedResetRaisesNoSignal) {
+    TClientSocket c;
+    Trace t;
+    traceClient(c, t);
+    const int peer = connectByAddress(c, t);
+    resetRaw(peer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.events.last() == "Error(Disconnect)"; }, 5000));
+    EXPECT_NE(c.Socket()->SocketHandle(), -1);
+    const int before = int(t.events.size());
+    EXPECT_EQ(c.Socket()->SendText("after the report"), -1);
+    EXPECT_EQ(t.events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
+    EXPECT_EQ(c.Socket()->SocketHandle(), -1);
 }
 
 TEST_F(ClientSocketTest, ReceiveAfterPeerClosedAndSendWhenNotConnected) {
@@ -309,7 +331,9 @@ TEST_F(ClientSocketTest, LargeSendToSlowReaderArrivesWholeAndInOrder) {
     TClientSocket c;
     Trace t;
     traceClient(c, t);
-    const int peer = connectByAddress(c, t);
+    // Small buffers on both sides, whatever the machine's defaults: the system cannot take
+    // 300 KB at once.
+    const int peer = connectByAddress(c, t, 16384);
     int small = 4096;
     ::setsockopt(c.Socket()->SocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     QByteArray big(300 * 1024, '\0');
@@ -344,7 +368,7 @@ TEST_F(ClientSocketTest, HardSendFailureOnAnotherThreadIsReportedOnTheGuiThread)
     traceClient(c, t);
     const int peer = connectByAddress(c, t);
     resetRaw(peer);
-    QThread::msleep(50);
+    ASSERT_TRUE(waitResetArrived(c.Socket()->SocketHandle()));
     const int before = int(t.events.size());
     std::atomic<int> results[2] = {-2, -2};
     std::thread sender([&] {

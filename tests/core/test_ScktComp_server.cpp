@@ -54,9 +54,13 @@ TEST_F(ServerSocketTest, ListenAcceptReadAndPeerClose) {
     Trace t;
     traceServer(s, t);
     s.SetPort(0);
+    // No effect on a server: it listens on every local address.
+    s.SetHost("no-such-host.invalid");
+    s.SetAddress("10.255.255.1");
     s.SetActive(true);
     EXPECT_EQ(t.events, QStringList({"Listen"}));
     EXPECT_TRUE(s.Active());
+    EXPECT_EQ(s.Socket()->GetLocalAddress(), QByteArray("0.0.0.0"));
     const quint16 port = listeningPort(s);
     ASSERT_NE(port, 0);
 
@@ -272,5 +276,55 @@ TEST_F(ServerSocketTest, StopTheServerFromAClientHandler) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, 5000));
     EXPECT_TRUE(m_clients[0].isNull());
     EXPECT_EQ(t.events.mid(3), QStringList({"ClientRead"}));
+    EXPECT_TRUE(waitEof(a));
+}
+
+// A peer that connects and resets before the server has taken the connection: the connection
+// object still hears of it (as it would of any reset) and can be closed and freed.
+TEST_F(ServerSocketTest, PeerResetBeforeTheAccept) {
+    TServerSocket s;
+    Trace t;
+    traceServer(s, t);
+    s.OnClientError = [&](QObject *, TCustomWinSocket *c, TErrorEvent e, int &code) {
+        t.add(QStringLiteral("ClientError#%1(%2)").arg(indexOf(c)).arg(errorEventName(e)));
+        t.errorCodes << code;
+        code = 0;
+        c->Disconnect(c->SocketHandle());
+    };
+    s.SetActive(true);
+    const int a = rawConnect(listeningPort(s));
+    resetRaw(a); // no event handled in between: the server has not accepted yet
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients[0].isNull(); }, 5000));
+    EXPECT_EQ(t.events, QStringList({"Listen", "ClientConnect#1", "Accept#1",
+                                     "ClientError#1(Disconnect)", "ClientDisconnect#1"}));
+    EXPECT_EQ(t.errorCodes, QList<int>({winsock::WSAECONNRESET}));
+    EXPECT_EQ(s.Socket()->ActiveConnections(), 0);
+}
+
+// The connect handler refuses the connection and then runs a nested loop (a message box): the
+// connection object stays valid until the accept notification has been handled.
+TEST_F(ServerSocketTest, FreeWaitsForTheConnectHandlerThatRunsANestedLoop) {
+    TServerSocket s;
+    Trace t;
+    traceServer(s, t);
+    s.OnClientConnect = [&](QObject *, TCustomWinSocket *c) {
+        m_clients << QPointer<TCustomWinSocket>(c);
+        t.add("ClientConnect");
+        c->Close();
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_FALSE(m_clients[0].isNull());
+        if (m_clients[0])
+            EXPECT_EQ(c->SocketHandle(), -1);
+        t.add("HandlerDone");
+    };
+    s.SetActive(true);
+    const int a = rawConnect(listeningPort(s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.events.contains("HandlerDone"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_clients[0].isNull(); }, 5000));
+    EXPECT_EQ(t.events, QStringList({"Listen", "ClientConnect", "ClientDisconnect#1", "HandlerDone",
+                                     "Accept#1"}));
     EXPECT_TRUE(waitEof(a));
 }

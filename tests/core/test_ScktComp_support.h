@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -124,12 +125,16 @@ protected:
         return fd;
     }
 
-    // A loopback port that nobody listens on.
+    // A loopback port that nobody listens on: bound without listening and kept so until the
+    // test ends, so that no other program can take it meanwhile; a connect to it is refused.
     quint16 closedPort() {
-        quint16 port = 0;
-        const int fd = rawListen(&port);
-        closeRaw(fd);
-        return port;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+        m_rawFds << fd;
+        return localPort(fd);
     }
 
     // Accepts one connection, running the event loop while it waits.
@@ -196,6 +201,12 @@ protected:
     }
 
     // True when the peer has closed (recv gives 0) within the time.
+    // Waits, handling no event meanwhile, until a reset of the peer has reached socket fd.
+    static bool waitResetArrived(int fd, int timeoutMs = 5000) {
+        pollfd p{fd, 0, 0};
+        return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+    }
+
     static bool waitEof(int fd, int timeoutMs = 5000) {
         return QTest::qWaitFor(
             [&] {

@@ -155,6 +155,7 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
     } cases[] = {
         {"127.0.0.1", 0, {0x7F000001u}},
         {"localhost", 0, {0x7F000001u}},
+        {"127.0.0.1.", 0, {0x7F000001u}}, // a literal with the root's dot
         {"no-such-host.invalid", WSAHOST_NOT_FOUND, {}},
     };
     QObject context;
@@ -227,10 +228,13 @@ TEST_F(WinsockTest, SinkNotificationRules) {
 // A refused connect and one that fails at once are both reported later as FD_CONNECT with the
 // error; queued notices of an earlier subscription are dropped.
 TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
-    quint16 port = 0;
-    const TSocket l = listener(&port);
-    ::close(l);
-    m_open.removeAll(l);
+    // Bound without listening, and kept so: connects to it are refused, and no other program
+    // can take the port meanwhile.
+    const TSocket l = keep(winsock::socket());
+    ASSERT_EQ(winsock::bind(l, Endpoint{0x7F000001u, 0}), 0);
+    Endpoint bound;
+    getsockname(l, &bound);
+    const quint16 port = bound.port;
     struct Case {
         quint32 address;
         bool atOnce;
