@@ -136,8 +136,9 @@ TEST_F(ClientSocketTest, FailureTraces) {
         if (k.later.contains("Error(Connect)")) {
             ASSERT_EQ(t.errorCodes.size(), 1);
             EXPECT_NE(t.errorCodes[0], 0);
-            if (QString(k.name) == "refused")
+            if (QString(k.name) == "refused") {
                 EXPECT_EQ(t.errorCodes[0], winsock::WSAECONNREFUSED);
+            }
             // The component leaves the socket as it is, until a user closes it.
             EXPECT_FALSE(c.Active());
             EXPECT_FALSE(c.Socket()->Connected());
@@ -344,7 +345,7 @@ TEST_F(ClientSocketTest, LargeSendToSlowReaderArrivesWholeAndInOrder) {
     EXPECT_GT(c.Socket()->SendQueueLength(), 0) << "the system took it all at once";
     EXPECT_EQ(c.Socket()->SendText("TAIL"), 4);
     QByteArray got;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             // A few kilobytes a turn: the sender keeps finding the socket full.
             char buf[8192];
@@ -401,7 +402,7 @@ TEST_F(ClientSocketTest, SendsFromAnotherThreadKeepTheirOrder) {
                                  QByteArray(2000, 'x'));
     });
     QByteArray got;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             char buf[8192];
             const ssize_t n = ::recv(peer, buf, sizeof buf, 0);

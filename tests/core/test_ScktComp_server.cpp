@@ -316,8 +316,9 @@ TEST_F(ServerSocketTest, FreeWaitsForTheConnectHandlerThatRunsANestedLoop) {
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
         EXPECT_FALSE(m_clients[0].isNull());
-        if (m_clients[0])
+        if (m_clients[0]) {
             EXPECT_EQ(c->SocketHandle(), -1);
+        }
         t.add("HandlerDone");
     };
     s.SetActive(true);

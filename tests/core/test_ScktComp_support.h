@@ -140,7 +140,7 @@ protected:
     // Accepts one connection, running the event loop while it waits.
     int rawAccept(int listenFd) {
         int fd = -1;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 return fd >= 0;
@@ -184,7 +184,7 @@ protected:
     // Reads until count bytes came (or the peer closed), running the event loop meanwhile.
     static QByteArray readRaw(int fd, int count, int timeoutMs = 5000) {
         QByteArray got;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 char buf[65536];
                 for (;;) {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Types, RLoginMenus,
                                            MenuCase{"3", true, true}, MenuCase{"4", false, true}));
 
 TEST_F(Dispatch, RLoginRecordsTheIdentityAndTheOwnRow) {
-    LogonWindow *logon = NewLogon();
+    NewLogon();
     Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "1"));
     EXPECT_EQ(dm->OwnName, "alice");
     EXPECT_EQ(dm->Password, "secret1");

@@ -124,8 +124,9 @@ TEST(TableFile, DamagedFilesNeverReadPastTheEnd) {
         QByteArray exact(c.bytes.constData(), c.bytes.size());
         ParseTableFile(exact, t);
         EXPECT_EQ(t.RecordCount(), c.rows) << c.what;
-        if (c.fields)
+        if (c.fields) {
             EXPECT_EQ(t.Fields().size(), c.fields) << c.what;
+        }
     }
 }
 

@@ -254,8 +254,9 @@ TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
         ASSERT_EQ(got.size(), 1);
         EXPECT_EQ(got[0].kind, FD_CONNECT);
         EXPECT_NE(got[0].error, 0);
-        if (!k.atOnce)
+        if (!k.atOnce) {
             EXPECT_EQ(got[0].error, WSAECONNREFUSED);
+        }
     }
 
     // A notice queued for one subscription is not delivered after a new select.
