@@ -6,21 +6,6 @@
 
 namespace {
 
-constexpr int FrameHeaderSize = 8;
-
-// The value of the seven length digits of a complete header, or 0 when they are not all
-// decimal digits. The first header byte (0xB1 from the writer) is not examined.
-int HeaderLength(const QByteArray &Header) {
-    int value = 0;
-    for (int i = 1; i < FrameHeaderSize; ++i) {
-        const char c = Header.at(i);
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // Runs an event handler; nothing it throws goes further than the connection.
 template <class F> void Guard(const char *event, F &&call) {
     try {
@@ -33,55 +18,6 @@ template <class F> void Guard(const char *event, F &&call) {
 }
 
 } // namespace
-
-void TFrameReader::Append(const QByteArray &Bytes) { FUnconsumed.append(Bytes); }
-
-bool TFrameReader::Next(QByteArray &Payload) {
-    while (!FUnconsumed.isEmpty()) {
-        bool consumed = false;
-        if (FExpected == 0 && FHeader.size() < FrameHeaderSize) {
-            const qsizetype take =
-                std::min<qsizetype>(FrameHeaderSize - FHeader.size(), FUnconsumed.size());
-            FHeader.append(FUnconsumed.left(take));
-            FUnconsumed.remove(0, take);
-            consumed = take > 0;
-            if (FHeader.size() == FrameHeaderSize) {
-                FExpected = HeaderLength(FHeader);
-                FHeader.clear();
-                if (FExpected == 0) {
-                    // A damaged header: the rest of this read cannot be trusted to be aligned.
-                    FUnconsumed.clear();
-                    return false;
-                }
-            }
-        }
-        if (FExpected > 0 && FPayload.size() < FExpected && !FUnconsumed.isEmpty()) {
-            const qsizetype need = FExpected - FPayload.size();
-            consumed = true;
-            if (FUnconsumed.size() < need) {
-                FPayload.append(FUnconsumed);
-                FUnconsumed.clear();
-            } else {
-                FPayload.append(FUnconsumed.left(need));
-                FUnconsumed.remove(0, need);
-                Payload = FPayload;
-                FPayload.clear();
-                FExpected = 0;
-                return true;
-            }
-        }
-        if (!consumed)
-            FUnconsumed.clear();
-    }
-    return false;
-}
-
-void TFrameReader::Reset() {
-    FExpected = 0;
-    FHeader.clear();
-    FPayload.clear();
-    FUnconsumed.clear();
-}
 
 TComClient::TComClient(QObject *parent) : QObject(parent) {
     FClientSocket = new TClientSocket(this);

@@ -4,44 +4,13 @@
 #pragma once
 
 #include "core/ScktComp.h"
+#include "core/pubEnvelope.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-
-// The frame reader: cuts a byte stream into server frames (a first byte, seven length digits,
-// the payload) and hands out their payloads in stream order.
-class TFrameReader {
-public:
-    // Appends received bytes to the unconsumed bytes.
-    void Append(const QByteArray &Bytes);
-
-    // Takes the next complete payload out of the unconsumed bytes. Answers false when the bytes
-    // received so far complete no payload (a partial header or payload is kept for the next
-    // read). A header whose seven digits are not all decimal digits, or whose value is 0, drops
-    // itself and every unconsumed byte received with it.
-    //
-    // All state lives here, never in a caller: a payload is taken out before the caller handles
-    // it, so a nested call (a read handled inside a message box opened by the handler of an
-    // earlier payload) continues from where the stream stands and never sees a payload twice.
-    bool Next(QByteArray &Payload);
-
-    // Forgets the partial frame and the unconsumed bytes.
-    void Reset();
-
-    int ExpectedLength() const { return FExpected; }
-    const QByteArray &Header() const { return FHeader; }
-    const QByteArray &PartialPayload() const { return FPayload; }
-    const QByteArray &Unconsumed() const { return FUnconsumed; }
-
-private:
-    int FExpected = 0; // 0 while a header is being read
-    QByteArray FHeader;
-    QByteArray FPayload;
-    QByteArray FUnconsumed;
-};
 
 // Events of the connection. Sender is the inner TClientSocket, Socket its socket object.
 using TComReadEvent =

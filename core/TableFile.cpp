@@ -1,6 +1,6 @@
 #include "core/TableFile.h"
 
-#include "core/pub.h"
+#include "core/FileWrite.h"
 #include "platform/dpapi/Dpapi.h"
 
 #include <QFile>

@@ -108,11 +108,6 @@ void CopyFileBytes(const QString &source, const QString &target) {
     WriteFileBytes(target, in.readAll());
 }
 
-bool WriteFileBytes(const QString &path, const QByteArray &bytes) {
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-}
-
 void WaitMs(int milliseconds) { vcl::WaitMs(milliseconds); }
 
 QList<QByteArray> SplitLines(const QByteArray &text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKThemes.h"
+#include "core/FileWrite.h"
 #include "core/pubEnvelope.h" // the unit's wire routines: frame, envelope, command text
 
 #include <QByteArray>
@@ -33,8 +34,6 @@ QByteArray FileNameOnly(const QByteArray &path);
 QString FileNameOnly(const QString &path);
 // "..." and the last 22 characters of a path longer than 32 characters.
 QString ShortenPath(const QString &path);
-// Writes the bytes over the file in one step (a failed write leaves the old file whole).
-bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // Copies the whole source over the target when both names are given and the source exists.
 void CopyFileBytes(const QString &source, const QString &target);
 // Waits while window messages, socket events and timers go on being handled.

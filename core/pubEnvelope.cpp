@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -292,4 +293,72 @@ QByteArray MakeCommand(const QByteArray &Word, std::initializer_list<QByteArray>
         Text.append(FieldStart).append(F);
     Text.append(FieldStart);
     return Text;
+}
+
+// ---- Frame reader ----
+
+namespace {
+
+// The value of the seven length digits of a complete header, or 0 when they are not all
+// decimal digits. The first header byte (0xB1 from the writer) is not examined.
+int HeaderLength(const QByteArray &Header) {
+    int value = 0;
+    for (int i = 1; i < ServerFrameHeaderSize; ++i) {
+        const char c = Header.at(i);
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+void TFrameReader::Append(const QByteArray &Bytes) { FUnconsumed.append(Bytes); }
+
+bool TFrameReader::Next(QByteArray &Payload) {
+    while (!FUnconsumed.isEmpty()) {
+        bool consumed = false;
+        if (FExpected == 0 && FHeader.size() < ServerFrameHeaderSize) {
+            const qsizetype take =
+                std::min<qsizetype>(ServerFrameHeaderSize - FHeader.size(), FUnconsumed.size());
+            FHeader.append(FUnconsumed.left(take));
+            FUnconsumed.remove(0, take);
+            consumed = take > 0;
+            if (FHeader.size() == ServerFrameHeaderSize) {
+                FExpected = HeaderLength(FHeader);
+                FHeader.clear();
+                if (FExpected == 0) {
+                    // A damaged header: the rest of this read cannot be trusted to be aligned.
+                    FUnconsumed.clear();
+                    return false;
+                }
+            }
+        }
+        if (FExpected > 0 && FPayload.size() < FExpected && !FUnconsumed.isEmpty()) {
+            const qsizetype need = FExpected - FPayload.size();
+            consumed = true;
+            if (FUnconsumed.size() < need) {
+                FPayload.append(FUnconsumed);
+                FUnconsumed.clear();
+            } else {
+                FPayload.append(FUnconsumed.left(need));
+                FUnconsumed.remove(0, need);
+                Payload = FPayload;
+                FPayload.clear();
+                FExpected = 0;
+                return true;
+            }
+        }
+        if (!consumed)
+            FUnconsumed.clear();
+    }
+    return false;
+}
+
+void TFrameReader::Reset() {
+    FExpected = 0;
+    FHeader.clear();
+    FPayload.clear();
+    FUnconsumed.clear();
 }

@@ -153,10 +153,11 @@ TEST(SkinPictures, EveryReadPositionNamesAPictureOfItsStyleSize) {
         EXPECT_EQ(size(t.style, 69), t.tab) << name;
         EXPECT_EQ(size(t.style, 70), t.tab) << name;
         EXPECT_EQ(size(t.style, 71), t.line) << name;
-        if (t.captionButton > 0)
+        if (t.captionButton > 0) {
             for (int pos = 47; pos <= 55; ++pos)
                 EXPECT_EQ(size(t.style, pos), QSize(t.captionButton, t.captionButton))
                     << name << " " << pos;
+        }
         EXPECT_EQ(size(t.style, 22), QSize(16, 16)) << name;
     }
 }
