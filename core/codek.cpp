@@ -222,7 +222,7 @@ TBlowfishCipher::TBlowfishCipher(const QByteArray &Key)
     : TBlowfishCipher(Key.constData(), Key.size()) {}
 
 TBlowfishCipher::TBlowfishCipher(const void *Key, qint64 KeyLength) {
-    CheckKeyLength(KeyLength, ClassKeySize);
+    CheckKeyLength(KeyLength, kClassKeySize);
     const auto *K = static_cast<const uint8_t *>(Key);
     std::memcpy(S, InitialS, sizeof S);
     qint64 J = 0;
