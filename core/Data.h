@@ -24,14 +24,6 @@ class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
-// Component names by which the data module finds the windows it drives.
-namespace FormNames {
-inline constexpr const char *MainForm = "MainForm";   // the lobby window
-inline constexpr const char *FirstForm = "FirstForm"; // the logon window
-inline constexpr const char *NewForm = "NewForm";     // the registration window
-inline constexpr const char *ASD = "ASD";             // the administrator console
-} // namespace FormNames
-
 class TDM : public QObject {
     Q_OBJECT
 public:
@@ -107,8 +99,9 @@ public:
     void FillLobbyBoxes();
     void DataModuleDestroy();
 
-    // Writes the account table to "Data\\user.dat".
-    void SaveAccounts();
+    // Writes the account table to "Data\\user.dat"; false when the file could not be written
+    // (WriteFileBytes warned; the caller tells the user when the user caused the write).
+    [[nodiscard]] bool SaveAccounts();
 
     // ---- Chat connection and dispatcher (core/ComClient, core/DataDispatch.cpp) ----
     // The connection to the chat server, made with the data module (inactive, port 0).
@@ -128,11 +121,13 @@ public:
     void MainClientLookup(QObject *Sender);
     void MainClientConnecting(QObject *Sender);
     // What the logon window's first show does with the connection: points MainClient at the
-    // server address setting and the chat port and activates it.
+    // server address setting (a dotted address as its Address, a host name as its Host, which
+    // is looked up) and the chat port and activates it.
     void ConnectMainClient();
     // Creates and shows a fresh logon window (its first show connects); while the program has
-    // no logon window maker, connects at once; a logon window that is still open stays and
-    // connects again. Used by the program main and the disconnect road.
+    // no logon window maker, connects at once. A logon window that still exists, shown or
+    // hidden (the tray menu's Hide), is kept: it is shown and connects again. Used by the
+    // program main and the disconnect road.
     void ShowLogonWindow();
     // Sends a command text (EncodeCommand) on the chat connection, only while it is active.
     void SendCommand(const QByteArray &commandText);

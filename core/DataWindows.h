@@ -1,17 +1,31 @@
-// What the data module's connection handlers and dispatcher need from the windows they drive.
-// The data module finds a window by its component name (FormNames, or the name kept in
-// ChatFormTable) and uses it through the interface it implements, only when it exists; a window
-// class implements the interface beside its QWidget base.
+// What the data module, its connection handlers and its dispatcher need from the windows they
+// drive. The data module finds a window by its component name (FormNames, or the name kept in
+// ChatFormTable) through the application registry and uses it through the interface it
+// implements, only when it exists; a window class implements the interface beside its QWidget
+// base.
 #pragma once
+
+#include "platform/vcl/Application.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class MemTable;
 
+// Component names by which the data module finds the windows it drives.
 namespace FormNames {
-inline constexpr const char *InfoForm = "InfoForm"; // the user information window
+inline constexpr const char *MainForm = "MainForm";   // the lobby window
+inline constexpr const char *FirstForm = "FirstForm"; // the logon window
+inline constexpr const char *NewForm = "NewForm";     // the registration window
+inline constexpr const char *ASD = "ASD";             // the administrator console
+inline constexpr const char *InfoForm = "InfoForm";   // the user information window
 } // namespace FormNames
+
+// The window registered under the component name, when it exists and implements the interface.
+template <class I> I *FindWindow(const QString &componentName) {
+    return dynamic_cast<I *>(vcl::FindForm(componentName));
+}
 
 // The logon window (FormNames::FirstForm).
 class ILogonWindow {
@@ -28,8 +42,7 @@ public:
     virtual bool SavePasswordChecked() const = 0;
 };
 
-// The main (lobby) window (FormNames::MainForm). Its GroupBox is the QComboBox child of that
-// name that TDM::FillLobbyBoxes fills.
+// The main (lobby) window (FormNames::MainForm).
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
@@ -45,6 +58,24 @@ public:
     virtual void RepaintUserList() = 0;
     // Empties the room list view and RoomsTable (closed and reopened).
     virtual void ClearRooms() = 0;
+    // GroupBox, the lobby box: its entries in order, one appended at the end, the entry at an
+    // index selected.
+    virtual QStringList LobbyBoxItems() const = 0;
+    virtual void AddLobbyBoxItem(const QString &lobby) = 0;
+    virtual void SelectLobbyBoxItem(int index) = 0;
+    // Stops the info ticker (InfoPanel).
+    virtual void StopInfoTicker() = 0;
+    // Set before the disconnect road closes the window: its close handler then leaves the
+    // program running.
+    virtual void SetClosingForReconnect(bool closing) = 0;
+};
+
+// The administrator console (FormNames::ASD).
+class IConsoleWindow {
+public:
+    virtual ~IConsoleWindow() = default;
+    // GroupBox, BGroupBox and ALobBox: each emptied, then given these lobbies in order.
+    virtual void SetLobbyBoxes(const QStringList &lobbies) = 0;
 };
 
 // The user information window (created on demand under the name FormNames::InfoForm).
