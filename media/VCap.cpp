@@ -117,6 +117,11 @@ QImage CopyFrame(const video::FrameView &frame) {
     if (image.isNull())
         return {};
     const std::size_t rowBytes = std::size_t(f.width) * video::kBytesPerPixel;
+    if (qsizetype(f.stride) == image.bytesPerLine()) {
+        // Rows laid out alike: one copy, the last row without its padding.
+        std::memcpy(image.bits(), frame.data, std::size_t(f.stride) * (f.height - 1) + rowBytes);
+        return image;
+    }
     for (int y = 0; y < f.height; ++y)
         std::memcpy(image.scanLine(y), frame.data + qsizetype(y) * f.stride, rowBytes);
     return image;
