@@ -151,8 +151,12 @@ public:
         v4l2_buffer buf{};
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_MMAP;
-        if (Ioctl(FFd, VIDIOC_DQBUF, &buf) != 0)
-            return errno == EAGAIN ? ReadResult::Timeout : ReadResult::Lost;
+        if (Ioctl(FFd, VIDIOC_DQBUF, &buf) != 0) {
+            // An error state with no frame to take would wake every poll at once: the stream is
+            // over.
+            const bool errorState = p.revents & (POLLERR | POLLHUP | POLLNVAL);
+            return errno == EAGAIN && !errorState ? ReadResult::Timeout : ReadResult::Lost;
+        }
         if (buf.index >= FBuffers.size())
             return ReadResult::Lost;
         const Buffer &b = FBuffers[buf.index];
