@@ -1,9 +1,9 @@
 // The webcam control. It lists the machine's video and audio sources, binds the chosen camera,
 // paints its live preview in its own client area, and hands single frames to its owner on
 // request. Frames are read on a capture thread of the control's own: the thread copies each frame
-// (with its own width, height and stride) under the control's lock and posts a call to the GUI
-// thread; it never touches the widget. The control shows no messages: a camera that fails shows
-// as one that does not preview.
+// with its own width, height and stride, hands the copy over under the control's lock and posts a
+// call to the GUI thread; it never touches the widget. The control shows no messages: a camera
+// that fails shows as one that does not preview.
 #pragma once
 
 #include "platform/video/VideoBackend.h"
