@@ -6,6 +6,7 @@
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
+#include "platform/sysinfo/SysInfo.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 
@@ -159,6 +160,8 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     SLib->SetMTStyle(TSKUIStyle::DeepBlue);
     SLib->SetTitleColor(clSilver);
     SLib->SetButtonColor(clSilver);
+
+    MInfo = new sysinfo::TSystemInfo(this);
 }
 
 TDM::~TDM() {
@@ -178,15 +181,15 @@ void TDM::DataModuleCreate() {
     }
     // 2. The room pictures.
     LoadRoomPictures();
-    // 3. Chat font; the chat colours come from "Data\chcol.dat" once the settings files are read
-    //    (not read yet: the built-in colours stand).
+    // 3. Chat font and the chat colours of "Data\chcol.dat".
     ChatFontName = "Tahoma";
+    LoadChatColors();
     // 4. Bad words and restriction flags.
     BadWords.clear();
     for (bool &flag : RedDotFlags)
         flag = false;
-    // 5. Browser kind: no browser conversation on this desktop.
-    BrowserKind = "None";
+    // 5. Browser kind.
+    DetectBrowser();
     // 6. Skin background, identity, tray hint, own room.
     SkinBackground = QImage();
     OwnName.clear();
@@ -204,8 +207,15 @@ void TDM::DataModuleCreate() {
     ServerPort = ServerSettings.ChatPort;
     // 9. Option file.
     ReadOptions();
-    // 10.-13. Font file, skin file, the skin's colours and styles on SLib, and the HTML header
-    //    files: not read yet (no settings files); SLib keeps its built-in settings.
+    // 10. Font file.
+    ReadFontSettings();
+    // 11. Skin file.
+    ReadSkinSettings();
+    // 12. SLib takes the skin.
+    ApplySkinToStyleSource();
+    // 13. The chat background and the header pages.
+    ChatBackground = ChatBackgroundText(Skin.EditsColor);
+    RewriteHtmlHeaders();
     // 14.-16. Table files; the icon caches are filled by the icon client (not there yet).
     LoadTables();
     TrayIcon->show();

@@ -3,7 +3,10 @@
 // the logged-on user that every window reads.
 #pragma once
 
+#include "COMPONENTS/SKIN/SKPublic.h"
 #include "core/ServerIni.h"
+#include "core/SettingsFiles.h"
+#include "core/SkinFile.h"
 #include "platform/memdata/MemTable.h"
 
 #include <QByteArray>
@@ -23,6 +26,9 @@ class TCustomWinSocket;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
+namespace sysinfo {
+class TSystemInfo;
+}
 
 class TDM : public QObject {
     Q_OBJECT
@@ -135,6 +141,54 @@ public:
 private:
     TComClient *MakeMainClient();
     // ---- end of the chat connection block ----
+
+public:
+    // ---- Settings, skin and header pages (core/DataSettings.cpp) ----
+    // The skin settings; the background picture is SkinBackground.
+    TSkinSettings Skin;
+    // Charset name, font name and font sizes ("data\font.dat"); the charset code is CharsetCode.
+    TFontSettings Font;
+    TColor ChatTextColor = kDefaultChatColor;
+    TColor ChatNameColor = kDefaultChatColor;
+    // "#rrggbb" of the edits colour: the chat views' background.
+    QByteArray ChatBackground;
+
+    void LoadChatColors();
+    void SaveChatColors(TColor textColor, TColor nameColor);
+    int ChatColorIndex() const;
+    // Reads a skin file into the skin settings and the background picture (no file: nothing).
+    void LoadSkinColors(const QString &fileName);
+    // Writes the skin settings and the background picture; false when the write failed.
+    bool SaveSkinColors(const QString &fileName);
+    // SLib takes the skin, then the skin editor, the main window, the logon window, the user
+    // information window and the administrator console re-apply it, where they exist.
+    void ApplySkinToForms();
+    // SLib takes the skin's colours and styles (start-up step 12 and ApplySkinToForms).
+    void ApplySkinToStyleSource();
+    // Sets a lobby skin file's sizes and glyphs on the main window (no file: nothing).
+    void LoadLobbySkin(const QString &fileName);
+    // The lobby skin file named in "Data\lobsk.dat" (empty when none), and its writer.
+    QString LobbySkinPath() const;
+    bool SaveLobbySkinPath(const QString &path);
+    void RewriteHtmlHeaders();
+
+    // ---- Browser and bad words ----
+    void DetectBrowser();
+    // Opens a web address in the user's browser; an empty address does nothing.
+    void OpenUrl(const QByteArray &address);
+    // True when the text may be sent; false (after telling the user) when it holds a bad word.
+    bool CheckBadWords(const QByteArray &text);
+    // A word of the server's list (Bmat), lower-cased, unless the list holds it.
+    void AddBadWord(const QByteArray &word);
+
+    // ---- Machine identifier ----
+    sysinfo::TSystemInfo *MInfo;
+    QByteArray GetMachineId();
+    QByteArray GetMacText();
+
+private:
+    void ReadFontSettings();
+    void ReadSkinSettings();
 
 private:
     void LoadRoomPictures();

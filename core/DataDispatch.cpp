@@ -129,7 +129,7 @@ void VINV(TDM &dm, const TCommand &c) {
     // The address comes from the server: only a web page goes to the browser, never a file,
     // a script or another program's scheme.
     if (IsDownloadAddress(c.F[0]))
-        vcl::OpenUrl(Text(c.F[0]).trimmed());
+        dm.OpenUrl(c.F[0].trimmed());
     vcl::ShowError("Your client version can't work! Please download a new version!");
     CloseForm(FormNames::FirstForm);
 }

@@ -8,8 +8,11 @@
 #include "platform/vcl/Application.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 class MemTable;
 
@@ -99,4 +102,38 @@ public:
     virtual MemTable *UserTable() = 0;
     virtual void RenameUser(const QByteArray &oldName, const QByteArray &newName) = 0;
     virtual void RefreshUserList() = 0;
+};
+
+// ---- Skin ----
+
+namespace FormNames {
+inline constexpr const char *SkinForm = "SkinForm"; // the skin editor
+} // namespace FormNames
+
+// Every skinned window: its apply-skin step copies the data module's skin and font settings onto
+// its controls (border width to its frame; form colour to the window, frame and panels; label,
+// button-font and title colours; edits colour and edits border colour; charset, font name and
+// font sizes), then repaints. TDM::ApplySkinToForms calls it for the windows that follow a
+// changed skin at once.
+class ISkinnedWindow {
+public:
+    virtual ~ISkinnedWindow() = default;
+    virtual void ApplySkin() = 0;
+};
+
+// The main window's frame strips as a lobby skin file gives them (TDM::LoadLobbySkin).
+struct TLobbySkinLook {
+    // Heights of STopPanel and SBotPanel, widths of SLeftPanel and SRightPanel, the widths of
+    // ST1, ST3, SB1, SB3 and the heights of SL1, SL3, SR1, SR3.
+    std::array<int, 12> Sizes{};
+    // The glyphs of ST1, ST2, ST3, SB1, SB2, SB3, SL1, SL2, SL3, SR1, SR2, SR3; only the first
+    // GlyphCount came from the file (one that could not be decoded is a null image).
+    std::array<QImage, 12> Glyphs;
+    int GlyphCount = 0;
+};
+
+class ILobbySkinWindow {
+public:
+    virtual ~ILobbySkinWindow() = default;
+    virtual void SetLobbySkin(const TLobbySkinLook &look) = 0;
 };

@@ -67,9 +67,11 @@ protected:
 TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
-    EXPECT_EQ(Tree(root.path()), (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles",
-                                              "Data/RoomIcons", "Data/opt.dat", "Data/server.ini",
-                                              "Favorites", "WebPages", "WebPages/Images"}));
+    EXPECT_EQ(Tree(root.path()),
+              (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
+                           "Data/chat.html", "Data/def.skn", "Data/font.dat", "Data/msg.html",
+                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages",
+                           "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
@@ -85,7 +87,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_FALSE(ResForm->isVisible());
     EXPECT_EQ(DM->SLib->MBStyle(), TSKUIStyle::Protein);
     EXPECT_EQ(DM->SLib->MTStyle(), TSKUIStyle::DeepBlue);
-    EXPECT_EQ(DM->SLib->ButtonColor, clSilver);
+    EXPECT_EQ(DM->SLib->ButtonColor, 0x7E7E7Eu); // the default skin's buttons colour
     EXPECT_FALSE(DM->SLib->ButtonPicture(TSKLib::bsNormal).isNull());
 }
 
