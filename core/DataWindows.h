@@ -5,6 +5,7 @@
 // base.
 #pragma once
 
+#include "platform/memdata/MemTable.h"
 #include "platform/vcl/Application.h"
 
 #include <QByteArray>
@@ -14,7 +15,12 @@
 
 #include <array>
 
-class MemTable;
+// The field layout of the main window's RoomsTable.
+inline QList<FieldDef> RoomsTableDesign() {
+    return {{"Name", FieldKind::Text, 32},  {"Users", FieldKind::Text, 4},
+            {"Status", FieldKind::Text, 1}, {"Lock", FieldKind::Text, 1},
+            {"URL", FieldKind::Text, 250},  {"RIcon", FieldKind::Text, 30}};
+}
 
 // Component names by which the data module finds the windows it drives.
 namespace FormNames {
@@ -71,6 +77,26 @@ public:
     // Set before the disconnect road closes the window: its close handler then leaves the
     // program running.
     virtual void SetClosingForReconnect(bool closing) = 0;
+
+    // ---- Entry points of the lobby, room and user commands ----
+    virtual void RemoveUser(const QByteArray &name) = 0;
+    // One received lobby chat line (the sender's name is carried by the HTML).
+    virtual void AppendChatLine(const QByteArray &sender, const QByteArray &html) = 0;
+    // "Clear Text Chat": the lobby chat view and its list of lines emptied.
+    virtual void ClearChat() = 0;
+    // The window's RoomsTable (Name 32, Users 4, Status 1, Lock 1, URL 250, RIcon 30).
+    virtual MemTable *RoomsTable() = 0;
+    // True when no item of RoomsView has exactly that caption (case-sensitive).
+    virtual bool RoomNotListed(const QByteArray &room) const = 0;
+    // A RoomsView item with the caption and the picture index into RoomImages.
+    virtual void AddRoomItem(const QByteArray &room, int imageIndex) = 0;
+    // Deletes the first RoomsView item whose caption is exactly the name.
+    virtual void RemoveRoom(const QByteArray &room) = 0;
+    // The first RoomsView item whose caption is exactly oldName gets the caption newName.
+    virtual void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) = 0;
+    // The info ticker (InfoPanel): whether it runs, and a run of these lines from the start.
+    virtual bool InfoTickerRunning() const = 0;
+    virtual void StartInfoTicker(const QByteArray &lines) = 0;
 };
 
 // The administrator console (FormNames::ASD).

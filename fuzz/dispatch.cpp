@@ -50,6 +50,20 @@ public:
     }
     void StopInfoTicker() override {}
     void SetClosingForReconnect(bool) override {}
+    void RemoveUser(const QByteArray &) override {}
+    void AppendChatLine(const QByteArray &, const QByteArray &) override {}
+    void ClearChat() override {}
+    MemTable *RoomsTable() override { return &FRooms; }
+    bool RoomNotListed(const QByteArray &room) const override { return !FRoomItems.contains(room); }
+    void AddRoomItem(const QByteArray &room, int) override { FRoomItems << room; }
+    void RemoveRoom(const QByteArray &room) override { FRoomItems.removeOne(room); }
+    void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) override {
+        const qsizetype at = FRoomItems.indexOf(oldName);
+        if (at >= 0)
+            FRoomItems[at] = newName;
+    }
+    bool InfoTickerRunning() const override { return false; }
+    void StartInfoTicker(const QByteArray &) override {}
     void Empty() {
         FLobbyBox.clear();
         FMenus.clear();
@@ -58,6 +72,8 @@ public:
 private:
     QStringList FLobbyBox;
     QMap<QByteArray, bool> FMenus;
+    MemTable FRooms{RoomsTableDesign()};
+    QList<QByteArray> FRoomItems;
 };
 
 class Console : public QWidget, public IConsoleWindow {

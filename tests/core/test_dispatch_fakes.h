@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,6 +78,38 @@ public:
     void SelectLobbyBoxItem(int index) override { selectedLobby = lobbyBox.value(index); }
     void StopInfoTicker() override { ++tickerStops; }
     void SetClosingForReconnect(bool closing) override { closingForReconnect = closing; }
+    void RemoveUser(const QByteArray &name) override { removed << name; }
+    void AppendChatLine(const QByteArray &sender, const QByteArray &html) override {
+        chatLines << (sender + ":" + html);
+    }
+    void ClearChat() override { chatLines.clear(); }
+    MemTable *RoomsTable() override { return &rooms; }
+    bool RoomNotListed(const QByteArray &room) const override {
+        return std::none_of(roomItems.begin(), roomItems.end(),
+                            [&](const auto &item) { return item.first == room; });
+    }
+    void AddRoomItem(const QByteArray &room, int imageIndex) override {
+        roomItems << qMakePair(room, imageIndex);
+    }
+    void RemoveRoom(const QByteArray &room) override {
+        for (int i = 0; i < roomItems.size(); ++i)
+            if (roomItems[i].first == room) {
+                roomItems.removeAt(i);
+                return;
+            }
+    }
+    void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) override {
+        for (auto &item : roomItems)
+            if (item.first == oldName) {
+                item.first = newName;
+                return;
+            }
+    }
+    bool InfoTickerRunning() const override { return tickerRunning; }
+    void StartInfoTicker(const QByteArray &lines) override {
+        tickerRunning = true;
+        tickerLines << lines;
+    }
 
     // The close handler's view of the flag, as the main window's close handler reads it.
     void closeEvent(QCloseEvent *event) override {
@@ -95,6 +128,12 @@ public:
     QList<QByteArray> renamed;
     int repaints = 0;
     int roomClears = 0;
+    QList<QByteArray> removed;
+    QList<QByteArray> chatLines;
+    MemTable rooms{RoomsTableDesign()};
+    QList<QPair<QByteArray, int>> roomItems;
+    bool tickerRunning = false;
+    QList<QByteArray> tickerLines;
 };
 
 class ConsoleWindow : public QWidget, public IConsoleWindow {
