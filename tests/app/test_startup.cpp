@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/Res.h"
 #include "core/pub.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -136,12 +138,13 @@ TEST_F(Startup, TrayCloseEndsTheProgramAfterHalfASecond) {
 
 TEST_F(Startup, TrayShowWithOnlyTheLogonWindowShowsIt) {
     ASSERT_TRUE(Start());
-    QWidget logon;
-    logon.setObjectName("FirstForm");
+    QPointer<QWidget> logon = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(logon) << "start-up shows the logon window";
+    logon->hide();
     DM->Show1->trigger();
-    EXPECT_TRUE(logon.isVisible());
+    EXPECT_TRUE(logon->isVisible());
     DM->Hide1->trigger();
-    EXPECT_FALSE(logon.isVisible());
+    EXPECT_FALSE(logon->isVisible());
 }
 
 TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
@@ -156,6 +159,12 @@ TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
     QWidget main;
     main.setObjectName("MainForm");
     main.show();
+    // Logged on: the start-up logon window has closed.
+    QPointer<QWidget> first = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(first);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
     DM->WaitTimer->start();
     QElapsedTimer clock;
     clock.start();
