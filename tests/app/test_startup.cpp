@@ -5,6 +5,7 @@
 #include "core/Data.h"
 #include "core/Res.h"
 #include "core/pub.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/core/test_dispatch_fakes.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -143,12 +145,13 @@ TEST_F(Startup, TrayCloseStopsTheTickerAndEndsOnTheCloseTimer) {
 
 TEST_F(Startup, TrayShowWithOnlyTheLogonWindowShowsIt) {
     ASSERT_TRUE(Start());
-    QWidget logon;
-    logon.setObjectName("FirstForm");
+    QPointer<QWidget> logon = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(logon) << "start-up shows the logon window";
+    logon->hide();
     DM->Show1->trigger();
-    EXPECT_TRUE(logon.isVisible());
+    EXPECT_TRUE(logon->isVisible());
     DM->Hide1->trigger();
-    EXPECT_FALSE(logon.isVisible());
+    EXPECT_FALSE(logon->isVisible());
 }
 
 // The program's own road after a disconnect: the reconnect timer, fired, closes the main window
@@ -164,6 +167,12 @@ TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
     };
     QPointer<fakes::MainWindow> main = new fakes::MainWindow;
     main->show();
+    // Logged on: the start-up logon window has closed.
+    QPointer<QWidget> first = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(first);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
     DM->MainClientDisconnect(nullptr, DM->MainClient->Socket());
     ASSERT_TRUE(DM->WaitTimer->isActive());
     DM->WaitTimerTimer();

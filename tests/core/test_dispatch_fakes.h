@@ -179,10 +179,13 @@ protected:
         };
     }
     void TearDown() override {
+        // Deleting a window deletes its pop-ups, which are top-level widgets too.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (dynamic_cast<ILogonWindow *>(w) || dynamic_cast<IMainWindow *>(w) ||
                 dynamic_cast<IConsoleWindow *>(w))
-                delete w;
+                windows.append(w);
+        qDeleteAll(windows);
         DM = nullptr;
         dm.reset();
     }

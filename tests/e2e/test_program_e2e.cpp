@@ -1,5 +1,5 @@
-// The program's own start-up against the loopback test chat server: until the logon window
-// exists, start-up connects where its first show would, and the disconnect road connects again.
+// The program's own start-up against the loopback test chat server: the logon window's first
+// show connects, and the disconnect road connects again.
 #include "app/Program.h"
 #include "core/ComClient.h"
 #include "core/Data.h"
