@@ -162,6 +162,7 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     SLib->SetButtonColor(clSilver);
 
     MInfo = new sysinfo::TSystemInfo(this);
+    MachineText = [this] { return GetMachineId() + GetMacText(); };
 }
 
 TDM::~TDM() {

@@ -118,8 +118,8 @@ public:
     std::function<QWidget *()> CreateInfoWindow;
     // Requests a user's icon from the user-icon server; set when the icon client joins.
     std::function<void(const QByteArray &iconName)> RequestUserIcon;
-    // The machine identifier field of Login and NewUser (TDM.GetMachineId immediately followed
-    // by GetMacText); set when the system-information component joins. Unset: an empty field.
+    // The machine identifier field of Login and NewUser: TDM.GetMachineId immediately followed
+    // by GetMacText (tests may put another text in its place).
     std::function<QByteArray()> MachineText;
 
     // The connection's handlers; MainClientRead is the dispatcher of the server's commands.

@@ -28,7 +28,29 @@
 
 // ---- Look ----
 
-TWindowLook CurrentWindowLook() { return TWindowLook(); }
+TWindowLook CurrentWindowLook() {
+    TWindowLook look;
+    if (!DM)
+        return look;
+    const TSkinSettings &skin = DM->Skin;
+    look.FormColor = skin.FormColor;
+    look.LabelColor = skin.LabelColor;
+    look.ButtonsFontColor = skin.ButtonsFontColor;
+    look.TitleColor = skin.TitleColor;
+    look.EditsColor = skin.EditsColor;
+    look.EditsBorderColor = skin.EditsBorderColor;
+    look.BorderWidth = skin.BorderWidth;
+    const TFontSettings &font = DM->Font;
+    if (!font.FontName.isEmpty())
+        look.FontName = QString::fromLatin1(font.FontName);
+    // A font file without its sizes leaves them at 0: the windows keep their own sizes then.
+    auto size = [](int value, int fallback) { return value > 0 ? value : fallback; };
+    look.LabelFontSize = size(font.LabelFontSize, look.LabelFontSize);
+    look.ButtonFontSize = size(font.ButtonFontSize, look.ButtonFontSize);
+    look.EditFontSize = size(font.EditFontSize, look.EditFontSize);
+    look.TitleFontSize = size(font.TitleFontSize, look.TitleFontSize);
+    return look;
+}
 
 TColor ReadableTextColor(TColor background) {
     const int luma = 299 * ColorR(background) + 587 * ColorG(background) + 114 * ColorB(background);
