@@ -1,6 +1,7 @@
 #include "core/Data.h"
 
 #include "COMPONENTS/SKIN/SKLib.h"
+#include "core/DataIcons.h"
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
@@ -212,8 +213,9 @@ void TDM::DataModuleCreate() {
     ReadOptions();
     // 10.-13. Font file, skin file, the skin's colours and styles on SLib, and the HTML header
     //    files: not read yet (no settings files); SLib keeps its built-in settings.
-    // 14.-16. Table files; the icon caches are filled by the icon client (not there yet).
+    // 14.-16. Table files and the icon caches.
     LoadTables();
+    LoadIconCaches();
     TrayIcon->show();
 }
 
@@ -224,8 +226,8 @@ void TDM::LoadRoomPictures() {
         return;
     const QImage a(open), b(locked);
     if (a.size() == QSize(60, 50) && b.size() == QSize(60, 50)) {
-        RoomImages[0] = a;
-        RoomImages[1] = b;
+        RoomImages[0] = MaskedRoomPicture(a);
+        RoomImages[1] = MaskedRoomPicture(b);
     }
 }
 
