@@ -400,16 +400,16 @@ QByteArray THttpGet::FetchState() const {
 void THttpGet::Get(const QByteArray &url) {
     if (url.isEmpty())
         return;
-    FUrl = url;
-    const THttpTarget target = SplitHttpUrl(url);
-    FType = HttpImageType(target.Path, FType);
-    // An earlier fetch still connected is closed (and delivers what it has); one still
-    // connecting is given up.
+    // An earlier fetch still connected is closed first, so that what it has is delivered under
+    // its own url and type; one still connecting is given up.
     QPointer<THttpGet> self(this);
     if (FSocket->Socket()->SocketHandle() != winsock::INVALID_SOCKET)
         FSocket->Socket()->Close();
     if (!self)
         return;
+    FUrl = url;
+    const THttpTarget target = SplitHttpUrl(url);
+    FType = HttpImageType(target.Path, FType);
     FHost = target.Host;
     FPath = target.Path;
     FReader = THttpReplyReader();

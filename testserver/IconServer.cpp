@@ -177,21 +177,22 @@ void IconServer::Answer(TCustomWinSocket *socket, const QByteArray &name) {
         return;
     }
     if (SendInPieces)
-        SendPieces(socket, reply);
+        SendPieces(socket, reply, 0);
     else
         socket->SendText(reply);
 }
 
-void IconServer::SendPieces(TCustomWinSocket *socket, QByteArray bytes) {
+void IconServer::SendPieces(TCustomWinSocket *socket, QByteArray bytes, int sent) {
+    // Small pieces first, so that the length itself comes apart; then larger ones.
     QPointer<TCustomWinSocket> target(socket);
-    const QByteArray piece = bytes.left(3);
+    const QByteArray piece = bytes.left(sent < 12 ? 3 : 512);
     bytes.remove(0, piece.size());
     socket->SendText(piece);
     if (bytes.isEmpty())
         return;
-    QTimer::singleShot(1, this, [this, target, bytes] {
+    QTimer::singleShot(1, this, [this, target, bytes, sent, n = int(piece.size())] {
         if (target && target->Connected())
-            SendPieces(target, bytes);
+            SendPieces(target, bytes, sent + n);
     });
 }
 

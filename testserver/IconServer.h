@@ -27,7 +27,8 @@ public:
     QMap<QByteArray, QByteArray> Files;
     // Bytes sent instead of the whole answer for a name (broken answers for tests).
     QMap<QByteArray, QByteArray> RawReplies;
-    // Sends each answer a few bytes at a time, one piece per turn of the event loop.
+    // Sends each answer in pieces (the first ones of 3 bytes), one piece per turn of the event
+    // loop.
     bool SendInPieces = false;
 
     // A few user icons ("bob.bmp" and others) and room icons ("lounge.bmp" and others).
@@ -52,7 +53,7 @@ private:
     class Listener;
     void OnRead(TCustomWinSocket *socket);
     void Answer(TCustomWinSocket *socket, const QByteArray &name);
-    void SendPieces(TCustomWinSocket *socket, QByteArray bytes);
+    void SendPieces(TCustomWinSocket *socket, QByteArray bytes, int sent);
 
     Listener *FListener = nullptr; // owned (child)
     quint16 FPort = 0;
