@@ -3,6 +3,7 @@
 #include "COMPONENTS/SKIN/SKLib.h"
 #include "core/DataWindows.h"
 #include "core/Guard.h"
+#include "core/DataIcons.h"
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
@@ -217,8 +218,9 @@ void TDM::DataModuleCreate() {
     // 13. The chat background and the header pages.
     ChatBackground = ChatBackgroundText(Skin.EditsColor);
     RewriteHtmlHeaders();
-    // 14.-16. Table files; the icon caches are filled by the icon client (not there yet).
+    // 14.-16. Table files and the icon caches.
     LoadTables();
+    LoadIconCaches();
     TrayIcon->show();
 }
 
@@ -229,8 +231,8 @@ void TDM::LoadRoomPictures() {
         return;
     const QImage a(open), b(locked);
     if (a.size() == QSize(60, 50) && b.size() == QSize(60, 50)) {
-        RoomImages[0] = a;
-        RoomImages[1] = b;
+        RoomImages[0] = MaskedRoomPicture(a);
+        RoomImages[1] = MaskedRoomPicture(b);
     }
 }
 

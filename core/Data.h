@@ -22,6 +22,7 @@ class QAction;
 class TSKLib;
 class QMenu;
 class TComClient;
+class TQelFileClient;
 class TCustomWinSocket;
 class QSystemTrayIcon;
 class QTimer;
@@ -116,8 +117,12 @@ public:
     // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
     std::function<QWidget *()> CreateMainWindow;
     std::function<QWidget *()> CreateInfoWindow;
-    // Requests a user's icon from the user-icon server; set when the icon client joins.
-    std::function<void(const QByteArray &iconName)> RequestUserIcon;
+    // Request a user's or a room's icon from its icon server unless it is cached (what the
+    // dispatcher calls; tests may put a recorder in their place).
+    std::function<void(const QByteArray &iconName)> RequestUserIcon =
+        [this](const QByteArray &name) { RequestIconFile(false, name); };
+    std::function<void(const QByteArray &iconName)> RequestRoomIcon =
+        [this](const QByteArray &name) { RequestIconFile(true, name); };
     // The machine identifier field of Login and NewUser: TDM.GetMachineId immediately followed
     // by GetMacText (tests may put another text in its place).
     std::function<QByteArray()> MachineText;
@@ -189,9 +194,26 @@ public:
     QByteArray GetMachineId();
     QByteArray GetMacText();
 
+    // ---- Icon caches and icon requests (core/DataIcons.cpp) ----
+    // User icons (user_icon_port), room icons (room_icon_port), photos (port 0: never asked).
+    TQelFileClient *IconClient = MakeIconClient("IconClient");
+    TQelFileClient *RIClient = MakeIconClient("RIClient");
+    TQelFileClient *PhotoClient = MakeIconClient("PhotoClient");
+    // Start-up: the cached icons of "Data\Icons" and "Data\RoomIcons" into the tables.
+    void LoadIconCaches();
+    void AddUserIconFile(const QByteArray &fileName);
+    void AddRoomIconFile(const QByteArray &fileName);
+    // The room picture of an icon bitmap, added to RoomImages; answers its index.
+    int AddRoomPicture(const QByteArray &bitmap);
+    void RequestIconFile(bool room, const QByteArray &name);
+    void IconClientGetFile(const QByteArray &id, const QByteArray &fnam, const QByteArray &mms);
+    void RIClientGetFile(const QByteArray &id, const QByteArray &fnam, const QByteArray &mms);
+
 private:
     void ReadFontSettings();
     void ReadSkinSettings();
+    TQelFileClient *MakeIconClient(const char *name);
+    // ---- end of the icon block ----
 
 private:
     void LoadRoomPictures();

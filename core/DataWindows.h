@@ -163,3 +163,17 @@ public:
     virtual ~ILobbySkinWindow() = default;
     virtual void SetLobbySkin(const TLobbySkinLook &look) = 0;
 };
+
+// The main window's room list (RoomsView) with its RoomsTable, as the room icons reach it. The
+// main window (FormNames::MainForm) implements it beside IMainWindow.
+class IRoomListWindow {
+public:
+    virtual ~IRoomListWindow() = default;
+    // Rows Name, Users, Status, Lock, URL, RIcon; null while there is none.
+    virtual MemTable *RoomsTable() = 0;
+    // The items of the room list in order: their captions and picture indexes into RoomImages.
+    virtual int RoomItemCount() const = 0;
+    virtual QByteArray RoomItemCaption(int item) const = 0;
+    virtual void SetRoomItemImage(int item, int imageIndex) = 0;
+    virtual void RepaintRooms() = 0;
+};
