@@ -117,6 +117,10 @@ public:
     // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
     std::function<QWidget *()> CreateMainWindow;
     std::function<QWidget *()> CreateInfoWindow;
+    // Makes a room window (a QWidget that implements IRoomWindow); the dispatcher names,
+    // registers and shows it on RJoinRoom. Set by the program main once the room window joins.
+    // Unset: no room window is made.
+    std::function<QWidget *()> CreateRoomWindow;
     // Request a user's or a room's icon from its icon server unless it is cached (what the
     // dispatcher calls; tests may put a recorder in their place).
     std::function<void(const QByteArray &iconName)> RequestUserIcon =

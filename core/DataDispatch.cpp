@@ -3,6 +3,7 @@
 #include "core/DataDispatch.h"
 
 #include "core/ComClient.h"
+#include "core/Commands.h"
 #include "core/Data.h"
 #include "core/DataWindows.h"
 #include "core/Guard.h"
@@ -24,13 +25,6 @@
 using dispatch::TCommand;
 
 namespace {
-
-// The open room window: the one named in the current row of ChatFormTable, while it exists.
-IRoomWindow *RoomWindow(TDM &dm) {
-    if (dm.ChatFormTable->IsEmpty())
-        return nullptr;
-    return FindWindow<IRoomWindow>(vcl::FromAnsi(dm.ChatFormTable->AsString("FormName")));
-}
 
 QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
 
@@ -65,9 +59,9 @@ bool AsksForIconList(const QByteArray &userType) {
 }
 
 QByteArray BulletinRequest(TDM &dm) {
-    QByteArray text = MakeCommand("GetBInfo", {dm.OwnName});
+    QByteArray text = Cmd::MakeGetBInfo(dm.OwnName);
     if (AsksForIconList(dm.UserType))
-        text += MakeCommand("GetIList", {QByteArray()});
+        text += Cmd::MakeGetIList();
     return text;
 }
 
@@ -84,7 +78,7 @@ void SelectLobbyAndGetRooms(IMainWindow *main, const QByteArray &lobby, const QB
     main->SelectLobbyBoxItem(index);
     main->ClearRooms();
     if (c.Socket && c.Socket->Connected())
-        dispatch::Reply(c, MakeCommand("GetRooms", {vcl::ToAnsi(items[index]), "", lastField}));
+        dispatch::Reply(c, Cmd::MakeGetRooms(vcl::ToAnsi(items[index]), "", lastField));
 }
 
 // Saves the account table after a change the user made; a failed write is told to the user.
@@ -111,6 +105,12 @@ void StoreIdentity(TDM &dm, const TCommand &c) {
 } // namespace
 
 namespace dispatch {
+
+IRoomWindow *OpenRoomWindow(TDM &dm) {
+    if (dm.ChatFormTable->IsEmpty())
+        return nullptr;
+    return FindWindow<IRoomWindow>(Text(dm.ChatFormTable->AsString("FormName")));
+}
 
 void Reply(const TCommand &command, const QByteArray &commandText) {
     if (command.Socket)
@@ -235,7 +235,7 @@ void RNewUser(TDM &dm, const TCommand &c) {
     CloseForm(FormNames::NewForm);
 }
 
-void KeepAlive(TDM &dm, const TCommand &c) { Reply(c, MakeCommand("p", {dm.OwnName})); }
+void KeepAlive(TDM &dm, const TCommand &c) { Reply(c, Cmd::MakeKeepAlive(dm.OwnName)); }
 
 void WKick(TDM &dm, const TCommand &) {
     // The server's doing, not the user's: the warning is the report, and the kick goes on.
@@ -267,7 +267,7 @@ void RSetInfo(TDM &dm, const TCommand &c) {
         dm.AUserTable->SetAsString("Name", c.F[0]);
     if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
         main->RenameUser(oldName, c.F[0]);
-    if (IRoomWindow *room = RoomWindow(dm)) {
+    if (IRoomWindow *room = OpenRoomWindow(dm)) {
         MemTable *roomUsers = room->UserTable();
         if (roomUsers && roomUsers->Locate("Name", oldName))
             roomUsers->SetAsString("Name", c.F[0]);
@@ -315,69 +315,69 @@ const TTest *Tests(int *count) {
     // The order of the tests; a word matches at most one. Words without a handler yet are
     // ignored like unknown ones.
     static const TTest kTests[] = {
-        {"CLATC", nullptr},
-        {"ChCodec", nullptr},
-        {"RWTM", nullptr},
-        {"MicStat", nullptr},
-        {"VINV", VINV},
-        {"RCL", nullptr},
-        {"EndRCL", nullptr},
-        {"RGS", nullptr},
-        {"RLob", RLob},
-        {"Bmat", nullptr},
-        {"RFile", nullptr},
-        {"SFile", nullptr},
-        {"ChRN", nullptr},
-        {"RoomDeleted", nullptr},
-        {"RJoinRNO", nullptr},
-        {"RAdmMsg", nullptr},
-        {"IList", nullptr},
-        {"UpIcon", nullptr},
-        {"RGetBInfo", nullptr},
-        {"RDelInfoList", nullptr},
-        {"RAddInfoList", nullptr},
-        {"RGetInfoList", nullptr},
-        {"RAddBlack", nullptr},
-        {"RDelBlack", nullptr},
-        {"WKick", WKick},
-        {"RGetBlack", nullptr},
-        {"REditBanner", nullptr},
-        {"RAddBanner", nullptr},
-        {"RDelBanner", nullptr},
-        {"RGetBanners", nullptr},
-        {"SetUserType", nullptr},
-        {"SetRDot", nullptr},
-        {"CloseChat", nullptr},
-        {"RGetAInfo", nullptr},
-        {"VCapON", nullptr},
-        {"VCapOFF", nullptr},
-        {"TechMsg", TechMsg},
-        {"RSetInfo", RSetInfo},
-        {"RGetInfo", RGetInfo},
-        {"ChatMsg", nullptr},
-        {"UMR", nullptr},
-        {"RJoinRoom", nullptr},
-        {"RNewRoom", nullptr},
-        {"RUnlock", nullptr},
-        {"RLock", nullptr},
-        {"p", KeepAlive},
-        {"ChatOnLine", nullptr},
-        {"ChatOffLine", nullptr},
-        {"RGetRooms", nullptr},
-        {"RPrivMsg", nullptr},
-        {"RRPrivMsg", nullptr},
-        {"PrivMsg", nullptr},
-        {"UOL", nullptr},
-        {"RNewUser", RNewUser},
-        {"RLogin", RLogin},
-        {"OffLine", nullptr},
-        {"ERoom", nullptr},
-        {"RGetOnLineCount", nullptr},
-        {"SAFK", nullptr},
-        {"RAFK", nullptr},
-        {"SHAND", nullptr},
-        {"RHAND", nullptr},
-        {"OnLine", nullptr},
+        {Cmd::CLATC, CLATC},
+        {Cmd::ChCodec, nullptr},
+        {Cmd::RWTM, nullptr},
+        {Cmd::MicStat, nullptr},
+        {Cmd::VINV, VINV},
+        {Cmd::RCL, RCL},
+        {Cmd::EndRCL, EndRCL},
+        {Cmd::RGS, RGS},
+        {Cmd::RLob, RLob},
+        {Cmd::Bmat, nullptr},
+        {Cmd::RFile, nullptr},
+        {Cmd::SFile, nullptr},
+        {Cmd::ChRN, ChRN},
+        {Cmd::RoomDeleted, RoomDeleted},
+        {Cmd::RJoinRNO, RJoinRNO},
+        {Cmd::RAdmMsg, nullptr},
+        {Cmd::IList, IList},
+        {Cmd::UpIcon, UpIcon},
+        {Cmd::RGetBInfo, RGetBInfo},
+        {Cmd::RDelInfoList, nullptr},
+        {Cmd::RAddInfoList, nullptr},
+        {Cmd::RGetInfoList, nullptr},
+        {Cmd::RAddBlack, nullptr},
+        {Cmd::RDelBlack, nullptr},
+        {Cmd::WKick, WKick},
+        {Cmd::RGetBlack, nullptr},
+        {Cmd::REditBanner, nullptr},
+        {Cmd::RAddBanner, nullptr},
+        {Cmd::RDelBanner, nullptr},
+        {Cmd::RGetBanners, nullptr},
+        {Cmd::SetUserType, SetUserType},
+        {Cmd::SetRDot, nullptr},
+        {Cmd::CloseChat, CloseChat},
+        {Cmd::RGetAInfo, nullptr},
+        {Cmd::VCapON, nullptr},
+        {Cmd::VCapOFF, nullptr},
+        {Cmd::TechMsg, TechMsg},
+        {Cmd::RSetInfo, RSetInfo},
+        {Cmd::RGetInfo, RGetInfo},
+        {Cmd::ChatMsg, ChatMsg},
+        {Cmd::UMR, UMR},
+        {Cmd::RJoinRoom, RJoinRoom},
+        {Cmd::RNewRoom, RNewRoom},
+        {Cmd::RUnlock, RUnlock},
+        {Cmd::RLock, RLock},
+        {Cmd::KeepAlive, KeepAlive},
+        {Cmd::ChatOnLine, ChatOnLine},
+        {Cmd::ChatOffLine, ChatOffLine},
+        {Cmd::RGetRooms, RGetRooms},
+        {Cmd::RPrivMsg, nullptr},
+        {Cmd::RRPrivMsg, nullptr},
+        {Cmd::PrivMsg, nullptr},
+        {Cmd::UOL, nullptr},
+        {Cmd::RNewUser, RNewUser},
+        {Cmd::RLogin, RLogin},
+        {Cmd::OffLine, OffLine},
+        {Cmd::ERoom, ERoom},
+        {Cmd::RGetOnLineCount, nullptr},
+        {Cmd::SAFK, SAFK},
+        {Cmd::RAFK, RAFK},
+        {Cmd::SHAND, SHAND},
+        {Cmd::RHAND, RHAND},
+        {Cmd::OnLine, OnLine},
     };
     *count = int(std::size(kTests));
     return kTests;
@@ -429,7 +429,7 @@ void TDM::MainClientRead(QObject *, TCustomWinSocket *Socket, const QByteArray &
 
 void TDM::MainClientConnect(QObject *, TCustomWinSocket *Socket) {
     LocalAddress = Socket->GetLocalAddress();
-    Socket->SendText(EncodeCommand(MakeCommand("GetLob", {kClientVersion})));
+    Socket->SendText(EncodeCommand(Cmd::MakeGetLob()));
     if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm)) {
         logon->SetStatusText("Connect");
         logon->ConnectionUp();

@@ -8,9 +8,7 @@
 
 class TDM;
 class TCustomWinSocket;
-
-// The version this client announces in GetLob.
-inline constexpr const char *kClientVersion = "8.55";
+class IRoomWindow;
 
 namespace dispatch {
 
@@ -48,5 +46,38 @@ void RGetInfo(TDM &dm, const TCommand &c);
 
 // Only http and https download addresses go to the browser.
 bool IsDownloadAddress(const QByteArray &address);
+
+// The open room window: the one named in the current row of ChatFormTable, while it exists.
+IRoomWindow *OpenRoomWindow(TDM &dm);
+
+// Handlers of the lobby, room and user commands (core/DataLobby.cpp).
+void OnLine(TDM &dm, const TCommand &c);
+void OffLine(TDM &dm, const TCommand &c);
+void ERoom(TDM &dm, const TCommand &c);
+void UpIcon(TDM &dm, const TCommand &c);
+void IList(TDM &dm, const TCommand &c);
+void SetUserType(TDM &dm, const TCommand &c);
+void SAFK(TDM &dm, const TCommand &c);
+void RAFK(TDM &dm, const TCommand &c);
+void RGS(TDM &dm, const TCommand &c);
+void ChatMsg(TDM &dm, const TCommand &c);
+void CLATC(TDM &dm, const TCommand &c);
+void RCL(TDM &dm, const TCommand &c);
+void EndRCL(TDM &dm, const TCommand &c);
+void RGetBInfo(TDM &dm, const TCommand &c);
+void RGetRooms(TDM &dm, const TCommand &c);
+void RoomDeleted(TDM &dm, const TCommand &c);
+void ChRN(TDM &dm, const TCommand &c);
+void RLock(TDM &dm, const TCommand &c);
+void RUnlock(TDM &dm, const TCommand &c);
+void RNewRoom(TDM &dm, const TCommand &c);
+void RJoinRNO(TDM &dm, const TCommand &c);
+void RJoinRoom(TDM &dm, const TCommand &c);
+void CloseChat(TDM &dm, const TCommand &c);
+void ChatOnLine(TDM &dm, const TCommand &c);
+void ChatOffLine(TDM &dm, const TCommand &c);
+void UMR(TDM &dm, const TCommand &c);
+void SHAND(TDM &dm, const TCommand &c);
+void RHAND(TDM &dm, const TCommand &c);
 
 } // namespace dispatch

@@ -22,6 +22,15 @@ inline QList<FieldDef> RoomsTableDesign() {
             {"URL", FieldKind::Text, 250},  {"RIcon", FieldKind::Text, 30}};
 }
 
+// The field layout of the room window's UserTable.
+inline QList<FieldDef> RoomUserTableDesign() {
+    return {{"Name", FieldKind::Text, 16},    {"Owner", FieldKind::Text, 1},
+            {"VCap", FieldKind::Text, 1},     {"SCap", FieldKind::Text, 1},
+            {"NColor", FieldKind::Integer},   {"nicon", FieldKind::Text, 30},
+            {"boxcolor", FieldKind::Integer}, {"status", FieldKind::Text, 1},
+            {"hand", FieldKind::Text, 1}};
+}
+
 // Component names by which the data module finds the windows it drives.
 namespace FormNames {
 inline constexpr const char *MainForm = "MainForm";   // the lobby window
@@ -29,11 +38,33 @@ inline constexpr const char *FirstForm = "FirstForm"; // the logon window
 inline constexpr const char *NewForm = "NewForm";     // the registration window
 inline constexpr const char *ASD = "ASD";             // the administrator console
 inline constexpr const char *InfoForm = "InfoForm";   // the user information window
+inline constexpr const char *NewRForm = "NewRForm";   // the create-room dialog
 } // namespace FormNames
 
 // The window registered under the component name, when it exists and implements the interface.
 template <class I> I *FindWindow(const QString &componentName) {
     return dynamic_cast<I *>(vcl::FindForm(componentName));
+}
+
+// ---- The window registry ----
+// ChatFormTable (room windows) and MsgFormTable (private-message windows) hold a row {FormName,
+// Name, Flash} per window: its component name and the room's or the partner's name.
+
+// Prefixes of the registered windows' component names.
+inline constexpr const char *kRoomWindowPrefix = "chat";
+inline constexpr const char *kMsgWindowPrefix = "msg";
+
+// A component name no window of this run has had: the prefix and the next number of a counter
+// (a window handle could be reused by a later window while an old name is still registered).
+QByteArray NewWindowName(const char *prefix);
+
+// The window registered for the name: the row looked up by Name without regard to case (it
+// becomes the table's current row), the window found by the row's FormName through the
+// application registry, without regard to case; null without a row, without such a window, or
+// when the window is not one of the expected kind.
+QWidget *RegisteredForm(MemTable &registry, const QByteArray &name);
+template <class I> I *RegisteredWindow(MemTable &registry, const QByteArray &name) {
+    return dynamic_cast<I *>(RegisteredForm(registry, name));
 }
 
 // The logon window (FormNames::FirstForm).
@@ -105,6 +136,25 @@ public:
     virtual ~IConsoleWindow() = default;
     // GroupBox, BGroupBox and ALobBox: each emptied, then given these lobbies in order.
     virtual void SetLobbyBoxes(const QStringList &lobbies) = 0;
+    // The room boxes: the room added to the items of RoomBox, BRoomBox and ARoomBox, each
+    // unless it holds it already; deleted from the items of RoomBox and BRoomBox; the item
+    // oldName replaced by newName in RoomBox and in BRoomBox.
+    virtual void AddRoomBoxItem(const QString &room) = 0;
+    virtual void DeleteRoomBoxItem(const QString &room) = 0;
+    virtual void ReplaceRoomBoxItem(const QString &oldName, const QString &newName) = 0;
+};
+
+// The create-room dialog (FormNames::NewRForm), read after the server accepted the new room;
+// the data module closes it.
+class INewRoomDialog {
+public:
+    virtual ~INewRoomDialog() = default;
+    // GroupLabel's text ("Lobby: " and the lobby).
+    virtual QString GroupLabelText() const = 0;
+    // LockBox ("Locked") ticked.
+    virtual bool LockBoxChecked() const = 0;
+    // PassEdit's text as typed.
+    virtual QString PassEditText() const = 0;
 };
 
 // The user information window (created on demand under the name FormNames::InfoForm).
@@ -121,13 +171,53 @@ public:
                              const QString &age, const QString &about, const QString &password) = 0;
 };
 
-// The open room window (its component name is the FormName of ChatFormTable's current row).
+// A room window (its component name is the FormName of its ChatFormTable row). The data module
+// makes it through TDM::CreateRoomWindow, names, registers, configures and shows it; the room
+// window's close handler leaves the room, stops its media and deletes its own registry row.
 class IRoomWindow {
 public:
     virtual ~IRoomWindow() = default;
+    // Rows as RoomUserTableDesign lays them out; null while there is none.
     virtual MemTable *UserTable() = 0;
     virtual void RenameUser(const QByteArray &oldName, const QByteArray &newName) = 0;
+    // Repaints the user list VTS (after its rows changed).
     virtual void RefreshUserList() = 0;
+
+    // ---- The user list's nodes (names compared exactly; each acts on the first node found) ----
+    // A node {name, rank, extra, owner mark} appended at the end, or inserted as the first.
+    virtual void AddUser(const QByteArray &name, const QByteArray &ownerMark,
+                         const QByteArray &rank, const QByteArray &extra) = 0;
+    virtual void AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
+                              const QByteArray &rank, const QByteArray &extra) = 0;
+    virtual void RemoveUser(const QByteArray &name) = 0;
+    // The node's owner mark becomes mark ("1" or empty); repaint.
+    virtual void SetOwnerMark(const QByteArray &name, const QByteArray &mark) = 0;
+    // Into the raised-hand queue below the owner; after the last node.
+    virtual void MoveUserToHandQueue(const QByteArray &name) = 0;
+    virtual void MoveUserLast(const QByteArray &name) = 0;
+
+    // ---- Chat view ----
+    // One received room chat line (the sender's name is carried by the HTML).
+    virtual void AppendChatLine(const QByteArray &sender, const QByteArray &html) = 0;
+    // The room chat view and its list of lines emptied.
+    virtual void ClearChat() = 0;
+
+    // ---- What the data module sets when it makes the window ----
+    virtual void SetRoomName(const QByteArray &room) = 0;
+    virtual void SetLobbyName(const QByteArray &lobby) = 0;
+    // Only a window with it set starts its voice and video links.
+    virtual void SetMayUseMedia(bool mayUseMedia) = 0;
+    // The user list popup's items "Give Moder Rights" (ModerR), "Admins Pack" (AdminsPack1),
+    // "Not write" (Dontwrite1), "Not video" (Notseevideo1), "Not voice" (Notvoice1) and
+    // "Global Kick" (CKickUser1).
+    virtual void SetMenuVisible(const QByteArray &menu, bool visible) = 0;
+    virtual bool MenuVisible(const QByteArray &menu) const = 0;
+    // The embedded web browser goes to the address (a web address: http or https).
+    virtual void NavigateWebBrowser(const QByteArray &address) = 0;
+    // The room's voice codec index as the server gives it (empty: the default).
+    virtual void SetVoiceCodec(const QByteArray &codec) = 0;
+    // The caption of the skinned frame (the window text is the QWidget's title).
+    virtual void SetFrameCaption(const QString &caption) = 0;
 };
 
 // ---- Skin ----

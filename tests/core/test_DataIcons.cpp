@@ -80,15 +80,6 @@ public:
     int roomRepaints = 0;
 };
 
-class RoomWindow : public QWidget, public IRoomWindow {
-public:
-    explicit RoomWindow(const char *name) { setObjectName(name); }
-    MemTable *UserTable() override { return nullptr; }
-    void RenameUser(const QByteArray &, const QByteArray &) override {}
-    void RefreshUserList() override { ++refreshes; }
-    int refreshes = 0;
-};
-
 class DataIconsTest : public DataModuleFixture {
 protected:
     QString Path(const char *name) { return ResolveUnder(root.path(), name); }

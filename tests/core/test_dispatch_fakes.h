@@ -2,6 +2,7 @@
 // a fixture with a data module under a private data root.
 #pragma once
 
+#include "core/Commands.h"
 #include "core/Data.h"
 #include "core/DataDispatch.h"
 #include "core/DataWindows.h"
@@ -143,8 +144,125 @@ public:
         lobbyBoxes = lobbies;
         ++fills;
     }
+    void AddRoomBoxItem(const QString &room) override {
+        for (QStringList *box : {&roomBox, &bRoomBox, &aRoomBox})
+            if (!box->contains(room))
+                *box << room;
+    }
+    void DeleteRoomBoxItem(const QString &room) override {
+        roomBox.removeAll(room);
+        bRoomBox.removeAll(room);
+    }
+    void ReplaceRoomBoxItem(const QString &oldName, const QString &newName) override {
+        for (QStringList *box : {&roomBox, &bRoomBox})
+            if (const qsizetype at = box->indexOf(oldName); at >= 0)
+                (*box)[at] = newName;
+    }
     QStringList lobbyBoxes; // what GroupBox, BGroupBox and ALobBox each hold
     int fills = 0;
+    QStringList roomBox, bRoomBox, aRoomBox;
+};
+
+// What the windows did, in order, across windows (a room window's close and the next room
+// window's creation, for instance).
+inline QStringList &Events() {
+    static QStringList events;
+    return events;
+}
+
+// A room window: its list nodes and table as the dispatcher drives them. Its close handler does
+// what the room window's does to the rest of the program: it leaves the room (ExitRoom while the
+// connection is active) and deletes its own registry row.
+class RoomWindow : public QWidget, public IRoomWindow {
+public:
+    explicit RoomWindow(const char *name = nullptr) {
+        if (name)
+            setObjectName(name);
+    }
+    MemTable *UserTable() override { return &users; }
+    void RenameUser(const QByteArray &o, const QByteArray &n) override {
+        const qsizetype at = nodes.indexOf(o);
+        if (at >= 0)
+            nodes[at] = n;
+    }
+    void RefreshUserList() override { ++refreshes; }
+    void AddUser(const QByteArray &name, const QByteArray &owner, const QByteArray &rank,
+                 const QByteArray &extra) override {
+        nodes << name;
+        added << (name + "/" + owner + "/" + rank + "/" + extra);
+    }
+    void AddUserFirst(const QByteArray &name, const QByteArray &owner, const QByteArray &rank,
+                      const QByteArray &extra) override {
+        nodes.prepend(name);
+        added << ("first:" + name + "/" + owner + "/" + rank + "/" + extra);
+    }
+    void RemoveUser(const QByteArray &name) override {
+        // The list's repaint reads the rows: the cursor moves, as a real list's would.
+        users.First();
+        nodes.removeOne(name);
+    }
+    void SetOwnerMark(const QByteArray &name, const QByteArray &mark) override {
+        ownerMarks << (name + "=" + mark);
+    }
+    void MoveUserToHandQueue(const QByteArray &name) override { moves << ("hand:" + name); }
+    void MoveUserLast(const QByteArray &name) override { moves << ("last:" + name); }
+    void AppendChatLine(const QByteArray &sender, const QByteArray &html) override {
+        chatLines << (sender + ":" + html);
+    }
+    void ClearChat() override {
+        chatLines.clear();
+        ++clears;
+    }
+    void SetRoomName(const QByteArray &room) override { roomName = room; }
+    void SetLobbyName(const QByteArray &lobby) override { lobbyName = lobby; }
+    void SetMayUseMedia(bool may) override { mayUseMedia = may; }
+    void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
+    bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
+    void NavigateWebBrowser(const QByteArray &address) override { navigated << address; }
+    void SetVoiceCodec(const QByteArray &codec) override { voiceCodec = codec; }
+    void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
+
+    void closeEvent(QCloseEvent *event) override {
+        Events() << ("close " + objectName() + " " + Ansi(roomName));
+        if (DM) {
+            DM->SendCommand(Cmd::MakeExitRoom(DM->OwnName, lobbyName, roomName));
+            if (DM->ChatFormTable->Locate("Name", roomName))
+                DM->ChatFormTable->Delete();
+        }
+        QWidget::closeEvent(event);
+    }
+
+    MemTable users{RoomUserTableDesign()};
+    QList<QByteArray> nodes; // the user list's names in order
+    QList<QByteArray> added;
+    QList<QByteArray> ownerMarks;
+    QList<QByteArray> moves;
+    QList<QByteArray> chatLines;
+    QList<QByteArray> navigated;
+    QMap<QByteArray, bool> menus;
+    QByteArray roomName, lobbyName, voiceCodec;
+    QString frameCaption;
+    bool mayUseMedia = false;
+    int refreshes = 0;
+    int clears = 0;
+
+private:
+    static QString Ansi(const QByteArray &b) { return vcl::FromAnsi(b); }
+};
+
+// The create-room dialog as the dispatcher reads it.
+class NewRoomDialog : public QWidget, public INewRoomDialog {
+public:
+    NewRoomDialog() {
+        setObjectName(FormNames::NewRForm);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QString GroupLabelText() const override { return groupLabel; }
+    bool LockBoxChecked() const override { return locked; }
+    QString PassEditText() const override { return password; }
+    QString groupLabel = "Lobby: General Chat";
+    bool locked = false;
+    QString password;
 };
 
 class UrlRecorder : public vcl::UrlOpener {
@@ -177,13 +295,24 @@ protected:
             main = new MainWindow;
             return main;
         };
+        Events().clear();
+        dm->CreateRoomWindow = [this] {
+            auto *w = new RoomWindow;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            Events() << "create room window";
+            roomWindows.append(w);
+            return w;
+        };
     }
+    // The room window the dispatcher made last, while it exists.
+    RoomWindow *Room() const { return roomWindows.isEmpty() ? nullptr : roomWindows.last().data(); }
     void TearDown() override {
         // Deleting a window deletes its pop-ups, which are top-level widgets too.
         QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (dynamic_cast<ILogonWindow *>(w) || dynamic_cast<IMainWindow *>(w) ||
-                dynamic_cast<IConsoleWindow *>(w))
+                dynamic_cast<IConsoleWindow *>(w) || dynamic_cast<IRoomWindow *>(w) ||
+                dynamic_cast<INewRoomDialog *>(w))
                 windows.append(w);
         qDeleteAll(windows);
         DM = nullptr;
@@ -197,6 +326,7 @@ protected:
     std::unique_ptr<TDM> dm;
     QList<QPointer<LogonWindow>> logons;
     QPointer<MainWindow> main;
+    QList<QPointer<RoomWindow>> roomWindows;
     UrlRecorder urls;
 };
 
