@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
               {"ann"},
               kS + "SAFK" + kF + "ann" + kF},
         TCase{"client version", Cmd::MakeGetLob(), "GetLob", {"8.55"}, {}},
+        TCase{"markers taken out of every field",
+              Cmd::MakeChatMsg("LOBBY",
+                               "ann\x9F"
+                               "KikUser",
+                               "a\xA6"
+                               "b\xA6"),
+              "ChatMsg",
+              {"LOBBY", "annKikUser", "ab"},
+              kS + "ChatMsg" + kF + "LOBBY" + kF + "annKikUser" + kF + "ab" + kF},
         TCase{"logon fields",
               Cmd::MakeLogin("ann", "pw", "G", "ID", ""),
               "Login",
