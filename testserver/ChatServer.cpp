@@ -37,15 +37,6 @@ public:
     }
 };
 
-struct ChatServer::Session {
-    QPointer<TCustomWinSocket> Socket; // null for a bot
-    TFrameReader Reader;
-    QByteArray Name;
-    QByteArray Lobby;
-    bool IsBot = false;
-    QList<ReceivedCommand> Inbox; // bots only
-};
-
 namespace {
 
 // Every command of a command text, with its fields up to the last one that is not empty.
@@ -164,6 +155,7 @@ void ChatServer::OnClientDisconnect(TCustomWinSocket *socket) {
     const int id = SessionOf(socket);
     if (id == 0)
         return;
+    LeaveLobby(id);
     FSessions.remove(id);
     emit SessionClosed(id);
 }
@@ -179,6 +171,7 @@ void ChatServer::CloseSession(int session) {
         s->Socket->Close(); // reaches OnClientDisconnect, which forgets the session
         return;
     }
+    LeaveLobby(session);
     FSessions.remove(session);
     emit SessionClosed(session);
 }
@@ -240,6 +233,7 @@ int ChatServer::AddBot(const QByteArray &name, const QByteArray &lobby) {
     const int id = FNextSession++;
     FSessions.insert(id, s);
     emit SessionOpened(id);
+    ArriveInLobby(id);
     return id;
 }
 

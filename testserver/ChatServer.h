@@ -5,12 +5,14 @@
 #pragma once
 
 #include "core/ServerIni.h"
+#include "core/pubEnvelope.h"
 #include "testserver/ServerData.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -75,6 +77,25 @@ public:
     // the bot and the server exist).
     void ScheduleBot(int bot, int delayMs, const QByteArray &commandText);
 
+    // ---- Lobbies and rooms (ChatServerLobby.cpp) ----
+    // A logged-on user is a member of its lobby (OnLine to the others when it arrives, OffLine
+    // when it leaves or disconnects) and of at most one room of it (ChatOnLine, ChatOffLine);
+    // ChatMsg goes to every member of the lobby or the room, the sender included, under the
+    // sender's logged-on name.
+    QByteArray SessionLobby(int session) const;
+    QByteArray SessionRoom(int session) const;
+    bool IsBot(int session) const;
+    // Logged-on sessions in the lobby, and those of them in the room (without regard to case).
+    QList<int> LobbyMembers(const QByteArray &lobby) const;
+    QList<int> RoomMembers(const QByteArray &lobby, const QByteArray &room) const;
+
+    // The seeded bots, members of "General Chat" that say a line there now and then.
+    QList<int> AddSeededBots();
+    // The next seeded bot says the next of its lines in the lobby chat (what the timer does).
+    void BotChatTick();
+    // Runs BotChatTick each interval (0 stops it; it is stopped at the start).
+    void SetBotChatInterval(int milliseconds);
+
     // Password fields of a received command are not for logs.
     static QByteArray Describe(const ReceivedCommand &command);
 
@@ -84,7 +105,15 @@ signals:
     void CommandReceived(int session, const QByteArray &word);
 
 private:
-    struct Session;
+    struct Session {
+        QPointer<TCustomWinSocket> Socket; // null for a bot
+        TFrameReader Reader;
+        QByteArray Name;
+        QByteArray Lobby;
+        QByteArray Room; // the room the user is in; empty: in the lobby only
+        bool IsBot = false;
+        QList<ReceivedCommand> Inbox; // bots only
+    };
 
     void OnClientConnect(TCustomWinSocket *socket);
     void OnClientRead(TCustomWinSocket *socket);
@@ -100,6 +129,24 @@ private:
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
+
+    // Lobbies and rooms (ChatServerLobby.cpp).
+    bool HandleLobbyCommand(int session, const ReceivedCommand &c);
+    void ArriveInLobby(int session);
+    void LeaveLobby(int session);
+    void LeaveRoom(int session, bool backToLobby);
+    QByteArray OnLineOf(int session);
+    QByteArray ChatOnLineOf(int session);
+    void SendToAll(const QList<int> &sessions, const QByteArray &commandText);
+    void OnEntLob(int session, const ReceivedCommand &c);
+    void OnGCL(int session, const ReceivedCommand &c);
+    void OnGetBInfo(int session, const ReceivedCommand &c);
+    void OnChatMsg(int session, const ReceivedCommand &c);
+    void OnJoinRoom(int session, const ReceivedCommand &c);
+    void OnExitRoom(int session, const ReceivedCommand &c);
+    QList<int> FSeededBots;
+    int FBotTurn = 0;
+    QTimer FBotChat;
 
     class Listener;
     Listener *FListener = nullptr; // owned (child)

@@ -60,6 +60,8 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         OnNewUser(session, command);
     else if (command.Word == "GetRooms")
         OnGetRooms(session, command);
+    else
+        HandleLobbyCommand(session, command); // lobbies and rooms: ChatServerLobby.cpp
     // "p" (the client's answer to the keep-alive) and everything else: recorded only.
 }
 
@@ -85,9 +87,11 @@ void ChatServer::OnLogin(int session, const ReceivedCommand &c) {
         Answer(session, MakeCommand("RLogin", {"NO"}));
         return;
     }
+    LeaveLobby(session); // a second logon on the connection
     SetSessionUser(session, a->Name, l->Name);
     Answer(session, MakeCommand("RLogin", {"OK", a->Name, a->Password, a->Country, a->Type, a->Age,
                                            a->RedDot, a->Color, a->Icon, a->BoxColor, l->Name}));
+    ArriveInLobby(session);
 }
 
 void ChatServer::OnNewUser(int session, const ReceivedCommand &c) {
@@ -105,9 +109,11 @@ void ChatServer::OnNewUser(int session, const ReceivedCommand &c) {
     a.About = Field(c, 5);
     a.Email = Field(c, 6);
     Data.Accounts.append(a);
+    LeaveLobby(session);
     SetSessionUser(session, a.Name, "General Chat");
     Answer(session,
            MakeCommand("RNewUser", {"OK", a.Name, a.Password, a.Country, a.Type, a.Age, a.RedDot}));
+    ArriveInLobby(session);
 }
 
 void ChatServer::OnGetRooms(int session, const ReceivedCommand &c) {
@@ -117,9 +123,11 @@ void ChatServer::OnGetRooms(int session, const ReceivedCommand &c) {
         return;
     }
     QByteArray text;
-    for (const Room &r : l->Rooms)
+    for (const Room &r : l->Rooms) {
+        const QByteArray users = QByteArray::number(RoomMembers(l->Name, r.Name).size());
         text += MakeCommand("RGetRooms",
-                            {r.Name, "0", r.Password.isEmpty() ? "0" : "1", "", r.Url, r.Icon});
+                            {r.Name, users, r.Password.isEmpty() ? "0" : "1", "", r.Url, r.Icon});
+    }
     Answer(session, text);
 }
 

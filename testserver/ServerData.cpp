@@ -55,6 +55,8 @@ ServerData ServerData::Seeded() {
         Lobby{"Games", "", {Room{"Chess", "", "", ""}}},
         Lobby{"Private Club", "club1", {Room{"Back Room", "", "", ""}}},
     };
+    d.Announcements = {"Welcome to the Trelwyn test server!",
+                       "Be kind: every room here is a test room."};
     return d;
 }
 

@@ -41,6 +41,8 @@ struct ServerData {
     // download address.
     QByteArray ClientVersion = "8.55";
     QByteArray DownloadUrl = "http://127.0.0.1/download/trelwyn.html";
+    // The announcements, one RGetBInfo each in answer to GetBInfo.
+    QList<QByteArray> Announcements;
 
     Account *FindAccount(const QByteArray &name);
     Lobby *FindLobby(const QByteArray &name);

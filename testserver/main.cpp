@@ -1,9 +1,10 @@
 // trelwyn-testserver: the loopback chat server for trying the program out.
-//   trelwyn-testserver --settings FILE [--keepalive MS]
+//   trelwyn-testserver --settings FILE [--keepalive MS] [--botchat MS]
 // FILE is a "server.ini" (written with the defaults when missing); the server listens on
 // 127.0.0.1 at its chat port with its envelope constants, and prints every command it
 // receives (passwords masked) until it is stopped (SIGINT or SIGTERM). It also serves a few
-// user icons and room icons on the icon ports of the settings.
+// user icons and room icons on the icon ports of the settings. Two bots sit in "General Chat"
+// and say a line there every --botchat milliseconds (0: they stay quiet).
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
 
@@ -36,8 +37,11 @@ int main(int argc, char **argv) {
     QCommandLineOption settingsOption("settings", "The server.ini to use.", "FILE");
     QCommandLineOption keepAliveOption("keepalive", "Keep-alive interval (0: none).", "MS",
                                        "30000");
+    QCommandLineOption botChatOption("botchat", "Interval of the bots' lobby lines (0: none).",
+                                     "MS", "20000");
     parser.addOption(settingsOption);
     parser.addOption(keepAliveOption);
+    parser.addOption(botChatOption);
     parser.process(app);
     if (!parser.isSet(settingsOption)) {
         std::fprintf(stderr, "trelwyn-testserver: --settings FILE is required\n");
@@ -52,6 +56,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     server.SetKeepAliveInterval(parser.value(keepAliveOption).toInt());
+    server.AddSeededBots();
+    server.SetBotChatInterval(parser.value(botChatOption).toInt());
     testserver::IconServer userIcons, roomIcons;
     userIcons.Files = testserver::IconServer::SeededUserIcons();
     roomIcons.Files = testserver::IconServer::SeededRoomIcons();
