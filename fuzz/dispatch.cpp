@@ -4,6 +4,7 @@
 // byte stream, cut into reads of (first byte / 2 + 1) bytes, every complete frame dispatched.
 #include "core/ComClient.h"
 #include "core/Data.h"
+#include "core/DataDispatch.h"
 #include "core/DataWindows.h"
 #include "core/pub.h"
 #include "core/pubEnvelope.h"
@@ -83,6 +84,64 @@ public:
         if (QSet<QString>(lobbies.begin(), lobbies.end()).size() != lobbies.size())
             std::abort(); // each lobby once
     }
+    void AddRoomBoxItem(const QString &) override {}
+    void DeleteRoomBoxItem(const QString &) override {}
+    void ReplaceRoomBoxItem(const QString &, const QString &) override {}
+};
+
+// Room windows as the dispatcher makes them; the close handler deletes the own registry row,
+// as the room window's does.
+class Room : public QWidget, public IRoomWindow {
+public:
+    Room() { setAttribute(Qt::WA_DeleteOnClose); }
+    MemTable *UserTable() override { return &FUsers; }
+    void RenameUser(const QByteArray &, const QByteArray &) override {}
+    void RefreshUserList() override {}
+    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &,
+                 const QByteArray &) override {}
+    void AddUserFirst(const QByteArray &, const QByteArray &, const QByteArray &,
+                      const QByteArray &) override {}
+    void RemoveUser(const QByteArray &) override { FUsers.First(); }
+    void SetOwnerMark(const QByteArray &, const QByteArray &) override {}
+    void MoveUserToHandQueue(const QByteArray &) override {}
+    void MoveUserLast(const QByteArray &) override {}
+    void AppendChatLine(const QByteArray &, const QByteArray &) override {}
+    void ClearChat() override {}
+    void SetRoomName(const QByteArray &room) override { FRoom = room; }
+    void SetLobbyName(const QByteArray &) override {}
+    void SetMayUseMedia(bool may) override {
+        if (!may)
+            std::abort(); // one room at a time: the old one is gone before the new one
+    }
+    void SetMenuVisible(const QByteArray &, bool) override {}
+    bool MenuVisible(const QByteArray &) const override { return false; }
+    void NavigateWebBrowser(const QByteArray &address) override {
+        const QByteArray scheme = address.left(address.indexOf(':')).toLower();
+        if (scheme != "http" && scheme != "https")
+            std::abort(); // only web pages reach the browser
+    }
+    void SetVoiceCodec(const QByteArray &) override {}
+    void SetFrameCaption(const QString &) override {}
+    void closeEvent(QCloseEvent *event) override {
+        if (DM && DM->ChatFormTable->Locate("Name", FRoom))
+            DM->ChatFormTable->Delete();
+        QWidget::closeEvent(event);
+    }
+
+private:
+    MemTable FUsers{RoomUserTableDesign()};
+    QByteArray FRoom;
+};
+
+class NewRoom : public QWidget, public INewRoomDialog {
+public:
+    NewRoom() {
+        setObjectName(FormNames::NewRForm);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QString GroupLabelText() const override { return "Lobby: General Chat"; }
+    bool LockBoxChecked() const override { return true; }
+    QString PassEditText() const override { return "pw"; }
 };
 
 class NoBrowser : public vcl::UrlOpener {
@@ -108,11 +167,19 @@ struct World {
         new Console;
         // One main window for the whole run; a kick closes (hides) it and a logon shows it.
         dm->CreateMainWindow = [this] { return main = new Main; };
+        dm->CreateRoomWindow = [] { return new Room; };
+        dm->RequestUserIcon = [](const QByteArray &) {};
+        dm->RequestRoomIcon = [](const QByteArray &) {};
     }
     // What one input may have changed, put back so that inputs stay independent.
     void Reset() {
-        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable})
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<IRoomWindow *>(w))
+                w->close();
+        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable,
+                            dm->InfoTable, dm->BuddyTable, dm->IgnoreTable})
             t->EmptyTable();
+        dm->TickerText.clear();
         dm->OwnName.clear();
         dm->Password.clear();
         dm->UserType.clear();
@@ -120,6 +187,8 @@ struct World {
         dialogs->shown.clear();
         if (!vcl::FindForm(FormNames::FirstForm))
             new Logon; // one for the whole run: a logon reply only hides it
+        if (!vcl::FindForm(FormNames::NewRForm))
+            new NewRoom; // closed by the answers to a new room
         if (main)
             main->Empty();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -154,6 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     const QByteArray rest(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size - 1));
     if (Data[0] & 1) {
         w.dm->MainClientRead(nullptr, w.socket, EncodeCommand(rest).mid(ServerFrameHeaderSize));
+        if (w.dm->ChatFormTable->RecordCount() > 1)
+            std::abort(); // one room window at a time
         return 0;
     }
     const qsizetype chunk = Data[0] / 2 + 1;
