@@ -38,26 +38,25 @@ QByteArray SRReadyMarker() { return PeerFileMarker("SRReady", {QByteArray()}); }
 QByteArray POKMarker() { return PeerFileMarker("POK", {QByteArray()}); }
 QByteArray EndOKMarker() { return PeerFileMarker("EndOK", {QByteArray()}); }
 
-bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> &fields) {
+bool TakeFileMarker(const QByteArray &buffer, qsizetype &pos, QByteArray &keyword,
+                    QList<QByteArray> &fields) {
     keyword.clear();
     fields.clear();
-    const qsizetype start = buffer.indexOf(kMarkerStart);
+    const qsizetype start = buffer.indexOf(kMarkerStart, pos);
     if (start < 0) {
-        buffer.clear();
+        pos = buffer.size();
         return false;
     }
-    if (start > 0)
-        buffer.remove(0, start);
-
-    const qsizetype size = buffer.size();
+    // A marker that has not ended within kMaxMarkerLength bytes ends there.
+    const qsizetype end = qMin(buffer.size(), start + kMaxMarkerLength);
     bool keywordDone = false;
     int expected = -1;
     int closed = 0; // fields ended by their 0xA9
-    for (qsizetype i = 1; i < size; ++i) {
+    for (qsizetype i = start + 1; i < end; ++i) {
         const char c = buffer[i];
         if (c == kMarkerStart) {
             // The next marker begins: this one ends with what it has.
-            buffer.remove(0, i);
+            pos = i;
             return true;
         }
         if (c == kFieldEnd) {
@@ -69,7 +68,7 @@ bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> 
             }
             ++closed;
             if (closed == expected) {
-                buffer.remove(0, i + 1);
+                pos = i + 1;
                 return true;
             }
             if (fields.size() < kMaxMarkerFields)
@@ -81,18 +80,23 @@ bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> 
         else if (closed < kMaxMarkerFields)
             fields.last().append(c);
     }
-    // The buffer ended inside a marker.
-    if (keywordDone && expected < 0) {
-        buffer.clear();
-        return true;
-    }
-    if (size >= kMaxMarkerLength) {
-        buffer.clear();
+    // The bytes ended inside a marker: one of another keyword ends with them, one that is too
+    // long is taken as it stands; otherwise it waits for the next read.
+    if ((keywordDone && expected < 0) || end - start >= kMaxMarkerLength) {
+        pos = end;
         return true;
     }
     keyword.clear();
     fields.clear();
+    pos = start;
     return false;
+}
+
+bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> &fields) {
+    qsizetype pos = 0;
+    const bool found = TakeFileMarker(buffer, pos, keyword, fields);
+    buffer.remove(0, pos);
+    return found;
 }
 
 bool IsPlainPeerFileName(const QByteArray &name) {
@@ -176,11 +180,19 @@ bool TPeerFileReceiver::Next(TPeerFileAction &action) {
 void TPeerFileReceiver::Pump() {
     while (FQueue.isEmpty() && !FBuffer.isEmpty()) {
         if (FState == Announcing) {
+            // Markers are taken by position and the buffer shortened once, so that many small
+            // markers in one read cost one pass.
             QByteArray keyword;
             QList<QByteArray> fields;
-            if (!ParseFileMarker(FBuffer, keyword, fields))
+            qsizetype pos = 0;
+            bool found = false;
+            while (FState == Announcing && FQueue.isEmpty() &&
+                   (found = TakeFileMarker(FBuffer, pos, keyword, fields)))
+                OnMarker(keyword, fields);
+            if (FState == Announcing || FState == Receiving)
+                FBuffer.remove(0, pos);
+            if (!found && FState == Announcing)
                 return;
-            OnMarker(keyword, fields);
         } else if (FState == Receiving) {
             const qint64 n = qMin<qint64>(FBuffer.size(), FSize - FReceived);
             TPeerFileAction write;

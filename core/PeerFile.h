@@ -37,6 +37,10 @@ QByteArray EndOKMarker();
 // read (up to kMaxMarkerLength, past which it is taken as it stands); the bytes after a marker
 // stay in the buffer.
 bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> &fields);
+// The same from position pos of a buffer left as it is: pos moves past what was taken (to the
+// start of an incomplete marker, or to the end when no marker is left).
+bool TakeFileMarker(const QByteArray &buffer, qsizetype &pos, QByteArray &keyword,
+                    QList<QByteArray> &fields);
 
 // A name the receiver writes: 1 to kMaxPeerFileNameLength bytes, not "." or "..", without "\",
 // "/", control characters (NUL included), DEL or the marker bytes.

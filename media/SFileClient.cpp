@@ -117,7 +117,10 @@ void TSFileClient::HandleMarkers() {
     QPointer<TSFileClient> self(this);
     QByteArray keyword;
     QList<QByteArray> fields;
-    while (self && ParseFileMarker(FInput, keyword, fields)) {
+    // Taken by position, the input shortened once at the end; a transfer that ends or fails
+    // clears the input and returns at once.
+    qsizetype pos = 0;
+    while (TakeFileMarker(FInput, pos, keyword, fields)) {
         if (keyword == "SRReady" || keyword == "POK") {
             if (FStage == Sending && !SendNextBlock())
                 return;
@@ -132,6 +135,7 @@ void TSFileClient::HandleMarkers() {
             return;
         }
     }
+    FInput.remove(0, pos);
 }
 
 bool TSFileClient::SendNextBlock() {

@@ -193,10 +193,15 @@ TEST(PeerFileMarker, MarkerSplitAcrossReadsAtEveryByte) {
 TEST(PeerFileMarker, LongMarkersAreBounded) {
     QByteArray keyword;
     QList<QByteArray> fields;
-    // A known marker that never ends is taken as it stands once it is too long.
-    QByteArray buffer = AE + "From" + A9 + QByteArray(kMaxMarkerLength, 'n');
+    // A known marker that never ends is taken as it stands once it is too long; the bytes past
+    // that length are no marker.
+    QByteArray buffer = AE + "From" + A9 + QByteArray(kMaxMarkerLength, 'n') + POKMarker();
     EXPECT_TRUE(ParseFileMarker(buffer, keyword, fields));
     EXPECT_EQ(keyword, "From");
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].size(), kMaxMarkerLength - 6);
+    EXPECT_TRUE(ParseFileMarker(buffer, keyword, fields));
+    EXPECT_EQ(keyword, "POK");
     EXPECT_TRUE(buffer.isEmpty());
     // At most 101 fields; the bytes after them are dropped.
     buffer = AE + "Many" + A9;
