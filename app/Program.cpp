@@ -1,11 +1,14 @@
 #include "app/Program.h"
 
 #include "core/Data.h"
+#include "core/First.h"
+#include "core/New.h"
 #include "core/Res.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <memory>
@@ -48,14 +51,22 @@ bool StartProgram(const QStringList &arguments) {
     ResForm = HiddenMainForm().get();
     vcl::SetMainForm(ResForm);
 
-    // The logon window and the voice engine join here as they are built; the logon window is
-    // shown last. The hidden main form is never shown and has no taskbar button.
-    // Without a logon window yet, this connects to the chat server where its first show would.
-    DM->ShowLogonWindow();
+    // The logon window, then the voice engine (it joins here once built), then the logon window
+    // is shown: its first show connects. The disconnect road makes fresh ones the same way.
+    // The hidden main form is never shown and has no taskbar button.
+    DM->CreateLogonWindow = [] { return new TFirstForm; };
+    QWidget *logon = DM->CreateLogonWindow();
+    logon->show();
     return true;
 }
 
 void StopProgram() {
+    // The logon and registration windows have no owner: those still open go here.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w))
+            windows.append(w);
+    qDeleteAll(windows);
     vcl::SetMainForm(nullptr);
     ResForm = nullptr;
     HiddenMainForm().reset();

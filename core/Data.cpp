@@ -1,41 +1,34 @@
 #include "core/Data.h"
 
 #include "COMPONENTS/SKIN/SKLib.h"
+#include "core/DataWindows.h"
+#include "core/Guard.h"
+#include "core/DataIcons.h"
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
+#include "platform/sysinfo/SysInfo.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-#include <exception>
 
 TDM *DM = nullptr;
 
 namespace {
 
-// Runs one step of a timer's handler; what the step raises ends there instead of crossing the
-// event loop.
-template <class F> void TimerStep(const char *step, F &&call) {
-    try {
-        call();
-    } catch (const std::exception &e) {
-        qWarning("data module: %s failed: %s", step, e.what());
-    } catch (...) {
-        qWarning("data module: %s failed", step);
-    }
+// A handler for a Qt connection that runs the work under the one guard.
+template <class F> auto Guarded(const char *where, F work) {
+    return [where, work] { GuardHandler(where, work); };
 }
 
 MemTable *Table(QObject *owner, const char *name, QList<FieldDef> design) {
@@ -44,9 +37,9 @@ MemTable *Table(QObject *owner, const char *name, QList<FieldDef> design) {
     return t;
 }
 
-constexpr FieldKind T = FieldKind::Text;
-constexpr FieldKind I = FieldKind::Integer;
-constexpr FieldKind B = FieldKind::Bytes;
+constexpr FieldKind kText = FieldKind::Text;
+constexpr FieldKind kInteger = FieldKind::Integer;
+constexpr FieldKind kBytes = FieldKind::Bytes;
 
 // The built-in room pictures and tray icon: drawings of our own.
 QImage RoomPicture(bool locked) {
@@ -85,55 +78,57 @@ QIcon DefaultTrayIcon() {
     return QIcon(pm);
 }
 
-QComboBox *Box(QWidget *form, const char *name) {
-    return form ? form->findChild<QComboBox *>(name) : nullptr;
-}
-
 } // namespace
 
 TDM::TDM(QObject *parent) : QObject(parent) {
     setObjectName("DM");
     AUserTable = Table(this, "AUserTable",
-                       {{"Name", T, 16},
-                        {"Country", T, 3},
-                        {"Status", T, 10},
-                        {"Sex", T, 1},
-                        {"Age", T, 2},
-                        {"nicon", T, 30},
-                        {"ncolor", I},
-                        {"Typ", T, 1},
-                        {"IP", T, 20},
-                        {"boxcolor", I}});
-    CountryTable = Table(this, "CountryTable", {{"N", T, 4}, {"Name", T, 24}});
+                       {{"Name", kText, 16},
+                        {"Country", kText, 3},
+                        {"Status", kText, 10},
+                        {"Sex", kText, 1},
+                        {"Age", kText, 2},
+                        {"nicon", kText, 30},
+                        {"ncolor", kInteger},
+                        {"Typ", kText, 1},
+                        {"IP", kText, 20},
+                        {"boxcolor", kInteger}});
+    CountryTable = Table(this, "CountryTable", {{"N", kText, 4}, {"Name", kText, 24}});
     AccountTable = Table(this, "AccountTable", AccountTableDesign());
-    MsgFormTable =
-        Table(this, "MsgFormTable", {{"FormName", T, 20}, {"Name", T, 16}, {"Flash", T, 1}});
-    ChatFormTable =
-        Table(this, "ChatFormTable", {{"FormName", T, 20}, {"Name", T, 32}, {"Flash", T, 1}});
-    InfoTable = Table(this, "InfoTable", {{"Info", T, 255}});
-    IconsTable = Table(this, "IconsTable", {{"iname", T, 30}, {"bicon", B}});
-    FileTable =
-        Table(this, "FileTable",
-              {{"FromName", T, 16}, {"FileName", T, 32}, {"DTime", T, 24}, {"FSize", T, 30}});
-    IgnoreTable = Table(this, "IgnoreTable", {{"Name", T, 30}});
-    RIconsTable = Table(this, "RIconsTable", {{"iname", T, 30}, {"listID", I}});
-    BuddyTable = Table(this, "BuddyTable", {{"Name", T, 30}, {"Status", T, 8}});
-    LobbyTable = Table(this, "LobbyTable", {{"Name", T, 32}, {"hp", T, 1}});
-    PITable = Table(this, "PITable", {{"iname", T, 30}, {"bicon", B}});
+    MsgFormTable = Table(this, "MsgFormTable",
+                         {{"FormName", kText, 20}, {"Name", kText, 16}, {"Flash", kText, 1}});
+    ChatFormTable = Table(this, "ChatFormTable",
+                          {{"FormName", kText, 20}, {"Name", kText, 32}, {"Flash", kText, 1}});
+    InfoTable = Table(this, "InfoTable", {{"Info", kText, 255}});
+    IconsTable = Table(this, "IconsTable", {{"iname", kText, 30}, {"bicon", kBytes}});
+    FileTable = Table(this, "FileTable",
+                      {{"FromName", kText, 16},
+                       {"FileName", kText, 32},
+                       {"DTime", kText, 24},
+                       {"FSize", kText, 30}});
+    IgnoreTable = Table(this, "IgnoreTable", {{"Name", kText, 30}});
+    RIconsTable = Table(this, "RIconsTable", {{"iname", kText, 30}, {"listID", kInteger}});
+    BuddyTable = Table(this, "BuddyTable", {{"Name", kText, 30}, {"Status", kText, 8}});
+    LobbyTable = Table(this, "LobbyTable", {{"Name", kText, 32}, {"hp", kText, 1}});
+    PITable = Table(this, "PITable", {{"iname", kText, 30}, {"bicon", kBytes}});
     OULTable =
-        Table(this, "OULTable", {{"Name", T, 32}, {"Typ", T, 1}, {"IP", T, 20}, {"Email", T, 255}});
-    connect(FileTable, &MemTable::DataChanged, this, &TDM::FileSourceDataChange);
+        Table(this, "OULTable",
+              {{"Name", kText, 32}, {"Typ", kText, 1}, {"IP", kText, 20}, {"Email", kText, 255}});
+    connect(FileTable, &MemTable::DataChanged, this,
+            Guarded("received files table", [this] { FileSourceDataChange(); }));
 
     WaitTimer = new QTimer(this);
     WaitTimer->setObjectName("WaitTimer");
     WaitTimer->setInterval(2000);
     WaitTimer->setTimerType(Qt::PreciseTimer);
-    connect(WaitTimer, &QTimer::timeout, this, &TDM::WaitTimerTimer);
+    connect(WaitTimer, &QTimer::timeout, this,
+            Guarded("reconnect timer", [this] { WaitTimerTimer(); }));
     CloseTimer = new QTimer(this);
     CloseTimer->setObjectName("CloseTimer");
     CloseTimer->setInterval(500);
     CloseTimer->setTimerType(Qt::PreciseTimer);
-    connect(CloseTimer, &QTimer::timeout, this, &TDM::CloseTimerTimer);
+    connect(CloseTimer, &QTimer::timeout, this,
+            Guarded("close timer", [this] { CloseTimerTimer(); }));
 
     MainPopup = new QMenu();
     MainPopup->setObjectName("MainPopup");
@@ -143,9 +138,10 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     Hide1->setObjectName("Hide1");
     Close1 = MainPopup->addAction("Close");
     Close1->setObjectName("Close1");
-    connect(Show1, &QAction::triggered, this, &TDM::Show1Click);
-    connect(Hide1, &QAction::triggered, this, &TDM::Hide1Click);
-    connect(Close1, &QAction::triggered, this, &TDM::Close1Click);
+    connect(Show1, &QAction::triggered, this, Guarded("tray menu Show", [this] { Show1Click(); }));
+    connect(Hide1, &QAction::triggered, this, Guarded("tray menu Hide", [this] { Hide1Click(); }));
+    connect(Close1, &QAction::triggered, this,
+            Guarded("tray menu Close", [this] { Close1Click(); }));
 
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setObjectName("TrayIcon");
@@ -154,7 +150,7 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    TrayIconClick();
+                    GuardHandler("tray icon click", [this] { TrayIconClick(); });
             });
 
     RoomImages = {RoomPicture(false), RoomPicture(true)};
@@ -165,6 +161,9 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     SLib->SetMTStyle(TSKUIStyle::DeepBlue);
     SLib->SetTitleColor(clSilver);
     SLib->SetButtonColor(clSilver);
+
+    MInfo = new sysinfo::TSystemInfo(this);
+    MachineText = [this] { return GetMachineId() + GetMacText(); };
 }
 
 TDM::~TDM() {
@@ -184,15 +183,15 @@ void TDM::DataModuleCreate() {
     }
     // 2. The room pictures.
     LoadRoomPictures();
-    // 3. Chat font; the chat colours come from "Data\chcol.dat" once the settings files are read
-    //    (not read yet: the built-in colours stand).
+    // 3. Chat font and the chat colours of "Data\chcol.dat".
     ChatFontName = "Tahoma";
+    LoadChatColors();
     // 4. Bad words and restriction flags.
     BadWords.clear();
     for (bool &flag : RedDotFlags)
         flag = false;
-    // 5. Browser kind: no browser conversation on this desktop.
-    BrowserKind = "None";
+    // 5. Browser kind.
+    DetectBrowser();
     // 6. Skin background, identity, tray hint, own room.
     SkinBackground = QImage();
     OwnName.clear();
@@ -210,10 +209,18 @@ void TDM::DataModuleCreate() {
     ServerPort = ServerSettings.ChatPort;
     // 9. Option file.
     ReadOptions();
-    // 10.-13. Font file, skin file, the skin's colours and styles on SLib, and the HTML header
-    //    files: not read yet (no settings files); SLib keeps its built-in settings.
-    // 14.-16. Table files; the icon caches are filled by the icon client (not there yet).
+    // 10. Font file.
+    ReadFontSettings();
+    // 11. Skin file.
+    ReadSkinSettings();
+    // 12. SLib takes the skin.
+    ApplySkinToStyleSource();
+    // 13. The chat background and the header pages.
+    ChatBackground = ChatBackgroundText(Skin.EditsColor);
+    RewriteHtmlHeaders();
+    // 14.-16. Table files and the icon caches.
     LoadTables();
+    LoadIconCaches();
     TrayIcon->show();
 }
 
@@ -224,8 +231,8 @@ void TDM::LoadRoomPictures() {
         return;
     const QImage a(open), b(locked);
     if (a.size() == QSize(60, 50) && b.size() == QSize(60, 50)) {
-        RoomImages[0] = a;
-        RoomImages[1] = b;
+        RoomImages[0] = MaskedRoomPicture(a);
+        RoomImages[1] = MaskedRoomPicture(b);
     }
 }
 
@@ -238,10 +245,13 @@ void TDM::ReadOptions() {
         const QList<QByteArray> lines = SplitLines(file.readAll());
         file.close();
         LastAccountIndex = lines.isEmpty() ? 0 : SafeStrToInt(lines[0]);
-        WriteFileBytes(path, JoinLines(lines));
+        // Start-up shows no box: the warning names the file, and the file stays as it was.
+        if (!WriteFileBytes(path, JoinLines(lines)))
+            qWarning("data module: the option file was not written back at start-up");
     } else {
         LastAccountIndex = 0;
-        WriteFileBytes(path, JoinLines({QByteArray()}));
+        if (!WriteFileBytes(path, JoinLines({QByteArray()})))
+            qWarning("data module: the option file was not made at start-up");
     }
 }
 
@@ -249,15 +259,16 @@ void TDM::LoadTables() {
     LoadTableFile(*CountryTable, ProgramPath("Data\\country.dat"));
     LoadTableFile(*AccountTable, ProgramPath("Data\\user.dat"));
     // A file from an earlier save holds clear-text passwords: it is written back protected.
-    if (ProtectClearPasswords(*AccountTable))
-        SaveAccounts();
+    // Start-up shows no box; the warning says what a failed write leaves on disk.
+    if (ProtectClearPasswords(*AccountTable) && !SaveAccounts())
+        qWarning("data module: Data\\user.dat still holds clear-text passwords");
     LoadTableFile(*BuddyTable, ProgramPath("Data\\buddy.dat"));
     IconsTable->EmptyTable();
     LoadTableFile(*FileTable, ProgramPath("Data\\Files.dat"));
     LoadTableFile(*IgnoreTable, ProgramPath("Data\\ignore.dat"));
 }
 
-void TDM::SaveAccounts() { SaveTableFile(*AccountTable, ProgramPath("Data\\user.dat")); }
+bool TDM::SaveAccounts() { return SaveTableFile(*AccountTable, ProgramPath("Data\\user.dat")); }
 
 void TDM::Show1Click() {
     if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
@@ -282,9 +293,8 @@ void TDM::TrayIconClick() {
 void TDM::Close1Click() { CloseProgram(); }
 
 void TDM::CloseProgram() {
-    // The lobby window stops its info ticker through this slot when it has one.
-    if (QWidget *main = vcl::FindForm(FormNames::MainForm))
-        QMetaObject::invokeMethod(main, "StopInfoTicker", Qt::DirectConnection);
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
+        main->StopInfoTicker();
     CloseTimer->start();
 }
 
@@ -297,13 +307,14 @@ void TDM::CloseTimerTimer() {
 void TDM::WaitTimerTimer() {
     WaitTimer->stop();
     // A main window that fails to close still leaves the way back to a logon window.
-    TimerStep("closing the main window", [] {
+    GuardHandler("reconnect: closing the main window", [] {
         if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
-            main->setProperty("ClosingForReconnect", true);
+            if (auto *mainWindow = dynamic_cast<IMainWindow *>(main))
+                mainWindow->SetClosingForReconnect(true);
             main->close();
         }
     });
-    TimerStep("showing the logon window", [this] { ShowLogonWindow(); });
+    GuardHandler("reconnect: showing the logon window", [this] { ShowLogonWindow(); });
 }
 
 void TDM::FileSourceDataChange() {
@@ -313,23 +324,25 @@ void TDM::FileSourceDataChange() {
 void TDM::FillLobbyBoxes() {
     if (LobbyTable->IsEmpty())
         return;
-    QWidget *console = vcl::FindForm(FormNames::ASD);
-    QWidget *main = vcl::FindForm(FormNames::MainForm);
-    QList<QComboBox *> boxes;
-    for (const char *name : {"GroupBox", "BGroupBox", "ALobBox"}) {
-        if (QComboBox *box = Box(console, name)) {
-            box->clear();
-            boxes.append(box);
-        }
-    }
-    if (QComboBox *box = Box(main, "GroupBox"))
-        boxes.append(box);
-    const int name = LobbyTable->FieldIndex("Name");
+    const int nameField = LobbyTable->FieldIndex("Name");
+    QStringList lobbies; // in table order, each name once (exact, case-sensitive)
     for (int r = 0; r < LobbyTable->RecordCount(); ++r) {
-        const QString lobby = vcl::FromAnsi(LobbyTable->Text(r, name));
-        for (QComboBox *box : boxes)
-            if (box->findText(lobby, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-                box->addItem(lobby);
+        const QString lobby = vcl::FromAnsi(LobbyTable->Text(r, nameField));
+        if (!lobbies.contains(lobby, Qt::CaseSensitive))
+            lobbies.append(lobby);
+    }
+    // The console's three boxes are emptied first, so each gets exactly this list.
+    if (auto *console = FindWindow<IConsoleWindow>(FormNames::ASD))
+        console->SetLobbyBoxes(lobbies);
+    // The main window's box is never emptied here: only the lobbies it lacks are added.
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm)) {
+        QStringList listed = main->LobbyBoxItems();
+        for (const QString &lobby : lobbies) {
+            if (listed.contains(lobby, Qt::CaseSensitive))
+                continue;
+            main->AddLobbyBoxItem(lobby);
+            listed.append(lobby);
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 // the logged-on user that every window reads.
 #pragma once
 
+#include "COMPONENTS/SKIN/SKPublic.h"
 #include "core/ServerIni.h"
+#include "core/SettingsFiles.h"
+#include "core/SkinFile.h"
 #include "platform/memdata/MemTable.h"
 
 #include <QByteArray>
@@ -19,18 +22,14 @@ class QAction;
 class TSKLib;
 class QMenu;
 class TComClient;
+class TQelFileClient;
 class TCustomWinSocket;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
-
-// Component names by which the data module finds the windows it drives.
-namespace FormNames {
-inline constexpr const char *MainForm = "MainForm";   // the lobby window
-inline constexpr const char *FirstForm = "FirstForm"; // the logon window
-inline constexpr const char *NewForm = "NewForm";     // the registration window
-inline constexpr const char *ASD = "ASD";             // the administrator console
-} // namespace FormNames
+namespace sysinfo {
+class TSystemInfo;
+}
 
 class TDM : public QObject {
     Q_OBJECT
@@ -107,8 +106,9 @@ public:
     void FillLobbyBoxes();
     void DataModuleDestroy();
 
-    // Writes the account table to "Data\\user.dat".
-    void SaveAccounts();
+    // Writes the account table to "Data\\user.dat"; false when the file could not be written
+    // (WriteFileBytes warned; the caller tells the user when the user caused the write).
+    [[nodiscard]] bool SaveAccounts();
 
     // ---- Chat connection and dispatcher (core/ComClient, core/DataDispatch.cpp) ----
     // The connection to the chat server, made with the data module (inactive, port 0).
@@ -117,8 +117,15 @@ public:
     // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
     std::function<QWidget *()> CreateMainWindow;
     std::function<QWidget *()> CreateInfoWindow;
-    // Requests a user's icon from the user-icon server; set when the icon client joins.
-    std::function<void(const QByteArray &iconName)> RequestUserIcon;
+    // Request a user's or a room's icon from its icon server unless it is cached (what the
+    // dispatcher calls; tests may put a recorder in their place).
+    std::function<void(const QByteArray &iconName)> RequestUserIcon =
+        [this](const QByteArray &name) { RequestIconFile(false, name); };
+    std::function<void(const QByteArray &iconName)> RequestRoomIcon =
+        [this](const QByteArray &name) { RequestIconFile(true, name); };
+    // The machine identifier field of Login and NewUser: TDM.GetMachineId immediately followed
+    // by GetMacText (tests may put another text in its place).
+    std::function<QByteArray()> MachineText;
 
     // The connection's handlers; MainClientRead is the dispatcher of the server's commands.
     void MainClientRead(QObject *Sender, TCustomWinSocket *Socket, const QByteArray &comdata);
@@ -128,11 +135,13 @@ public:
     void MainClientLookup(QObject *Sender);
     void MainClientConnecting(QObject *Sender);
     // What the logon window's first show does with the connection: points MainClient at the
-    // server address setting and the chat port and activates it.
+    // server address setting (a dotted address as its Address, a host name as its Host, which
+    // is looked up) and the chat port and activates it.
     void ConnectMainClient();
     // Creates and shows a fresh logon window (its first show connects); while the program has
-    // no logon window maker, connects at once; a logon window that is still open stays and
-    // connects again. Used by the program main and the disconnect road.
+    // no logon window maker, connects at once. A logon window that still exists, shown or
+    // hidden (the tray menu's Hide), is kept: it is shown and connects again. Used by the
+    // program main and the disconnect road.
     void ShowLogonWindow();
     // Sends a command text (EncodeCommand) on the chat connection, only while it is active.
     void SendCommand(const QByteArray &commandText);
@@ -140,6 +149,71 @@ public:
 private:
     TComClient *MakeMainClient();
     // ---- end of the chat connection block ----
+
+public:
+    // ---- Settings, skin and header pages (core/DataSettings.cpp) ----
+    // The skin settings; the background picture is SkinBackground.
+    TSkinSettings Skin;
+    // Charset name, font name and font sizes ("data\font.dat"); the charset code is CharsetCode.
+    TFontSettings Font;
+    TColor ChatTextColor = kDefaultChatColor;
+    TColor ChatNameColor = kDefaultChatColor;
+    // "#rrggbb" of the edits colour: the chat views' background.
+    QByteArray ChatBackground;
+
+    void LoadChatColors();
+    void SaveChatColors(TColor textColor, TColor nameColor);
+    int ChatColorIndex() const;
+    // Reads a skin file into the skin settings and the background picture (no file: nothing).
+    void LoadSkinColors(const QString &fileName);
+    // Writes the skin settings and the background picture; false when the write failed.
+    bool SaveSkinColors(const QString &fileName);
+    // SLib takes the skin, then the skin editor, the main window, the logon window, the user
+    // information window and the administrator console re-apply it, where they exist.
+    void ApplySkinToForms();
+    // SLib takes the skin's colours and styles (start-up step 12 and ApplySkinToForms).
+    void ApplySkinToStyleSource();
+    // Sets a lobby skin file's sizes and glyphs on the main window (no file: nothing).
+    void LoadLobbySkin(const QString &fileName);
+    // The lobby skin file named in "Data\lobsk.dat" (empty when none), and its writer.
+    QString LobbySkinPath() const;
+    bool SaveLobbySkinPath(const QString &path);
+    void RewriteHtmlHeaders();
+
+    // ---- Browser and bad words ----
+    void DetectBrowser();
+    // Opens a web address in the user's browser; an empty address does nothing.
+    void OpenUrl(const QByteArray &address);
+    // True when the text may be sent; false (after telling the user) when it holds a bad word.
+    bool CheckBadWords(const QByteArray &text);
+    // A word of the server's list (Bmat), lower-cased, unless the list holds it.
+    void AddBadWord(const QByteArray &word);
+
+    // ---- Machine identifier ----
+    sysinfo::TSystemInfo *MInfo;
+    QByteArray GetMachineId();
+    QByteArray GetMacText();
+
+    // ---- Icon caches and icon requests (core/DataIcons.cpp) ----
+    // User icons (user_icon_port), room icons (room_icon_port), photos (port 0: never asked).
+    TQelFileClient *IconClient = MakeIconClient("IconClient");
+    TQelFileClient *RIClient = MakeIconClient("RIClient");
+    TQelFileClient *PhotoClient = MakeIconClient("PhotoClient");
+    // Start-up: the cached icons of "Data\Icons" and "Data\RoomIcons" into the tables.
+    void LoadIconCaches();
+    void AddUserIconFile(const QByteArray &fileName);
+    void AddRoomIconFile(const QByteArray &fileName);
+    // The room picture of an icon bitmap, added to RoomImages; answers its index.
+    int AddRoomPicture(const QByteArray &bitmap);
+    void RequestIconFile(bool room, const QByteArray &name);
+    void IconClientGetFile(const QByteArray &id, const QByteArray &fnam, const QByteArray &mms);
+    void RIClientGetFile(const QByteArray &id, const QByteArray &fnam, const QByteArray &mms);
+
+private:
+    void ReadFontSettings();
+    void ReadSkinSettings();
+    TQelFileClient *MakeIconClient(const char *name);
+    // ---- end of the icon block ----
 
 private:
     void LoadRoomPictures();

@@ -5,6 +5,7 @@
 #include "core/ComClient.h"
 #include "core/Data.h"
 #include "core/DataWindows.h"
+#include "core/Guard.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
@@ -12,30 +13,23 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
-#include <QComboBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <exception>
+#include <arpa/inet.h>
 
 using dispatch::TCommand;
 
 namespace {
 
-template <class I> I *Window(const char *componentName) {
-    return dynamic_cast<I *>(vcl::FindForm(componentName));
-}
-
 // The open room window: the one named in the current row of ChatFormTable, while it exists.
 IRoomWindow *RoomWindow(TDM &dm) {
     if (dm.ChatFormTable->IsEmpty())
         return nullptr;
-    return dynamic_cast<IRoomWindow *>(
-        vcl::FindForm(vcl::FromAnsi(dm.ChatFormTable->AsString("FormName"))));
+    return FindWindow<IRoomWindow>(vcl::FromAnsi(dm.ChatFormTable->AsString("FormName")));
 }
 
 QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
@@ -77,22 +71,32 @@ QByteArray BulletinRequest(TDM &dm) {
     return text;
 }
 
-// When the main window's lobby box lists the lobby: selects it, empties the room list and asks
-// for the lobby's rooms with the given last field.
-void SelectLobbyAndGetRooms(QWidget *main, const QByteArray &lobby, const QByteArray &lastField,
+// When the main window's lobby box lists the lobby (exact, case-sensitive): selects it, empties
+// the room list and asks for the lobby's rooms with the given last field.
+void SelectLobbyAndGetRooms(IMainWindow *main, const QByteArray &lobby, const QByteArray &lastField,
                             const TCommand &c) {
-    QComboBox *group = main ? main->findChild<QComboBox *>("GroupBox") : nullptr;
-    if (!group)
+    if (!main)
         return;
-    const int index = group->findText(Text(lobby), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QStringList items = main->LobbyBoxItems();
+    const int index = int(items.indexOf(Text(lobby)));
     if (index < 0)
         return;
-    group->setCurrentIndex(index);
-    if (auto *mw = dynamic_cast<IMainWindow *>(main))
-        mw->ClearRooms();
+    main->SelectLobbyBoxItem(index);
+    main->ClearRooms();
     if (c.Socket && c.Socket->Connected())
-        dispatch::Reply(
-            c, MakeCommand("GetRooms", {vcl::ToAnsi(group->currentText()), "", lastField}));
+        dispatch::Reply(c, MakeCommand("GetRooms", {vcl::ToAnsi(items[index]), "", lastField}));
+}
+
+// Saves the account table after a change the user made; a failed write is told to the user.
+void SaveAccountsForUser(TDM &dm) {
+    if (!dm.SaveAccounts())
+        ShowWriteFailure("Data\\user.dat");
+}
+
+// Writes the row number (from 1) of the current account row as line 0 of the option file.
+void WriteLastAccount(const MemTable &accounts) {
+    if (!SetOptLine(0, QByteArray::number(accounts.RecNo() + 1)))
+        ShowWriteFailure("Data\\opt.dat");
 }
 
 void StoreIdentity(TDM &dm, const TCommand &c) {
@@ -101,7 +105,7 @@ void StoreIdentity(TDM &dm, const TCommand &c) {
     dm.CountryCode = c.F[3];
     dm.UserType = c.F[4];
     dm.Age = c.F[5];
-    SetRedDotFlags(c.F[6]);
+    SetRedDotFlags(c.F[6], dm.RedDotFlags);
 }
 
 } // namespace
@@ -125,7 +129,7 @@ void VINV(TDM &dm, const TCommand &c) {
     // The address comes from the server: only a web page goes to the browser, never a file,
     // a script or another program's scheme.
     if (IsDownloadAddress(c.F[0]))
-        vcl::OpenUrl(Text(c.F[0]).trimmed());
+        dm.OpenUrl(c.F[0].trimmed());
     vcl::ShowError("Your client version can't work! Please download a new version!");
     CloseForm(FormNames::FirstForm);
 }
@@ -134,7 +138,7 @@ void RLob(TDM &dm, const TCommand &c) {
     if (dm.LobbyTable->Locate("Name", c.F[0]))
         return;
     dm.LobbyTable->AppendRecord({c.F[0], c.F[1]});
-    if (auto *logon = Window<ILogonWindow>(FormNames::FirstForm))
+    if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm))
         logon->AddLobby(Text(c.F[0]));
 }
 
@@ -178,19 +182,20 @@ void RLogin(TDM &dm, const TCommand &c) {
 
     MemTable &accounts = *dm.AccountTable;
     if (accounts.Locate("Name", name)) {
-        SetOptLine(0, QByteArray::number(accounts.RecNo() + 1));
-    } else if (auto *logon = Window<ILogonWindow>(FormNames::FirstForm);
+        WriteLastAccount(accounts);
+    } else if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm);
                logon && logon->SavePasswordChecked()) {
         accounts.Append();
         accounts.SetAsString("Name", name);
         accounts.SetAsString("Country", c.F[3]);
         accounts.SetAsString("Age", c.F[5]);
         SetAccountPassword(accounts, c.F[2]);
-        dm.SaveAccounts();
+        SaveAccountsForUser(dm);
     }
 
     dm.FillLobbyBoxes();
-    SelectLobbyAndGetRooms(main, c.F[10], "1", c);
+    // The box may have run a nested loop: the main window is found again.
+    SelectLobbyAndGetRooms(FindWindow<IMainWindow>(FormNames::MainForm), c.F[10], "1", c);
     Reply(c, BulletinRequest(dm));
     CloseForm(FormNames::NewForm);
     CloseForm(FormNames::FirstForm);
@@ -209,11 +214,11 @@ void RNewUser(TDM &dm, const TCommand &c) {
         accounts.SetAsString("Country", c.F[3]);
         accounts.SetAsString("Age", c.F[5]);
         SetAccountPassword(accounts, c.F[2]);
-        dm.SaveAccounts();
+        SaveAccountsForUser(dm);
     }
     StoreIdentity(dm, c);
     if (accounts.Locate("Name", name))
-        SetOptLine(0, QByteArray::number(accounts.RecNo() + 1));
+        WriteLastAccount(accounts);
 
     QWidget *main = MainWindowMadeIfMissing(dm);
     if (auto *mw = dynamic_cast<IMainWindow *>(main))
@@ -225,7 +230,7 @@ void RNewUser(TDM &dm, const TCommand &c) {
 
     Reply(c, BulletinRequest(dm));
     dm.FillLobbyBoxes();
-    SelectLobbyAndGetRooms(main, "General Chat", "", c);
+    SelectLobbyAndGetRooms(FindWindow<IMainWindow>(FormNames::MainForm), "General Chat", "", c);
     CloseForm(FormNames::FirstForm);
     CloseForm(FormNames::NewForm);
 }
@@ -233,8 +238,10 @@ void RNewUser(TDM &dm, const TCommand &c) {
 void KeepAlive(TDM &dm, const TCommand &c) { Reply(c, MakeCommand("p", {dm.OwnName})); }
 
 void WKick(TDM &dm, const TCommand &) {
-    WriteFileBytes(ProgramPath("Data\\addr.dat"),
-                   JoinLines({QSysInfo::machineHostName().toLatin1(), "127.0.0.1", "9999"}));
+    // The server's doing, not the user's: the warning is the report, and the kick goes on.
+    if (!WriteFileBytes(ProgramPath("Data\\addr.dat"),
+                        JoinLines({QSysInfo::machineHostName().toLatin1(), "127.0.0.1", "9999"})))
+        qWarning("WKick: Data\\addr.dat was not written");
     vcl::ShowError("Warning!!! Your account has been kicked from the server. Please read the "
                    "Terms of service!");
     CloseForm(FormNames::MainForm);
@@ -253,13 +260,13 @@ void RSetInfo(TDM &dm, const TCommand &c) {
     SetAccountPassword(accounts, c.F[4]);
     dm.Password = c.F[4];
     dm.CountryCode = c.F[1];
-    dm.SaveAccounts();
+    SaveAccountsForUser(dm);
 
     const QByteArray oldName = dm.OwnName;
     if (dm.AUserTable->Locate("Name", oldName))
         dm.AUserTable->SetAsString("Name", c.F[0]);
-    if (auto *mw = Window<IMainWindow>(FormNames::MainForm))
-        mw->RenameUser(oldName, c.F[0]);
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
+        main->RenameUser(oldName, c.F[0]);
     if (IRoomWindow *room = RoomWindow(dm)) {
         MemTable *roomUsers = room->UserTable();
         if (roomUsers && roomUsers->Locate("Name", oldName))
@@ -307,7 +314,7 @@ void RGetInfo(TDM &dm, const TCommand &c) {
 const TTest *Tests(int *count) {
     // The order of the tests; a word matches at most one. Words without a handler yet are
     // ignored like unknown ones.
-    static const TTest tests[] = {
+    static const TTest kTests[] = {
         {"CLATC", nullptr},
         {"ChCodec", nullptr},
         {"RWTM", nullptr},
@@ -372,8 +379,8 @@ const TTest *Tests(int *count) {
         {"RHAND", nullptr},
         {"OnLine", nullptr},
     };
-    *count = int(std::size(tests));
-    return tests;
+    *count = int(std::size(kTests));
+    return kTests;
 }
 
 } // namespace dispatch
@@ -397,35 +404,33 @@ TComClient *TDM::MakeMainClient() {
 void TDM::MainClientRead(QObject *, TCustomWinSocket *Socket, const QByteArray &comdata) {
     // This call's buffer and command are its own: a handler's message box runs a nested loop in
     // which later frames are dispatched by nested calls before this one resumes.
-    TCommand command;
-    command.Socket = Socket;
-    try {
+    GuardHandler("chat connection: reading a payload", [&] {
+        TCommand command;
+        command.Socket = Socket;
         QByteArray buffer = comdata.size() > 3 ? DecodePayload(comdata) : comdata;
         int count = 0;
         const dispatch::TTest *tests = dispatch::Tests(&count);
         while (ParseNextCommand(buffer, command.Word, command.F)) {
             for (int i = 0; i < count; ++i) {
-                if (command.Word == tests[i].Word) {
-                    if (tests[i].Handler)
-                        tests[i].Handler(*this, command);
-                    break;
-                }
+                if (command.Word != tests[i].Word)
+                    continue;
+                const dispatch::THandler handler = tests[i].Handler;
+                // A failing handler ends this payload; the rows already stored stay.
+                const QByteArray where = "chat connection: command " + command.Word;
+                if (handler && !GuardHandler(where.constData(), [&] { handler(*this, command); }))
+                    return;
+                break;
             }
             if (command.Word == "VINV")
                 break; // the rest of the payload is dropped
         }
-    } catch (const std::exception &e) {
-        // A failing handler ends this payload; the rows already stored stay.
-        qWarning("chat connection: command %s failed: %s", command.Word.constData(), e.what());
-    } catch (...) {
-        qWarning("chat connection: command %s failed", command.Word.constData());
-    }
+    });
 }
 
 void TDM::MainClientConnect(QObject *, TCustomWinSocket *Socket) {
     LocalAddress = Socket->GetLocalAddress();
-    Socket->SendText(EncodeCommand(MakeCommand("GetLob", {ClientVersion})));
-    if (auto *logon = Window<ILogonWindow>(FormNames::FirstForm)) {
+    Socket->SendText(EncodeCommand(MakeCommand("GetLob", {kClientVersion})));
+    if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm)) {
         logon->SetStatusText("Connect");
         logon->ConnectionUp();
     }
@@ -444,27 +449,34 @@ void TDM::MainClientError(QObject *, TCustomWinSocket *) {
 }
 
 void TDM::MainClientLookup(QObject *) {
-    if (auto *logon = Window<ILogonWindow>(FormNames::FirstForm))
+    if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm))
         logon->SetStatusText("Lookup...");
 }
 
 void TDM::MainClientConnecting(QObject *) {
-    if (auto *logon = Window<ILogonWindow>(FormNames::FirstForm))
+    if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm))
         logon->SetStatusText("Connecting...");
 }
 
 void TDM::ConnectMainClient() {
-    MainClient->SetAddress(ServerAddress);
+    // A dotted address is connected to as it stands; any other text is a host name, looked up
+    // first. The client uses Host when it is set, so the other of the two is cleared.
+    in_addr parsed{};
+    const bool dotted = ::inet_pton(AF_INET, ServerAddress.toLatin1().constData(), &parsed) == 1;
+    MainClient->SetAddress(dotted ? ServerAddress : QString());
+    MainClient->SetHost(dotted ? QString() : ServerAddress);
     MainClient->SetPort(ServerPort);
     MainClient->SetActive(true);
 }
 
 void TDM::ShowLogonWindow() {
-    // A disconnect before logon finds the logon window still open: it stays, and connects again
-    // (a second one would leave the user two logon windows, and closing either would end the
-    // program). It refills its lobby list from the new connection's lobbies.
-    if (QWidget *open = vcl::FindForm(FormNames::FirstForm); open && open->isVisible()) {
+    // A disconnect before logon finds the logon window still there, shown or hidden from the
+    // tray menu: it stays, is shown and connects again (a second one under the same name would
+    // leave the user two logon windows, and closing either would end the program). It refills
+    // its lobby list from the new connection's lobbies.
+    if (QWidget *existing = vcl::FindForm(FormNames::FirstForm)) {
         ConnectMainClient();
+        existing->show();
         return;
     }
     if (CreateLogonWindow) {

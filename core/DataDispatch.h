@@ -10,7 +10,7 @@ class TDM;
 class TCustomWinSocket;
 
 // The version this client announces in GetLob.
-inline constexpr const char *ClientVersion = "8.55";
+inline constexpr const char *kClientVersion = "8.55";
 
 namespace dispatch {
 

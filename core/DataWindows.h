@@ -1,17 +1,40 @@
-// What the data module's connection handlers and dispatcher need from the windows they drive.
-// The data module finds a window by its component name (FormNames, or the name kept in
-// ChatFormTable) and uses it through the interface it implements, only when it exists; a window
-// class implements the interface beside its QWidget base.
+// What the data module, its connection handlers and its dispatcher need from the windows they
+// drive. The data module finds a window by its component name (FormNames, or the name kept in
+// ChatFormTable) through the application registry and uses it through the interface it
+// implements, only when it exists; a window class implements the interface beside its QWidget
+// base.
 #pragma once
 
+#include "platform/memdata/MemTable.h"
+#include "platform/vcl/Application.h"
+
 #include <QByteArray>
+#include <QImage>
 #include <QString>
+#include <QStringList>
 
-class MemTable;
+#include <array>
 
+// The field layout of the main window's RoomsTable.
+inline QList<FieldDef> RoomsTableDesign() {
+    return {{"Name", FieldKind::Text, 32},  {"Users", FieldKind::Text, 4},
+            {"Status", FieldKind::Text, 1}, {"Lock", FieldKind::Text, 1},
+            {"URL", FieldKind::Text, 250},  {"RIcon", FieldKind::Text, 30}};
+}
+
+// Component names by which the data module finds the windows it drives.
 namespace FormNames {
-inline constexpr const char *InfoForm = "InfoForm"; // the user information window
+inline constexpr const char *MainForm = "MainForm";   // the lobby window
+inline constexpr const char *FirstForm = "FirstForm"; // the logon window
+inline constexpr const char *NewForm = "NewForm";     // the registration window
+inline constexpr const char *ASD = "ASD";             // the administrator console
+inline constexpr const char *InfoForm = "InfoForm";   // the user information window
 } // namespace FormNames
+
+// The window registered under the component name, when it exists and implements the interface.
+template <class I> I *FindWindow(const QString &componentName) {
+    return dynamic_cast<I *>(vcl::FindForm(componentName));
+}
 
 // The logon window (FormNames::FirstForm).
 class ILogonWindow {
@@ -28,8 +51,7 @@ public:
     virtual bool SavePasswordChecked() const = 0;
 };
 
-// The main (lobby) window (FormNames::MainForm). Its GroupBox is the QComboBox child of that
-// name that TDM::FillLobbyBoxes fills.
+// The main (lobby) window (FormNames::MainForm).
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
@@ -45,6 +67,44 @@ public:
     virtual void RepaintUserList() = 0;
     // Empties the room list view and RoomsTable (closed and reopened).
     virtual void ClearRooms() = 0;
+    // GroupBox, the lobby box: its entries in order, one appended at the end, the entry at an
+    // index selected.
+    virtual QStringList LobbyBoxItems() const = 0;
+    virtual void AddLobbyBoxItem(const QString &lobby) = 0;
+    virtual void SelectLobbyBoxItem(int index) = 0;
+    // Stops the info ticker (InfoPanel).
+    virtual void StopInfoTicker() = 0;
+    // Set before the disconnect road closes the window: its close handler then leaves the
+    // program running.
+    virtual void SetClosingForReconnect(bool closing) = 0;
+
+    // ---- Entry points of the lobby, room and user commands ----
+    virtual void RemoveUser(const QByteArray &name) = 0;
+    // One received lobby chat line (the sender's name is carried by the HTML).
+    virtual void AppendChatLine(const QByteArray &sender, const QByteArray &html) = 0;
+    // "Clear Text Chat": the lobby chat view and its list of lines emptied.
+    virtual void ClearChat() = 0;
+    // The window's RoomsTable (Name 32, Users 4, Status 1, Lock 1, URL 250, RIcon 30).
+    virtual MemTable *RoomsTable() = 0;
+    // True when no item of RoomsView has exactly that caption (case-sensitive).
+    virtual bool RoomNotListed(const QByteArray &room) const = 0;
+    // A RoomsView item with the caption and the picture index into RoomImages.
+    virtual void AddRoomItem(const QByteArray &room, int imageIndex) = 0;
+    // Deletes the first RoomsView item whose caption is exactly the name.
+    virtual void RemoveRoom(const QByteArray &room) = 0;
+    // The first RoomsView item whose caption is exactly oldName gets the caption newName.
+    virtual void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) = 0;
+    // The info ticker (InfoPanel): whether it runs, and a run of these lines from the start.
+    virtual bool InfoTickerRunning() const = 0;
+    virtual void StartInfoTicker(const QByteArray &lines) = 0;
+};
+
+// The administrator console (FormNames::ASD).
+class IConsoleWindow {
+public:
+    virtual ~IConsoleWindow() = default;
+    // GroupBox, BGroupBox and ALobBox: each emptied, then given these lobbies in order.
+    virtual void SetLobbyBoxes(const QStringList &lobbies) = 0;
 };
 
 // The user information window (created on demand under the name FormNames::InfoForm).
@@ -68,4 +128,52 @@ public:
     virtual MemTable *UserTable() = 0;
     virtual void RenameUser(const QByteArray &oldName, const QByteArray &newName) = 0;
     virtual void RefreshUserList() = 0;
+};
+
+// ---- Skin ----
+
+namespace FormNames {
+inline constexpr const char *SkinForm = "SkinForm"; // the skin editor
+} // namespace FormNames
+
+// Every skinned window: its apply-skin step copies the data module's skin and font settings onto
+// its controls (border width to its frame; form colour to the window, frame and panels; label,
+// button-font and title colours; edits colour and edits border colour; charset, font name and
+// font sizes), then repaints. TDM::ApplySkinToForms calls it for the windows that follow a
+// changed skin at once.
+class ISkinnedWindow {
+public:
+    virtual ~ISkinnedWindow() = default;
+    virtual void ApplySkin() = 0;
+};
+
+// The main window's frame strips as a lobby skin file gives them (TDM::LoadLobbySkin).
+struct TLobbySkinLook {
+    // Heights of STopPanel and SBotPanel, widths of SLeftPanel and SRightPanel, the widths of
+    // ST1, ST3, SB1, SB3 and the heights of SL1, SL3, SR1, SR3.
+    std::array<int, 12> Sizes{};
+    // The glyphs of ST1, ST2, ST3, SB1, SB2, SB3, SL1, SL2, SL3, SR1, SR2, SR3; only the first
+    // GlyphCount came from the file (one that could not be decoded is a null image).
+    std::array<QImage, 12> Glyphs;
+    int GlyphCount = 0;
+};
+
+class ILobbySkinWindow {
+public:
+    virtual ~ILobbySkinWindow() = default;
+    virtual void SetLobbySkin(const TLobbySkinLook &look) = 0;
+};
+
+// The main window's room list (RoomsView) with its RoomsTable, as the room icons reach it. The
+// main window (FormNames::MainForm) implements it beside IMainWindow.
+class IRoomListWindow {
+public:
+    virtual ~IRoomListWindow() = default;
+    // Rows Name, Users, Status, Lock, URL, RIcon; null while there is none.
+    virtual MemTable *RoomsTable() = 0;
+    // The items of the room list in order: their captions and picture indexes into RoomImages.
+    virtual int RoomItemCount() const = 0;
+    virtual QByteArray RoomItemCaption(int item) const = 0;
+    virtual void SetRoomItemImage(int item, int imageIndex) = 0;
+    virtual void RepaintRooms() = 0;
 };

@@ -21,7 +21,7 @@ inline void StoreLE(uint8_t *P, uint32_t V) {
 }
 
 // Number of blocks in one stream chunk.
-constexpr int StreamChunkBlocks = 512;
+constexpr int kStreamChunkBlocks = 512;
 
 } // namespace
 
@@ -38,7 +38,7 @@ void TBlockCipher::CheckKeyLength(qint64 KeyLength, int MinLength) {
 
 void TBlockCipher::EncryptStream(QIODevice &Source, QIODevice &Dest) const {
     const int Bs = BlockSize();
-    const qint64 ChunkSize = qint64(StreamChunkBlocks) * Bs;
+    const qint64 ChunkSize = qint64(kStreamChunkBlocks) * Bs;
     // One spare block for the padding of a short last chunk.
     std::vector<uint8_t> Buffer(ChunkSize + Bs);
     for (;;) {
@@ -72,7 +72,7 @@ void TBlockCipher::DecryptStream(QIODevice &Source, QIODevice &Dest) const {
     const qint64 Left = Source.size() - Source.pos();
     if (Left <= 0 || Left % Bs != 0)
         throw ECipherError("Ciphertext length is not a multiple of " + std::to_string(Bs) + ".");
-    const qint64 ChunkSize = qint64(StreamChunkBlocks) * Bs;
+    const qint64 ChunkSize = qint64(kStreamChunkBlocks) * Bs;
     // The pad count may reach back past the last chunk, so each chunk is written only once
     // the next one has been read: Held is the deciphered chunk not yet written.
     std::vector<uint8_t> Held, Buffer(ChunkSize);
@@ -222,7 +222,7 @@ TBlowfishCipher::TBlowfishCipher(const QByteArray &Key)
     : TBlowfishCipher(Key.constData(), Key.size()) {}
 
 TBlowfishCipher::TBlowfishCipher(const void *Key, qint64 KeyLength) {
-    CheckKeyLength(KeyLength, ClassKeySize);
+    CheckKeyLength(KeyLength, kClassKeySize);
     const auto *K = static_cast<const uint8_t *>(Key);
     std::memcpy(S, InitialS, sizeof S);
     qint64 J = 0;

@@ -50,12 +50,12 @@ protected:
 
 class T64BitBlockCipher : public TBlockCipher {
 public:
-    static constexpr int ClassBlockSize = 8;
+    static constexpr int kClassBlockSize = 8;
     static constexpr qint64 ClassCiphertextLength(qint64 PlainLength) {
-        return (PlainLength / ClassBlockSize + 1) * ClassBlockSize;
+        return (PlainLength / kClassBlockSize + 1) * kClassBlockSize;
     }
 
-    int BlockSize() const override { return ClassBlockSize; }
+    int BlockSize() const override { return kClassBlockSize; }
 
     virtual void EncryptBlock64(uint32_t &L, uint32_t &R) const = 0;
     virtual void DecryptBlock64(uint32_t &L, uint32_t &R) const = 0;
@@ -76,16 +76,16 @@ protected:
 
 class TBlowfishCipher final : public T64BitBlockCipher {
 public:
-    static constexpr int ClassKeySize = 8;
-    static constexpr int ClassMaxKeySize = 56;
+    static constexpr int kClassKeySize = 8;
+    static constexpr int kClassMaxKeySize = 56;
 
     // Runs the key schedule; throws ECipherError when KeyLength < 8. Longer keys are taken
     // cyclically for the 18 P-words (bytes after the 72nd have no effect).
     TBlowfishCipher(const void *Key, qint64 KeyLength);
     explicit TBlowfishCipher(const QByteArray &Key);
 
-    int KeySize() const override { return ClassKeySize; }
-    int MaxKeySize() const override { return ClassMaxKeySize; }
+    int KeySize() const override { return kClassKeySize; }
+    int MaxKeySize() const override { return kClassMaxKeySize; }
 
     void EncryptBlock64(uint32_t &L, uint32_t &R) const override;
     void DecryptBlock64(uint32_t &L, uint32_t &R) const override;

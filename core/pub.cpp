@@ -1,8 +1,8 @@
 #include "core/pub.h"
 
-#include "core/Data.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitMs.h"
 
 #include <QColor>
@@ -99,13 +99,13 @@ QString ShortenPath(const QString &path) {
     return "..." + path.right(22);
 }
 
-void CopyFileBytes(const QString &source, const QString &target) {
+bool CopyFileBytes(const QString &source, const QString &target) {
     if (source.isEmpty() || target.isEmpty())
-        return;
+        return true;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return;
-    WriteFileBytes(target, in.readAll());
+        return true; // no source: nothing to copy
+    return WriteFileBytes(target, in.readAll());
 }
 
 void WaitMs(int milliseconds) { vcl::WaitMs(milliseconds); }
@@ -138,15 +138,18 @@ QByteArray JoinLines(const QList<QByteArray> &lines) {
     return out;
 }
 
-void SetOptLine(int index, const QByteArray &text) {
+bool SetOptLine(int index, const QByteArray &text) {
     if (index < 0)
-        return;
+        return true;
     const QString path = ProgramPath("Data\\opt.dat");
     QList<QByteArray> lines;
     QFile in(path);
     if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            return; // an unreadable file is left as it is rather than overwritten
+        if (!in.open(QIODevice::ReadOnly)) {
+            // An unreadable file is left as it is rather than overwritten.
+            qWarning("could not read %s: %s", qPrintable(path), qPrintable(in.errorString()));
+            return false;
+        }
         lines = SplitLines(in.readAll());
         in.close();
         if (index < lines.size())
@@ -156,7 +159,11 @@ void SetOptLine(int index, const QByteArray &text) {
             lines.append(QByteArray());
         lines.append(text);
     }
-    WriteFileBytes(path, JoinLines(lines));
+    return WriteFileBytes(path, JoinLines(lines));
+}
+
+void ShowWriteFailure(const QString &fileName) {
+    vcl::ShowError(QStringLiteral("The file \"%1\" could not be written.").arg(fileName));
 }
 
 int SafeStrToInt(const QByteArray &text) {
@@ -303,19 +310,11 @@ QByteArray CountryCodeFromName(const MemTable &countries, const QByteArray &name
     return {};
 }
 
-QByteArray CountryNameFromCode(const QByteArray &code) {
-    return DM ? CountryNameFromCode(*DM->CountryTable, code) : QByteArray();
-}
-
-QByteArray CountryCodeFromName(const QByteArray &name) {
-    return DM ? CountryCodeFromName(*DM->CountryTable, name) : QByteArray();
-}
-
-void SetRedDotFlags(const QByteArray &flags) {
-    if (!DM || flags.size() <= 3)
+void SetRedDotFlags(const QByteArray &flags, bool (&redDotFlags)[4]) {
+    if (flags.size() <= 3)
         return;
     for (int i = 0; i < 4; ++i)
-        DM->RedDotFlags[i] = flags[i] == '1';
+        redDotFlags[i] = flags[i] == '1';
 }
 
 int CharsetCodeOfName(const QByteArray &name) {
@@ -344,10 +343,10 @@ int CharsetCodeOfName(const QByteArray &name) {
     return -1;
 }
 
-void CharsetFromName(const QByteArray &name) {
+void CharsetFromName(const QByteArray &name, int &charsetCode) {
     const int code = CharsetCodeOfName(name);
-    if (DM && code >= 0)
-        DM->CharsetCode = code;
+    if (code >= 0)
+        charsetCode = code;
 }
 
 TSKUIStyle SkinStyleFromByte(int code) {
@@ -376,9 +375,12 @@ void DrawColorTag(int left, int right, int bottom, const QByteArray &name,
         return;
     }
     const quint32 word = quint32(SafeStrToInt(colorText));
+    // A painter draws text with its pen: the box gets its own colour, the name the caller's.
+    const QPen textPen = canvas.pen();
     canvas.setPen(QColor(int(word & 0xFF), int((word >> 8) & 0xFF), int((word >> 16) & 0xFF)));
     // Outline of the pixels left..right-5 and 0..bottom-1, as a device rectangle drawn there.
     canvas.drawRect(QRect(left, 0, right - 4 - left - 1, bottom - 1));
+    canvas.setPen(textPen);
     const int width = canvas.fontMetrics().horizontalAdvance(text);
     const int x = left + (right - 4 - left) / 2 - width / 2;
     canvas.drawText(x, ascent, text);

@@ -35,12 +35,16 @@ QString FileNameOnly(const QString &path);
 // "..." and the last 22 characters of a path longer than 32 characters.
 QString ShortenPath(const QString &path);
 // Copies the whole source over the target when both names are given and the source exists.
-void CopyFileBytes(const QString &source, const QString &target);
+// False when the target could not be written (WriteFileBytes warned).
+[[nodiscard]] bool CopyFileBytes(const QString &source, const QString &target);
 // Waits while window messages, socket events and timers go on being handled.
 void WaitMs(int milliseconds);
 // Replaces line `index` of "Data\\opt.dat" (the file is written back in any case); a missing
-// file is made with `index` empty lines followed by the text.
-void SetOptLine(int index, const QByteArray &text);
+// file is made with `index` empty lines followed by the text. False when the file could not be
+// read or written (the file is left as it was).
+[[nodiscard]] bool SetOptLine(int index, const QByteArray &text);
+// The error box that tells the user a program file they changed could not be written.
+void ShowWriteFailure(const QString &fileName);
 
 // Lines of a settings text (CR LF, LF or CR end a line) and back (each line ends with CR LF).
 QList<QByteArray> SplitLines(const QByteArray &text);
@@ -62,20 +66,24 @@ QByteArray CheckEmail(const QByteArray &text);
 QByteArray NormalizeUrl(const QByteArray &text);
 QByteArray KeepLinksAndImages(const QByteArray &text);
 
-// ---- Data module lookups and settings ----
+// ---- Data module lookups and settings (the caller passes the table or the state) ----
 
-QByteArray CountryNameFromCode(const QByteArray &code);
-QByteArray CountryCodeFromName(const QByteArray &name);
+// Over a table of the country table's layout (fields N and Name, as DM->CountryTable).
 QByteArray CountryNameFromCode(const MemTable &countries, const QByteArray &code);
 QByteArray CountryCodeFromName(const MemTable &countries, const QByteArray &name);
-void SetRedDotFlags(const QByteArray &flags);
+// Sets the four flags (no write, no video, no voice, no media; DM->RedDotFlags) from a text of
+// four or more characters; a shorter text leaves them unchanged.
+void SetRedDotFlags(const QByteArray &flags, bool (&redDotFlags)[4]);
 // The charset code for a name of the font dialog's list, or -1 for a name not in it.
 int CharsetCodeOfName(const QByteArray &name);
-void CharsetFromName(const QByteArray &name);
+// Sets the charset code (DM->CharsetCode) for a name of the list; another name leaves it.
+void CharsetFromName(const QByteArray &name, int &charsetCode);
 TSKUIStyle SkinStyleFromByte(int code);
 
 // ---- Drawing ----
 
-// A user's name in a list row, in a box of the user's colour (decimal colour word) when it has one.
+// A user's name in a list row, in a box of the user's colour (decimal colour word) when it has
+// one. The box takes that colour; the name is drawn with the canvas's pen, which the call leaves
+// as it found it.
 void DrawColorTag(int left, int right, int bottom, const QByteArray &name,
                   const QByteArray &colorText, QPainter &canvas);

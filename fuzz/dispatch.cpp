@@ -12,6 +12,8 @@
 #include "platform/vcl/UrlOpener.h"
 
 #include <QApplication>
+#include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +29,60 @@ public:
     void ConnectionUp() override {}
     void AddLobby(const QString &) override {}
     bool SavePasswordChecked() const override { return true; }
+};
+
+// The main window and the administrator console, so that the logon roads reach the lobby boxes.
+class Main : public QWidget, public IMainWindow {
+public:
+    Main() { setObjectName(FormNames::MainForm); }
+    void SetMenuVisible(const QByteArray &menu, bool visible) override { FMenus[menu] = visible; }
+    bool MenuVisible(const QByteArray &menu) const override { return FMenus.value(menu); }
+    void SetFrameCaption(const QString &) override {}
+    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &) override {}
+    void RenameUser(const QByteArray &, const QByteArray &) override {}
+    void RepaintUserList() override {}
+    void ClearRooms() override {}
+    QStringList LobbyBoxItems() const override { return FLobbyBox; }
+    void AddLobbyBoxItem(const QString &lobby) override { FLobbyBox << lobby; }
+    void SelectLobbyBoxItem(int index) override {
+        if (index < 0 || index >= FLobbyBox.size())
+            std::abort(); // the data module selects only entries the box holds
+    }
+    void StopInfoTicker() override {}
+    void SetClosingForReconnect(bool) override {}
+    void RemoveUser(const QByteArray &) override {}
+    void AppendChatLine(const QByteArray &, const QByteArray &) override {}
+    void ClearChat() override {}
+    MemTable *RoomsTable() override { return &FRooms; }
+    bool RoomNotListed(const QByteArray &room) const override { return !FRoomItems.contains(room); }
+    void AddRoomItem(const QByteArray &room, int) override { FRoomItems << room; }
+    void RemoveRoom(const QByteArray &room) override { FRoomItems.removeOne(room); }
+    void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) override {
+        const qsizetype at = FRoomItems.indexOf(oldName);
+        if (at >= 0)
+            FRoomItems[at] = newName;
+    }
+    bool InfoTickerRunning() const override { return false; }
+    void StartInfoTicker(const QByteArray &) override {}
+    void Empty() {
+        FLobbyBox.clear();
+        FMenus.clear();
+    }
+
+private:
+    QStringList FLobbyBox;
+    QMap<QByteArray, bool> FMenus;
+    MemTable FRooms{RoomsTableDesign()};
+    QList<QByteArray> FRoomItems;
+};
+
+class Console : public QWidget, public IConsoleWindow {
+public:
+    Console() { setObjectName(FormNames::ASD); }
+    void SetLobbyBoxes(const QStringList &lobbies) override {
+        if (QSet<QString>(lobbies.begin(), lobbies.end()).size() != lobbies.size())
+            std::abort(); // each lobby once
+    }
 };
 
 class NoBrowser : public vcl::UrlOpener {
@@ -49,6 +105,9 @@ struct World {
         dialogs = new vcl::ScriptedDialogs;
         vcl::InstallUrlOpener(&browser);
         socket = new TClientWinSocket;
+        new Console;
+        // One main window for the whole run; a kick closes (hides) it and a logon shows it.
+        dm->CreateMainWindow = [this] { return main = new Main; };
     }
     // What one input may have changed, put back so that inputs stay independent.
     void Reset() {
@@ -61,6 +120,8 @@ struct World {
         dialogs->shown.clear();
         if (!vcl::FindForm(FormNames::FirstForm))
             new Logon; // one for the whole run: a logon reply only hides it
+        if (main)
+            main->Empty();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -70,6 +131,7 @@ struct World {
     vcl::ScriptedDialogs *dialogs;
     NoBrowser browser;
     TClientWinSocket *socket;
+    Main *main = nullptr;
 };
 
 World &TheWorld() {

@@ -22,16 +22,19 @@ QList<ReceivedCommand> ChatServer::ReceivedWord(const QByteArray &word) const {
 }
 
 QByteArray ChatServer::Describe(const ReceivedCommand &command) {
-    // Field 1 of Login and NewUser and field 5 of SetInfo are passwords.
-    int secret = -1;
-    if (command.Word == "Login" || command.Word == "NewUser")
-        secret = 1;
+    // Fields 1 (the password) and 4 (the lobby password) of Login, field 1 of NewUser and
+    // field 5 of SetInfo are passwords.
+    QList<int> secret;
+    if (command.Word == "Login")
+        secret = {1, 4};
+    else if (command.Word == "NewUser")
+        secret = {1};
     else if (command.Word == "SetInfo")
-        secret = 5;
+        secret = {5};
     QByteArray text = command.Word;
     for (int i = 0; i < command.Fields.size(); ++i) {
-        QByteArray f =
-            i == secret && !command.Fields[i].isEmpty() ? QByteArray("***") : command.Fields[i];
+        QByteArray f = secret.contains(i) && !command.Fields[i].isEmpty() ? QByteArray("***")
+                                                                          : command.Fields[i];
         for (char &ch : f)
             if (uchar(ch) < 0x20)
                 ch = '.';

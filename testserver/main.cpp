@@ -2,8 +2,10 @@
 //   trelwyn-testserver --settings FILE [--keepalive MS]
 // FILE is a "server.ini" (written with the defaults when missing); the server listens on
 // 127.0.0.1 at its chat port with its envelope constants, and prints every command it
-// receives (passwords masked) until it is stopped (SIGINT or SIGTERM).
+// receives (passwords masked) until it is stopped (SIGINT or SIGTERM). It also serves a few
+// user icons and room icons on the icon ports of the settings.
 #include "testserver/ChatServer.h"
+#include "testserver/IconServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -49,6 +52,17 @@ int main(int argc, char **argv) {
         return 1;
     }
     server.SetKeepAliveInterval(parser.value(keepAliveOption).toInt());
+    testserver::IconServer userIcons, roomIcons;
+    userIcons.Files = testserver::IconServer::SeededUserIcons();
+    roomIcons.Files = testserver::IconServer::SeededRoomIcons();
+    for (auto [icons, port] : {std::pair{&userIcons, settings.UserIconPort},
+                               std::pair{&roomIcons, settings.RoomIconPort}}) {
+        if (icons->Listen(port))
+            std::printf("trelwyn-testserver: icons on 127.0.0.1:%u\n", unsigned(icons->Port()));
+        else
+            std::fprintf(stderr, "trelwyn-testserver: cannot serve icons on 127.0.0.1:%u\n",
+                         unsigned(port));
+    }
     std::printf("trelwyn-testserver: listening on 127.0.0.1:%u\n", unsigned(server.Port()));
     std::fflush(stdout);
 

@@ -5,34 +5,34 @@
 
 TMBut::TMBut(QWidget *owner) : QWidget(owner) { setCursor(Qt::PointingHandCursor); }
 
-void TMBut::SetDImgX(int v) { DImgX_ = v, update(); }
-void TMBut::SetDImgY(int v) { DImgY_ = v, update(); }
-void TMBut::SetDTextX(int v) { DTextX_ = v, update(); }
-void TMBut::SetDTextY(int v) { DTextY_ = v, update(); }
-void TMBut::SetFlat(bool on) { Flat_ = on, update(); }
-void TMBut::SetTransparent(bool on) { Transparent_ = on, update(); }
-void TMBut::SetCaption(const QString &caption) { Caption_ = caption, update(); }
+void TMBut::SetDImgX(int v) { FDImgX = v, update(); }
+void TMBut::SetDImgY(int v) { FDImgY = v, update(); }
+void TMBut::SetDTextX(int v) { FDTextX = v, update(); }
+void TMBut::SetDTextY(int v) { FDTextY = v, update(); }
+void TMBut::SetFlat(bool on) { FFlat = on, update(); }
+void TMBut::SetTransparent(bool on) { FTransparent = on, update(); }
+void TMBut::SetCaption(const QString &caption) { FCaption = caption, update(); }
 
 void TMBut::SetGlyph(const QImage &glyph) {
-    Glyph_ = glyph;
-    GrayGlyph_ = QImage();
+    FGlyph = glyph;
+    FGrayGlyph = QImage();
     update();
 }
 
 TColor TMBut::Color() const {
-    if (ParentColor_ && parentWidget())
+    if (FParentColor && parentWidget())
         return FromQColor(parentWidget()->palette().color(QPalette::Window));
-    return Color_;
+    return FColor;
 }
 
 void TMBut::SetColor(TColor colour) {
-    Color_ = colour;
-    ParentColor_ = false;
+    FColor = colour;
+    FParentColor = false;
     update();
 }
 
 void TMBut::SetParentColor(bool on) {
-    ParentColor_ = on;
+    FParentColor = on;
     update();
 }
 
@@ -53,59 +53,59 @@ void TMBut::PaintFace(QPainter &p, bool edge, bool sunken, bool fill, bool glyph
         p.fillRect(QRect(0, H - 1, 1, 1), middle);
     }
     const QFontMetrics fm(font());
-    const int tw = fm.horizontalAdvance(Caption_), th = fm.height();
-    QPoint g(W / 2 - Glyph_.width() / 2 + DImgX_, H / 2 - Glyph_.height() / 2 + DImgY_);
-    QPoint t(W / 2 - tw / 2 + DTextX_, H / 2 - th / 2 + DTextY_);
-    if (Pressed_) {
+    const int tw = fm.horizontalAdvance(FCaption), th = fm.height();
+    QPoint g(W / 2 - FGlyph.width() / 2 + FDImgX, H / 2 - FGlyph.height() / 2 + FDImgY);
+    QPoint t(W / 2 - tw / 2 + FDTextX, H / 2 - th / 2 + FDTextY);
+    if (FPressed) {
         g += QPoint(1, 1);
         t += QPoint(1, 1);
     }
     p.setFont(font());
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(t.x(), t.y() + fm.ascent(), Caption_);
-    if (Glyph_.isNull())
+    p.drawText(t.x(), t.y() + fm.ascent(), FCaption);
+    if (FGlyph.isNull())
         return;
-    if ((isEnabled() || glyphAlways) && Glyph_.width() > 0) {
-        p.drawImage(g, GlyphWithKey(Glyph_));
+    if ((isEnabled() || glyphAlways) && FGlyph.width() > 0) {
+        p.drawImage(g, GlyphWithKey(FGlyph));
     } else {
-        if (GrayGlyph_.isNull())
-            GrayGlyph_ = MakeGrayImage(GlyphWithKey(Glyph_));
-        p.drawImage(g, GrayGlyph_);
+        if (FGrayGlyph.isNull())
+            FGrayGlyph = MakeGrayImage(GlyphWithKey(FGlyph));
+        p.drawImage(g, FGrayGlyph);
     }
 }
 
 void TMBut::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    if (Flat_ && !Pressed_ && Hover_ == THover::Entered) {
+    if (FFlat && !FPressed && FHover == THover::Entered) {
         PaintFace(p, true, false, true, true);
-        RaisedOnce_ = false; // this paint showed the raised edge
+        FRaisedOnce = false; // this paint showed the raised edge
         return;
     }
-    if (Flat_ && !Pressed_ && Hover_ == THover::Left && !RaisedOnce_) {
+    if (FFlat && !FPressed && FHover == THover::Left && !FRaisedOnce) {
         PaintFace(p, false, false, true, false);
         return;
     }
-    if (Pressed_) {
-        PaintFace(p, true, true, !Transparent_, false);
+    if (FPressed) {
+        PaintFace(p, true, true, !FTransparent, false);
         return;
     }
-    const bool edge = !Flat_ || RaisedOnce_;
-    RaisedOnce_ = false;
-    PaintFace(p, edge, false, !Transparent_, false);
+    const bool edge = !FFlat || FRaisedOnce;
+    FRaisedOnce = false;
+    PaintFace(p, edge, false, !FTransparent, false);
 }
 
 void TMBut::enterEvent(QEnterEvent *e) {
     QWidget::enterEvent(e);
-    Hover_ = THover::Entered;
-    if (Flat_)
+    FHover = THover::Entered;
+    if (FFlat)
         update();
     emit OnMEnter(this);
 }
 
 void TMBut::leaveEvent(QEvent *e) {
     QWidget::leaveEvent(e);
-    Hover_ = THover::Left;
-    if (Flat_)
+    FHover = THover::Left;
+    if (FFlat)
         update();
     emit OnMExit(this);
 }
@@ -113,7 +113,7 @@ void TMBut::leaveEvent(QEvent *e) {
 void TMBut::mousePressEvent(QMouseEvent *e) {
     QWidget::mousePressEvent(e);
     if (e->button() == Qt::LeftButton) {
-        Pressed_ = true;
+        FPressed = true;
         update();
     }
 }
@@ -121,9 +121,9 @@ void TMBut::mousePressEvent(QMouseEvent *e) {
 void TMBut::mouseReleaseEvent(QMouseEvent *e) {
     QWidget::mouseReleaseEvent(e);
     if (e->button() == Qt::LeftButton) {
-        const bool wasPressed = Pressed_;
-        RaisedOnce_ = true;
-        Pressed_ = false;
+        const bool wasPressed = FPressed;
+        FRaisedOnce = true;
+        FPressed = false;
         update();
         if (wasPressed && rect().contains(e->position().toPoint()))
             emit OnClick();

@@ -11,29 +11,29 @@ class TMBut : public QWidget {
 public:
     explicit TMBut(QWidget *owner = nullptr);
 
-    int DImgX() const { return DImgX_; }
-    int DImgY() const { return DImgY_; }
-    int DTextX() const { return DTextX_; }
-    int DTextY() const { return DTextY_; }
+    int DImgX() const { return FDImgX; }
+    int DImgY() const { return FDImgY; }
+    int DTextX() const { return FDTextX; }
+    int DTextY() const { return FDTextY; }
     void SetDImgX(int v);
     void SetDImgY(int v);
     void SetDTextX(int v);
     void SetDTextY(int v);
-    const QImage &Glyph() const { return Glyph_; }
+    const QImage &Glyph() const { return FGlyph; }
     void SetGlyph(const QImage &glyph);
-    bool Flat() const { return Flat_; }
+    bool Flat() const { return FFlat; }
     void SetFlat(bool on);
-    bool Transparent() const { return Transparent_; }
+    bool Transparent() const { return FTransparent; }
     void SetTransparent(bool on);
-    QString Caption() const { return Caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
     TColor Color() const;
     void SetColor(TColor colour);
-    bool ParentColor() const { return ParentColor_; }
+    bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool on);
 
-    bool Pressed() const { return Pressed_; }
-    bool RaisedOnce() const { return RaisedOnce_; }
+    bool Pressed() const { return FPressed; }
+    bool RaisedOnce() const { return FRaisedOnce; }
 
 signals:
     void OnClick();
@@ -51,13 +51,13 @@ private:
     enum class THover { None, Entered, Left };
     void PaintFace(QPainter &p, bool edge, bool sunken, bool fill, bool glyphAlways);
 
-    int DImgX_ = 0, DImgY_ = 0, DTextX_ = 0, DTextY_ = 0;
-    QImage Glyph_, GrayGlyph_;
-    bool Flat_ = false, Transparent_ = false;
-    QString Caption_;
-    TColor Color_ = 0;
-    bool ParentColor_ = true;
-    bool Pressed_ = false;
-    bool RaisedOnce_ = true;
-    THover Hover_ = THover::None;
+    int FDImgX = 0, FDImgY = 0, FDTextX = 0, FDTextY = 0;
+    QImage FGlyph, FGrayGlyph;
+    bool FFlat = false, FTransparent = false;
+    QString FCaption;
+    TColor FColor = 0;
+    bool FParentColor = true;
+    bool FPressed = false;
+    bool FRaisedOnce = true;
+    THover FHover = THover::None;
 };

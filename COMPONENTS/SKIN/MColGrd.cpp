@@ -23,22 +23,22 @@ TMColorGrid::TMColorGrid(QWidget *owner) : QWidget(owner) {
 }
 
 void TMColorGrid::SetGridOrdering(TGridOrdering ordering) {
-    Ordering_ = ordering;
+    FOrdering = ordering;
     const int v = int(ordering);
-    Columns_ = 16 >> v;
-    Rows_ = 1 << v;
+    FColumns = 16 >> v;
+    FRows = 1 << v;
     AdjustSize();
     update();
 }
 
 void TMColorGrid::AdjustSize() {
-    if (Adjusting_)
+    if (FAdjusting)
         return;
-    Adjusting_ = true;
-    const int w = Columns_ * (width() / Columns_), h = Rows_ * (height() / Rows_);
+    FAdjusting = true;
+    const int w = FColumns * (width() / FColumns), h = FRows * (height() / FRows);
     if (w != width() || h != height())
         resize(w, h);
-    Adjusting_ = false;
+    FAdjusting = false;
 }
 
 void TMColorGrid::resizeEvent(QResizeEvent *) { AdjustSize(); }
@@ -50,14 +50,14 @@ int TMColorGrid::CellAt(int x, int y) const {
         return -1;
     x = std::clamp(x, 0, width() - 1);
     y = std::clamp(y, 0, height() - 1);
-    return std::min(15, (y / ch) * Columns_ + x / cw);
+    return std::min(15, (y / ch) * FColumns + x / cw);
 }
 
 QRect TMColorGrid::CellRect(int i) const {
     if (i < 0 || i > 15)
         return {};
     const int cw = CellWidth(), ch = CellHeight();
-    return QRect((i % Columns_) * cw, (i / Columns_) * ch, cw, ch);
+    return QRect((i % FColumns) * cw, (i / FColumns) * ch, cw, ch);
 }
 
 TColor TMColorGrid::MarkColor(TColor c) {
@@ -99,7 +99,7 @@ void TMColorGrid::DrawCell(QPainter &p, int i, bool cursor) const {
         if (rr.width() > 0 && rr.height() > 0)
             p.drawRect(rr.adjusted(0, 0, -1, -1));
     };
-    if (Ctl3D_) {
+    if (FCtl3D) {
         p.setPen(QPen(palette().color(QPalette::Button), 0));
         p.setBrush(Qt::NoBrush);
         drawRect(r);
@@ -124,7 +124,7 @@ void TMColorGrid::DrawCell(QPainter &p, int i, bool cursor) const {
         if (r.top() > 0)
             r.setTop(r.top() - 1);
         drawRect(r);
-    } else if (Ctl3D_) {
+    } else if (FCtl3D) {
         drawRect(r);
         const QRect fr = r.adjusted(1, 1, -1, -1);
         p.setPen(QPen(Qt::black, 0, Qt::DotLine));
@@ -153,10 +153,10 @@ void TMColorGrid::DrawMarks(QPainter &p) const {
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                    QString(QChar(0xA4)));
     };
-    if (FgEnabled_)
-        mark(Fg_);
-    if (BgEnabled_)
-        mark(Bg_);
+    if (FFgEnabled)
+        mark(FFg);
+    if (FBgEnabled)
+        mark(FBg);
     p.restore();
 }
 
@@ -164,49 +164,49 @@ void TMColorGrid::paintEvent(QPaintEvent *) {
     QPainter p(this);
     for (int i = 0; i < 16; ++i)
         DrawCell(p, i, false);
-    DrawCell(p, Selection_, Focused_);
+    DrawCell(p, FSelection, FFocused);
     DrawMarks(p);
 }
 
 void TMColorGrid::SetForegroundIndex(int index) {
-    if (index == Fg_ || !FgEnabled_ || index < 0 || index > 15)
+    if (index == FFg || !FFgEnabled || index < 0 || index > 15)
         return;
-    Fg_ = index;
+    FFg = index;
     update();
     emit OnChange(this);
 }
 
 void TMColorGrid::SetBackgroundIndex(int index) {
-    if (index == Bg_ || !BgEnabled_ || index < 0 || index > 15)
+    if (index == FBg || !FBgEnabled || index < 0 || index > 15)
         return;
-    Bg_ = index;
+    FBg = index;
     update();
     emit OnChange(this);
 }
 
 void TMColorGrid::SetForegroundEnabled(bool on) {
-    if (on != FgEnabled_) {
-        FgEnabled_ = on;
+    if (on != FFgEnabled) {
+        FFgEnabled = on;
         update();
     }
 }
 
 void TMColorGrid::SetBackgroundEnabled(bool on) {
-    if (on != BgEnabled_) {
-        BgEnabled_ = on;
+    if (on != FBgEnabled) {
+        FBgEnabled = on;
         update();
     }
 }
 
 void TMColorGrid::SetSelection(int index) {
-    if (index != Selection_ && index >= 0 && index <= 15) {
-        Selection_ = index;
+    if (index != FSelection && index >= 0 && index <= 15) {
+        FSelection = index;
         update();
     }
 }
 
 void TMColorGrid::SetCtl3D(bool on) {
-    Ctl3D_ = on;
+    FCtl3D = on;
     update();
 }
 
@@ -215,10 +215,10 @@ void TMColorGrid::SetTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt
 void TMColorGrid::Choose(bool foreground, int index) {
     if (index < 0)
         return;
-    bool &enabled = foreground ? FgEnabled_ : BgEnabled_;
+    bool &enabled = foreground ? FFgEnabled : FBgEnabled;
     if (!enabled && ClickEnablesColor) {
         enabled = true;
-        (foreground ? Fg_ : Bg_) = -1; // cleared, so the new choice counts as a change
+        (foreground ? FFg : FBg) = -1; // cleared, so the new choice counts as a change
         update();
     }
     if (foreground)
@@ -230,8 +230,8 @@ void TMColorGrid::Choose(bool foreground, int index) {
 
 void TMColorGrid::keyPressEvent(QKeyEvent *e) {
     QWidget::keyPressEvent(e);
-    const int N = Columns_ * Rows_;
-    const int next = NavigateKey(e->key(), Selection_, Columns_, N);
+    const int N = FColumns * FRows;
+    const int next = NavigateKey(e->key(), FSelection, FColumns, N);
     if (next >= 0) {
         SetSelection(next);
         e->accept();
@@ -240,7 +240,7 @@ void TMColorGrid::keyPressEvent(QKeyEvent *e) {
     const QString t = e->text();
     if (t == QLatin1String("F") || t == QLatin1String("f") || t == QLatin1String("B") ||
         t == QLatin1String("b")) {
-        Choose(t.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0, Selection_);
+        Choose(t.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0, FSelection);
         emit OnClick(this);
         e->accept();
     }
@@ -248,8 +248,8 @@ void TMColorGrid::keyPressEvent(QKeyEvent *e) {
 
 void TMColorGrid::mousePressEvent(QMouseEvent *e) {
     QWidget::mousePressEvent(e);
-    TrackButton_ = e->button();
-    Tracking_ = true;
+    FTrackButton = e->button();
+    FTracking = true;
     const QPoint pt = e->position().toPoint();
     Choose(e->button() == Qt::LeftButton, CellAt(pt.x(), pt.y()));
     if (TabStop())
@@ -258,13 +258,13 @@ void TMColorGrid::mousePressEvent(QMouseEvent *e) {
 
 void TMColorGrid::mouseMoveEvent(QMouseEvent *e) {
     QWidget::mouseMoveEvent(e);
-    if (!Tracking_)
+    if (!FTracking)
         return;
     const QPoint pt = e->position().toPoint();
     const int i = CellAt(pt.x(), pt.y());
     if (i < 0)
         return;
-    if (TrackButton_ == Qt::LeftButton)
+    if (FTrackButton == Qt::LeftButton)
         SetForegroundIndex(i);
     else
         SetBackgroundIndex(i);
@@ -273,7 +273,7 @@ void TMColorGrid::mouseMoveEvent(QMouseEvent *e) {
 
 void TMColorGrid::mouseReleaseEvent(QMouseEvent *e) {
     QWidget::mouseReleaseEvent(e);
-    Tracking_ = false;
+    FTracking = false;
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         emit OnClick(this);
     else if (e->button() != Qt::LeftButton)
@@ -281,13 +281,13 @@ void TMColorGrid::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void TMColorGrid::focusInEvent(QFocusEvent *e) {
-    Focused_ = true;
+    FFocused = true;
     update();
     QWidget::focusInEvent(e);
 }
 
 void TMColorGrid::focusOutEvent(QFocusEvent *e) {
-    Focused_ = false;
+    FFocused = false;
     update();
     QWidget::focusOutEvent(e);
 }

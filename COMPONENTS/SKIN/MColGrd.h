@@ -16,25 +16,25 @@ public:
     // The default palette's entries 0 to 7 and 12 to 19.
     static const std::array<TColor, 16> &Colors();
 
-    TGridOrdering GridOrdering() const { return Ordering_; }
+    TGridOrdering GridOrdering() const { return FOrdering; }
     void SetGridOrdering(TGridOrdering ordering);
-    int Columns() const { return Columns_; }
-    int Rows() const { return Rows_; }
-    int CellWidth() const { return width() / Columns_; }
-    int CellHeight() const { return height() / Rows_; }
+    int Columns() const { return FColumns; }
+    int Rows() const { return FRows; }
+    int CellWidth() const { return width() / FColumns; }
+    int CellHeight() const { return height() / FRows; }
 
-    int ForegroundIndex() const { return Fg_; }
-    int BackgroundIndex() const { return Bg_; }
+    int ForegroundIndex() const { return FFg; }
+    int BackgroundIndex() const { return FBg; }
     void SetForegroundIndex(int index);
     void SetBackgroundIndex(int index);
-    bool ForegroundEnabled() const { return FgEnabled_; }
-    bool BackgroundEnabled() const { return BgEnabled_; }
+    bool ForegroundEnabled() const { return FFgEnabled; }
+    bool BackgroundEnabled() const { return FBgEnabled; }
     void SetForegroundEnabled(bool on);
     void SetBackgroundEnabled(bool on);
     bool ClickEnablesColor = false;
-    int Selection() const { return Selection_; }
+    int Selection() const { return FSelection; }
     void SetSelection(int index);
-    bool Ctl3D() const { return Ctl3D_; }
+    bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool on);
     bool ParentCtl3D = true;
     // Accepted for stored settings; both always read True and change nothing.
@@ -45,8 +45,8 @@ public:
     bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
     void SetTabStop(bool on);
 
-    TColor GetForegroundColor() const { return Colors()[Fg_ & 15]; }
-    TColor GetBackgroundColor() const { return Colors()[Bg_ & 15]; }
+    TColor GetForegroundColor() const { return Colors()[FFg & 15]; }
+    TColor GetBackgroundColor() const { return Colors()[FBg & 15]; }
 
     // Snaps the size to whole cells.
     void AdjustSize();
@@ -77,14 +77,14 @@ private:
     void DrawMarks(QPainter &p) const;
     void Choose(bool foreground, int index);
 
-    TGridOrdering Ordering_ = TGridOrdering::go4x4;
-    int Columns_ = 4, Rows_ = 4;
-    int Fg_ = 0, Bg_ = 0;
-    bool FgEnabled_ = true, BgEnabled_ = true;
-    int Selection_ = 0;
-    bool Ctl3D_ = true;
-    bool Focused_ = false;
-    bool Tracking_ = false;
-    Qt::MouseButton TrackButton_ = Qt::NoButton;
-    bool Adjusting_ = false;
+    TGridOrdering FOrdering = TGridOrdering::go4x4;
+    int FColumns = 4, FRows = 4;
+    int FFg = 0, FBg = 0;
+    bool FFgEnabled = true, FBgEnabled = true;
+    int FSelection = 0;
+    bool FCtl3D = true;
+    bool FFocused = false;
+    bool FTracking = false;
+    Qt::MouseButton FTrackButton = Qt::NoButton;
+    bool FAdjusting = false;
 };

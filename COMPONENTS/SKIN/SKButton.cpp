@@ -78,7 +78,7 @@ bool TSKButton::event(QEvent *e) {
 }
 
 void TSKButton::SetLibSource(TSKLib *lib) {
-    LibSource_ = lib;
+    FLibSource = lib;
     update();
 }
 
@@ -88,23 +88,23 @@ void TSKButton::SetCaption(const QString &caption) {
 }
 
 void TSKButton::SetGlyph(const QImage &glyph) {
-    Glyph_ = glyph;
-    GrayGlyph_ = QImage();
+    FGlyph = glyph;
+    FGrayGlyph = QImage();
     update();
 }
 
 void TSKButton::SetLayout(TButtonLayout layout) {
-    Layout_ = layout;
+    FLayout = layout;
     update();
 }
 
 void TSKButton::SetSpacing(int spacing) {
-    Spacing_ = spacing;
+    FSpacing = spacing;
     update();
 }
 
 void TSKButton::SetCaptionButton(const QByteArray &role) {
-    Role_ = role;
+    FRole = role;
     update();
 }
 
@@ -114,25 +114,25 @@ QColor TSKButton::OwnerWindowColour() const {
 }
 
 QImage TSKButton::CaptionPicture() const {
-    if (!LibSource_ || Role_.isEmpty())
+    if (!FLibSource || FRole.isEmpty())
         return {};
-    const TSKLib::TTitleButton b = Role_ == "MIN"   ? TSKLib::tbMin
-                                   : Role_ == "MAX" ? TSKLib::tbMax
+    const TSKLib::TTitleButton b = FRole == "MIN"   ? TSKLib::tbMin
+                                   : FRole == "MAX" ? TSKLib::tbMax
                                                     : TSKLib::tbClose;
     TSKLib::TButtonState s = TSKLib::bsNormal;
     if (isEnabled())
-        s = Pressed_ ? TSKLib::bsPressed : Hover_ ? TSKLib::bsHover : TSKLib::bsNormal;
-    const QImage &pic = LibSource_->TitleButtonPicture(b, s);
-    if (LibSource_->TitleButtonTransparent(b))
+        s = FPressed ? TSKLib::bsPressed : FHover ? TSKLib::bsHover : TSKLib::bsNormal;
+    const QImage &pic = FLibSource->TitleButtonPicture(b, s);
+    if (FLibSource->TitleButtonTransparent(b))
         return GlyphWithKey(pic);
     return pic;
 }
 
 void TSKButton::paintEvent(QPaintEvent *) {
-    if (!LibSource_)
+    if (!FLibSource)
         return;
     QPainter p(this);
-    if (!Role_.isEmpty()) {
+    if (!FRole.isEmpty()) {
         const QImage pic = CaptionPicture();
         if (!pic.isNull())
             p.drawImage(QPoint(0, 0), pic);
@@ -140,9 +140,9 @@ void TSKButton::paintEvent(QPaintEvent *) {
     }
     TSKLib::TButtonState s = TSKLib::bsNormal;
     if (isEnabled())
-        s = Pressed_ ? TSKLib::bsPressed : Hover_ ? TSKLib::bsHover : TSKLib::bsNormal;
-    QImage pic = LibSource_->ButtonPicture(s);
-    const bool keyed = LibSource_->MBStyle() != TSKUIStyle::DeepBlue;
+        s = FPressed ? TSKLib::bsPressed : FHover ? TSKLib::bsHover : TSKLib::bsNormal;
+    QImage pic = FLibSource->ButtonPicture(s);
+    const bool keyed = FLibSource->MBStyle() != TSKUIStyle::DeepBlue;
     if (keyed) {
         p.fillRect(rect(), OwnerWindowColour());
         pic = KeyedImage(pic, QPoint(0, 0)); // keyed by the template's index
@@ -150,7 +150,7 @@ void TSKButton::paintEvent(QPaintEvent *) {
     if (!pic.isNull())
         p.drawImage(QPoint(0, 0), DrawSkinBitmap(pic, width(), height()));
 
-    if (Glyph_.isNull()) {
+    if (FGlyph.isNull()) {
         if (!text().trimmed().isEmpty())
             DrawCaption(p);
         return;
@@ -158,16 +158,16 @@ void TSKButton::paintEvent(QPaintEvent *) {
     const QFontMetrics fm(font());
     const int tw = fm.horizontalAdvance(text()), th = fm.height();
     TGlyphPlace place =
-        GlyphLayout(Layout_, width(), height(), Glyph_.width(), Glyph_.height(), tw, th, Spacing_);
+        GlyphLayout(FLayout, width(), height(), FGlyph.width(), FGlyph.height(), tw, th, FSpacing);
     QPoint g = place.Glyph;
-    if (Pressed_)
+    if (FPressed)
         g += QPoint(1, 1);
     if (isEnabled()) {
-        p.drawImage(g, GlyphWithKey(Glyph_));
+        p.drawImage(g, GlyphWithKey(FGlyph));
     } else {
-        if (GrayGlyph_.isNull())
-            GrayGlyph_ = MakeGrayImage(GlyphWithKey(Glyph_));
-        p.drawImage(g, GrayGlyph_);
+        if (FGrayGlyph.isNull())
+            FGrayGlyph = MakeGrayImage(GlyphWithKey(FGlyph));
+        p.drawImage(g, FGrayGlyph);
     }
     QPoint c = place.Caption;
     p.setFont(font());
@@ -177,7 +177,7 @@ void TSKButton::paintEvent(QPaintEvent *) {
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text());
     };
     if (isEnabled()) {
-        if (Pressed_)
+        if (FPressed)
             c += QPoint(1, 1);
         draw(c, palette().color(QPalette::ButtonText));
     } else {
@@ -191,7 +191,7 @@ void TSKButton::DrawCaption(QPainter &p) {
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     if (isEnabled()) {
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(Pressed_ ? rect().translated(1, 1) : rect(), flags, text());
+        p.drawText(FPressed ? rect().translated(1, 1) : rect(), flags, text());
     } else {
         p.setPen(Qt::white);
         p.drawText(rect().translated(1, 1), flags, text());
@@ -202,29 +202,29 @@ void TSKButton::DrawCaption(QPainter &p) {
 
 void TSKButton::enterEvent(QEnterEvent *e) {
     QAbstractButton::enterEvent(e);
-    Hover_ = true;
+    FHover = true;
     update();
     emit OnMouseEnter(this);
 }
 
 void TSKButton::leaveEvent(QEvent *e) {
     QAbstractButton::leaveEvent(e);
-    Hover_ = false;
+    FHover = false;
     update();
     emit OnMouseExit(this);
 }
 
 void TSKButton::mousePressEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton) {
-        Pressed_ = true;
+        FPressed = true;
         update();
     }
     QAbstractButton::mousePressEvent(e);
 }
 
 void TSKButton::mouseReleaseEvent(QMouseEvent *e) {
-    if (e->button() == Qt::LeftButton && Pressed_) {
-        Pressed_ = false;
+    if (e->button() == Qt::LeftButton && FPressed) {
+        FPressed = false;
         update();
     }
     QAbstractButton::mouseReleaseEvent(e);
@@ -234,9 +234,9 @@ void TSKButton::mouseMoveEvent(QMouseEvent *e) {
     QAbstractButton::mouseMoveEvent(e);
     const QPoint pt = e->position().toPoint();
     if (pt.x() < 0 || pt.y() < 0 || pt.x() > width() || pt.y() > height()) {
-        if (Hover_ || Pressed_) {
-            Hover_ = false;
-            Pressed_ = false;
+        if (FHover || FPressed) {
+            FHover = false;
+            FPressed = false;
             update();
         }
     }

@@ -35,24 +35,24 @@ class TSKButton : public QAbstractButton {
 public:
     explicit TSKButton(QWidget *owner = nullptr);
 
-    TSKLib *LibSource() const { return LibSource_; }
+    TSKLib *LibSource() const { return FLibSource; }
     void SetLibSource(TSKLib *lib);
     QString Caption() const { return text(); }
     void SetCaption(const QString &caption);
-    const QImage &Glyph() const { return Glyph_; }
+    const QImage &Glyph() const { return FGlyph; }
     void SetGlyph(const QImage &glyph);
-    TButtonLayout Layout() const { return Layout_; }
+    TButtonLayout Layout() const { return FLayout; }
     void SetLayout(TButtonLayout layout);
-    int Spacing() const { return Spacing_; }
+    int Spacing() const { return FSpacing; }
     void SetSpacing(int spacing);
     int ModalResult = 0; // stored only
 
     // Caption-button mode with role "MIN", "MAX" or "CLOSE"; set by the window frame.
     void SetCaptionButton(const QByteArray &role);
-    QByteArray CaptionRole() const { return Role_; }
+    QByteArray CaptionRole() const { return FRole; }
 
-    bool Hovered() const { return Hover_; }
-    bool Pressed() const { return Pressed_; }
+    bool Hovered() const { return FHover; }
+    bool Pressed() const { return FPressed; }
 
     // The picture of the caption button's role for its current state; null when none.
     QImage CaptionPicture() const;
@@ -77,14 +77,14 @@ protected:
 private:
     QColor OwnerWindowColour() const;
 
-    QPointer<TSKLib> LibSource_;
-    QImage Glyph_;
-    QImage GrayGlyph_;
-    TButtonLayout Layout_ = TButtonLayout::blGlyphCenter;
-    int Spacing_ = 4;
-    QByteArray Role_;
-    bool Hover_ = false;
-    bool Pressed_ = false;
+    QPointer<TSKLib> FLibSource;
+    QImage FGlyph;
+    QImage FGrayGlyph;
+    TButtonLayout FLayout = TButtonLayout::blGlyphCenter;
+    int FSpacing = 4;
+    QByteArray FRole;
+    bool FHover = false;
+    bool FPressed = false;
 };
 
 // The platform's check box and radio button under their skinned names.

@@ -12,23 +12,23 @@ TSKComboBox::TSKComboBox(QWidget *owner) : QComboBox(owner) {
 }
 
 void TSKComboBox::SetUIStyle(TSKUIStyle style) {
-    UIStyle_ = style;
-    ButtonColor_ = SKThemeColor(style, 73);
-    ArrowColor_ = SKThemeColor(style, 7);
-    BorderColor_ = SKThemeColor(style, 7);
+    FUIStyle = style;
+    FButtonColor = SKThemeColor(style, 73);
+    FArrowColor = SKThemeColor(style, 7);
+    FBorderColor = SKThemeColor(style, 7);
     update();
 }
 
 void TSKComboBox::SetBorderColor(TColor c) {
-    BorderColor_ = c;
+    FBorderColor = c;
     update();
 }
 void TSKComboBox::SetArrowColor(TColor c) {
-    ArrowColor_ = c;
+    FArrowColor = c;
     update();
 }
 void TSKComboBox::SetButtonColor(TColor c) {
-    ButtonColor_ = c;
+    FButtonColor = c;
     update();
 }
 
@@ -64,12 +64,12 @@ void TSKComboBox::paintEvent(QPaintEvent *) {
     sp.drawControl(QStyle::CE_ComboBoxLabel, opt);
 
     const QRect b = ButtonRect();
-    if (UIStyle_ == TSKUIStyle::MacOS) {
+    if (FUIStyle == TSKUIStyle::MacOS) {
         const QImage pic = SKPicture("MACOS_COMBOBOX_BUTTON");
         if (!pic.isNull())
             sp.drawImage(b, pic);
     } else {
-        sp.fillRect(b, ToQColor(ButtonColor_));
+        sp.fillRect(b, ToQColor(FButtonColor));
     }
     const QPolygon tri = ArrowTriangle(b);
     sp.setRenderHint(QPainter::Antialiasing, false);
@@ -79,12 +79,12 @@ void TSKComboBox::paintEvent(QPaintEvent *) {
         sp.drawPolygon(poly);
     };
     if (isEnabled()) {
-        triangle(tri, ToQColor(ArrowColor_));
+        triangle(tri, ToQColor(FArrowColor));
     } else {
         triangle(tri.translated(1, 1), Qt::white);
         triangle(tri, QColor(128, 128, 128));
     }
-    DrawControlFrame(sp, rect(), BorderColor_, Color());
+    DrawControlFrame(sp, rect(), FBorderColor, Color());
 }
 
 void TSKComboBox::changeEvent(QEvent *e) {

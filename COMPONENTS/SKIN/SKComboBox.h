@@ -12,13 +12,13 @@ class TSKComboBox : public QComboBox {
 public:
     explicit TSKComboBox(QWidget *owner = nullptr);
 
-    TSKUIStyle UIStyle() const { return UIStyle_; }
+    TSKUIStyle UIStyle() const { return FUIStyle; }
     void SetUIStyle(TSKUIStyle style);
-    TColor BorderColor() const { return BorderColor_; }
+    TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor colour);
-    TColor ArrowColor() const { return ArrowColor_; }
+    TColor ArrowColor() const { return FArrowColor; }
     void SetArrowColor(TColor colour);
-    TColor ButtonColor() const { return ButtonColor_; }
+    TColor ButtonColor() const { return FButtonColor; }
     void SetButtonColor(TColor colour);
     TColor Color() const;
     void SetColor(TColor colour);
@@ -33,6 +33,6 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
-    TSKUIStyle UIStyle_ = TSKUIStyle::DeepBlue;
-    TColor BorderColor_ = 0, ArrowColor_ = 0, ButtonColor_ = 0;
+    TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
+    TColor FBorderColor = 0, FArrowColor = 0, FButtonColor = 0;
 };

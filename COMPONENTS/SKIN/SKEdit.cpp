@@ -8,11 +8,11 @@ TSKEdit::TSKEdit(QWidget *owner) : QLineEdit(owner) {
     setFrame(false);
     setContentsMargins(2, 2, 2, 2);
     setAutoFillBackground(true);
-    BorderColor_ = GetOwnerBorderColor(owner ? owner->window() : nullptr);
+    FBorderColor = GetOwnerBorderColor(owner ? owner->window() : nullptr);
 }
 
 void TSKEdit::SetBorderColor(TColor colour) {
-    BorderColor_ = colour;
+    FBorderColor = colour;
     update();
 }
 
@@ -28,5 +28,5 @@ void TSKEdit::SetColor(TColor colour) {
 void TSKEdit::paintEvent(QPaintEvent *e) {
     QLineEdit::paintEvent(e);
     QPainter p(this);
-    DrawControlFrame(p, rect(), BorderColor_, Color());
+    DrawControlFrame(p, rect(), FBorderColor, Color());
 }

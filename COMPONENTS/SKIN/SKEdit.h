@@ -9,7 +9,7 @@ class TSKEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TSKEdit(QWidget *owner = nullptr);
-    TColor BorderColor() const { return BorderColor_; }
+    TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor colour);
     // The edit's own colour (its base), drawn as the frame's inner line.
     TColor Color() const;
@@ -19,5 +19,5 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    TColor BorderColor_ = 0;
+    TColor FBorderColor = 0;
 };

@@ -11,7 +11,7 @@
 
 TSKForm::TSKForm(QWidget *owner) : QWidget(owner) {
     if (owner && owner->isWindow()) {
-        Window_ = owner;
+        FWindow = owner;
         // The window keeps its client size: only the window system's decoration goes.
         const bool shown = owner->isVisible();
         owner->setWindowFlag(Qt::FramelessWindowHint, true);
@@ -25,82 +25,82 @@ TSKForm::TSKForm(QWidget *owner) : QWidget(owner) {
     f.setPointSize(8);
     setFont(f);
     setMouseTracking(true);
-    TitleBar_ = new TSKTitleBar(this);
-    TitleBar_->setVisible(Window_ != nullptr); // on anything but a window: a plain panel
-    Body_ = new QWidget(this);
-    Body_->setObjectName(QStringLiteral("SKFormBody"));
+    FTitleBar = new TSKTitleBar(this);
+    FTitleBar->setVisible(FWindow != nullptr); // on anything but a window: a plain panel
+    FBody = new QWidget(this);
+    FBody->setObjectName(QStringLiteral("SKFormBody"));
     // The frame shows a sizing cursor over its border; the parts inside keep their own normal
     // cursor instead of inheriting it.
-    TitleBar_->setCursor(Qt::ArrowCursor);
-    Body_->setCursor(Qt::ArrowCursor);
-    if (Window_)
-        setGeometry(Window_->rect());
+    FTitleBar->setCursor(Qt::ArrowCursor);
+    FBody->setCursor(Qt::ArrowCursor);
+    if (FWindow)
+        setGeometry(FWindow->rect());
     Relayout();
 }
 
 TSKForm::~TSKForm() {
-    if (Menu_)
-        Menu_->SetFrame(nullptr);
+    if (FMenu)
+        FMenu->SetFrame(nullptr);
 }
 
-TSKMainMenu *TSKForm::Menu() const { return Menu_; }
+TSKMainMenu *TSKForm::Menu() const { return FMenu; }
 
 TColor TSKForm::Color() const {
-    if (!ParentColor_)
-        return Color_;
+    if (!FParentColor)
+        return FColor;
     const QWidget *source = parentWidget() ? parentWidget() : this;
     return FromQColor(source->palette().color(QPalette::Window));
 }
 
 void TSKForm::SetColor(TColor colour) {
-    Color_ = colour;
-    ParentColor_ = false;
+    FColor = colour;
+    FParentColor = false;
     update();
-    if (MenuBar_)
-        MenuBar_->update();
+    if (FMenuBar)
+        FMenuBar->update();
 }
 
 void TSKForm::SetParentColor(bool on) {
-    ParentColor_ = on;
+    FParentColor = on;
     SetBorderShades(Color());
 }
 
-QString TSKForm::Caption() const { return TitleBar_->Caption(); }
-void TSKForm::SetCaption(const QString &caption) { TitleBar_->SetCaption(caption); }
+QString TSKForm::Caption() const { return FTitleBar->Caption(); }
+void TSKForm::SetCaption(const QString &caption) { FTitleBar->SetCaption(caption); }
 
 void TSKForm::SetBWidth(int width) {
-    BWidth_ = width;
-    if (!LibSource_)
+    FBWidth = width;
+    if (!FLibSource)
         return;
-    LibSource_->SetFrameBorderWidth(width);
-    AppliedBWidth_ = width;
+    FLibSource->SetFrameBorderWidth(width);
+    FAppliedBWidth = width;
     Relayout();
     update();
 }
 
 void TSKForm::SetLibSource(TSKLib *lib) {
-    LibSource_ = lib;
-    if (Window_ && lib) {
-        TitleBar_->SetLibSource(lib);
-        SetTitClose(TitClose_);
-        SetTitMin(TitMin_);
-        SetTitMax(TitMax_);
+    FLibSource = lib;
+    if (FWindow && lib) {
+        FTitleBar->SetLibSource(lib);
+        SetTitClose(FTitClose);
+        SetTitMin(FTitMin);
+        SetTitMax(FTitMax);
     }
     Relayout();
     update();
 }
 
 void TSKForm::SetFormResize(bool on) {
-    FormResize_ = on;
-    TitleBar_->SetTopResize(on);
+    FFormResize = on;
+    FTitleBar->SetTopResize(on);
     if (!on)
-        Armed_ = {};
+        FArmed = {};
 }
 
 TSKButton *TSKForm::MakeCaptionButton(const QByteArray &role, QWidget *parent) {
     auto *b = new TSKButton(parent);
     b->SetCaptionButton(role);
-    b->SetLibSource(LibSource_);
+    b->SetLibSource(FLibSource);
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::ArrowCursor);
     b->show();
@@ -108,105 +108,105 @@ TSKButton *TSKForm::MakeCaptionButton(const QByteArray &role, QWidget *parent) {
 }
 
 void TSKForm::SetTitMin(bool on) {
-    TitMin_ = on;
-    if (LibSource_ && on && !MinButton_) {
-        MinButton_ = MakeCaptionButton("MIN", TitleBar_);
-        connect(MinButton_, &QAbstractButton::clicked, this, &TSKForm::MinButtonClick);
+    FTitMin = on;
+    if (FLibSource && on && !FMinButton) {
+        FMinButton = MakeCaptionButton("MIN", FTitleBar);
+        connect(FMinButton, &QAbstractButton::clicked, this, &TSKForm::MinButtonClick);
         PlaceCaptionButtons();
     }
 }
 
 void TSKForm::SetTitMax(bool on) {
-    TitMax_ = on;
-    if (LibSource_ && on && !MaxButton_) {
-        MaxButton_ = MakeCaptionButton("MAX", this); // a child of the frame itself
-        connect(MaxButton_, &QAbstractButton::clicked, this, &TSKForm::MaxButtonClick);
+    FTitMax = on;
+    if (FLibSource && on && !FMaxButton) {
+        FMaxButton = MakeCaptionButton("MAX", this); // a child of the frame itself
+        connect(FMaxButton, &QAbstractButton::clicked, this, &TSKForm::MaxButtonClick);
         Relayout();
     }
 }
 
 void TSKForm::SetTitClose(bool on) {
-    TitClose_ = on;
-    if (LibSource_ && on && !CloseButton_) {
-        CloseButton_ = MakeCaptionButton("CLOSE", TitleBar_);
-        connect(CloseButton_, &QAbstractButton::clicked, this, &TSKForm::CloseButtonClick);
+    FTitClose = on;
+    if (FLibSource && on && !FCloseButton) {
+        FCloseButton = MakeCaptionButton("CLOSE", FTitleBar);
+        connect(FCloseButton, &QAbstractButton::clicked, this, &TSKForm::CloseButtonClick);
         PlaceCaptionButtons();
     }
 }
 
 void TSKForm::SetMenu(TSKMainMenu *menu) {
-    if (Menu_ && Menu_ != menu)
-        Menu_->SetFrame(nullptr);
-    Menu_ = menu;
+    if (FMenu && FMenu != menu)
+        FMenu->SetFrame(nullptr);
+    FMenu = menu;
     if (menu) {
         menu->SetFrame(this);
-        if (!MenuBar_)
+        if (!FMenuBar)
             CreateMenuBar();
         RebuildMenuBar();
         ApplyMenuFont();
-    } else if (MenuBar_) {
-        delete MenuBar_;
-        MenuBar_ = nullptr;
+    } else if (FMenuBar) {
+        delete FMenuBar;
+        FMenuBar = nullptr;
     }
     Relayout();
 }
 
 void TSKForm::MenuDestroyed() {
-    Menu_ = nullptr;
-    delete MenuBar_;
-    MenuBar_ = nullptr;
+    FMenu = nullptr;
+    delete FMenuBar;
+    FMenuBar = nullptr;
     Relayout();
 }
 
 void TSKForm::SetMenuBarHeight(int height) {
-    MenuBarHeight_ = height;
+    FMenuBarHeight = height;
     Relayout();
 }
 
 void TSKForm::CreateMenuBar() {
-    MenuBar_ = new TSKMenuBar(this);
-    MenuBar_->setCursor(Qt::ArrowCursor);
-    MenuBar_->show();
+    FMenuBar = new TSKMenuBar(this);
+    FMenuBar->setCursor(Qt::ArrowCursor);
+    FMenuBar->show();
 }
 
 void TSKForm::RebuildMenuBar() {
-    if (MenuBar_)
-        MenuBar_->Rebuild(Menu_);
+    if (FMenuBar)
+        FMenuBar->Rebuild(FMenu);
 }
 
 void TSKForm::ApplyMenuFont() {
-    if (!MenuBar_ || !Menu_)
+    if (!FMenuBar || !FMenu)
         return;
-    MenuBar_->setFont(Menu_->Look.ItemFont());
-    MenuBar_->Relayout();
-    MenuBar_->update();
+    FMenuBar->setFont(FMenu->Look.ItemFont());
+    FMenuBar->Relayout();
+    FMenuBar->update();
 }
 
 void TSKForm::Relayout() {
-    if (!TitleBar_)
+    if (!FTitleBar)
         return;
-    const int bw = std::max(0, AppliedBWidth_);
+    const int bw = std::max(0, FAppliedBWidth);
     int capH = 22;
-    if (LibSource_ && !LibSource_->TitlePicture(0).isNull())
-        capH = LibSource_->TitlePicture(0).height();
+    if (FLibSource && !FLibSource->TitlePicture(0).isNull())
+        capH = FLibSource->TitlePicture(0).height();
     const int innerW = std::max(0, width() - 2 * bw);
-    TitleBar_->setGeometry(bw, bw, innerW, capH);
+    FTitleBar->setGeometry(bw, bw, innerW, capH);
     int y = bw + capH;
-    if (MenuBar_) {
-        MenuBar_->setGeometry(bw, y, innerW, MenuBarHeight_);
-        MenuBar_->Relayout();
-        y += MenuBarHeight_;
+    if (FMenuBar) {
+        FMenuBar->setGeometry(bw, y, innerW, FMenuBarHeight);
+        FMenuBar->Relayout();
+        y += FMenuBarHeight;
     }
-    Body_->setGeometry(bw, y, innerW, std::max(0, height() - bw - y));
+    FBody->setGeometry(bw, y, innerW, std::max(0, height() - bw - y));
     // The caption bar, then the maximize button, stay above the window's own controls.
     const QObjectList &kids = children();
-    const bool onTop = MaxButton_ ? (kids.size() >= 2 && kids.last() == MaxButton_ &&
-                                     kids[kids.size() - 2] == TitleBar_)
-                                  : (!kids.isEmpty() && kids.last() == TitleBar_);
+    const bool onTop = FMaxButton ? (kids.size() >= 2 && kids.last() == FMaxButton &&
+                                     kids[kids.size() - 2] == FTitleBar)
+                                  : (!kids.isEmpty() && kids.last() == FTitleBar);
     if (!onTop) {
-        TitleBar_->raise();
-        if (MaxButton_)
-            MaxButton_->raise();
+        FTitleBar->raise();
+        if (FMaxButton)
+            FMaxButton->raise();
     }
     PlaceCaptionButtons();
 }
@@ -241,31 +241,31 @@ TSKForm::TButtonPlaces TSKForm::CaptionButtonPlaces(TSKUIStyle style, int frameW
 }
 
 void TSKForm::PlaceCaptionButtons() {
-    if (!LibSource_)
+    if (!FLibSource)
         return;
     auto size = [this](TSKButton *b, TSKLib::TTitleButton which) {
         if (!b)
             return QSize();
-        const QSize s = LibSource_->TitleButtonPicture(which, TSKLib::bsNormal).size();
+        const QSize s = FLibSource->TitleButtonPicture(which, TSKLib::bsNormal).size();
         return s.isEmpty() ? QSize(1, 1) : s;
     };
     const TButtonPlaces places =
-        CaptionButtonPlaces(LibSource_->MTStyle(), width(), size(MinButton_, TSKLib::tbMin),
-                            size(MaxButton_, TSKLib::tbMax), size(CloseButton_, TSKLib::tbClose));
-    if (MinButton_)
-        MinButton_->setGeometry(places.Min);
-    if (CloseButton_)
-        CloseButton_->setGeometry(places.Close);
-    if (MaxButton_) {
-        MaxButton_->setGeometry(places.Max);
+        CaptionButtonPlaces(FLibSource->MTStyle(), width(), size(FMinButton, TSKLib::tbMin),
+                            size(FMaxButton, TSKLib::tbMax), size(FCloseButton, TSKLib::tbClose));
+    if (FMinButton)
+        FMinButton->setGeometry(places.Min);
+    if (FCloseButton)
+        FCloseButton->setGeometry(places.Close);
+    if (FMaxButton) {
+        FMaxButton->setGeometry(places.Max);
     }
 }
 
 void TSKForm::SetBorderShades(TColor colour) {
-    if (MenuBar_)
-        MenuBar_->update();
-    Shaded_ = true;
-    LastShaded_ = colour;
+    if (FMenuBar)
+        FMenuBar->update();
+    FShaded = true;
+    FLastShaded = colour;
     update();
 }
 
@@ -324,37 +324,37 @@ void TSKForm::PaintBorder(QPainter &p, int W, int H, int bw, TColor C) {
 void TSKForm::paintEvent(QPaintEvent *) {
     // The caption bar's height and the caption buttons follow the style source, which may
     // have changed since the last paint.
-    if (LibSource_)
-        AppliedBWidth_ = BWidth_;
+    if (FLibSource)
+        FAppliedBWidth = FBWidth;
     Relayout();
     QPainter p(this);
     const TColor colour = Color();
     p.fillRect(rect(), ToQColor(colour));
-    if (LibSource_) {
-        LibSource_->SetFrameBorderWidth(BWidth_);
-        if (Menu_ && Menu_->UIStyle() != LibSource_->MTStyle())
-            Menu_->SetUIStyle(LibSource_->MTStyle());
-        if (!Shaded_ || colour != LastShaded_) {
-            Shaded_ = true;
-            LastShaded_ = colour;
-            if (MenuBar_)
-                MenuBar_->update();
+    if (FLibSource) {
+        FLibSource->SetFrameBorderWidth(FBWidth);
+        if (FMenu && FMenu->UIStyle() != FLibSource->MTStyle())
+            FMenu->SetUIStyle(FLibSource->MTStyle());
+        if (!FShaded || colour != FLastShaded) {
+            FShaded = true;
+            FLastShaded = colour;
+            if (FMenuBar)
+                FMenuBar->update();
         }
     }
-    PaintBorder(p, width(), height(), AppliedBWidth_, Shaded_ ? LastShaded_ : colour);
+    PaintBorder(p, width(), height(), FAppliedBWidth, FShaded ? FLastShaded : colour);
 }
 
 void TSKForm::resizeEvent(QResizeEvent *) { Relayout(); }
 
 void TSKForm::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::PaletteChange && ParentColor_)
+    if (e->type() == QEvent::PaletteChange && FParentColor)
         SetBorderShades(Color());
 }
 
 bool TSKForm::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == Window_ && e->type() == QEvent::Resize)
-        setGeometry(Window_->rect());
+    if (watched == FWindow && e->type() == QEvent::Resize)
+        setGeometry(FWindow->rect());
     return QWidget::eventFilter(watched, e);
 }
 
@@ -373,20 +373,20 @@ Qt::Edges TSKForm::ResizeEdgeAt(QPoint pt, QSize size) {
 }
 
 void TSKForm::mouseMoveEvent(QMouseEvent *e) {
-    if (Drag_.Active() && (e->buttons() & Qt::LeftButton)) {
-        Drag_.Move(e->globalPosition().toPoint());
+    if (FDrag.Active() && (e->buttons() & Qt::LeftButton)) {
+        FDrag.Move(e->globalPosition().toPoint());
         return;
     }
-    Armed_ = {};
+    FArmed = {};
     setCursor(Qt::ArrowCursor);
-    if (!FormResize_)
+    if (!FFormResize)
         return;
-    Armed_ = ResizeEdgeAt(e->position().toPoint(), size());
-    if (Armed_ == (Qt::BottomEdge | Qt::RightEdge))
+    FArmed = ResizeEdgeAt(e->position().toPoint(), size());
+    if (FArmed == (Qt::BottomEdge | Qt::RightEdge))
         setCursor(Qt::SizeFDiagCursor);
-    else if (Armed_ == Qt::BottomEdge)
+    else if (FArmed == Qt::BottomEdge)
         setCursor(Qt::SizeVerCursor);
-    else if (Armed_ == Qt::LeftEdge || Armed_ == Qt::RightEdge)
+    else if (FArmed == Qt::LeftEdge || FArmed == Qt::RightEdge)
         setCursor(Qt::SizeHorCursor);
 }
 
@@ -395,41 +395,41 @@ void TSKForm::mousePressEvent(QMouseEvent *e) {
         e->accept(); // other buttons are ignored entirely
         return;
     }
-    if (Armed_ != Qt::Edges() && FormResize_)
-        StartWindowDrag(Window_, Armed_, e->globalPosition().toPoint(), Drag_);
+    if (FArmed != Qt::Edges() && FFormResize)
+        StartWindowDrag(FWindow, FArmed, e->globalPosition().toPoint(), FDrag);
     emit OnMouseDown(e->button(), e->position().toPoint());
 }
 
 void TSKForm::mouseReleaseEvent(QMouseEvent *e) {
     // A release over the border does nothing but end a drag by hand.
-    Drag_.End();
+    FDrag.End();
     e->accept();
 }
 
 void TSKForm::MinButtonClick() {
-    if (Window_)
-        Window_->showMinimized();
+    if (FWindow)
+        FWindow->showMinimized();
 }
 
 void TSKForm::MaxButtonClick() {
-    if (!Window_)
+    if (!FWindow)
         return;
-    if (Maximized_) {
-        Window_->resize(Saved_.size());
-        Window_->move(Saved_.topLeft());
-        Maximized_ = false;
+    if (FMaximized) {
+        FWindow->resize(FSaved.size());
+        FWindow->move(FSaved.topLeft());
+        FMaximized = false;
     } else {
-        Saved_ = QRect(Window_->pos(), Window_->size());
-        QScreen *screen = Window_->screen() ? Window_->screen() : QGuiApplication::primaryScreen();
-        const QSize work = screen ? screen->availableGeometry().size() : Window_->size();
-        Window_->move(0, 0);
-        Window_->resize(work);
-        Maximized_ = true;
+        FSaved = QRect(FWindow->pos(), FWindow->size());
+        QScreen *screen = FWindow->screen() ? FWindow->screen() : QGuiApplication::primaryScreen();
+        const QSize work = screen ? screen->availableGeometry().size() : FWindow->size();
+        FWindow->move(0, 0);
+        FWindow->resize(work);
+        FMaximized = true;
     }
-    TitleBar_->UpdateWindowRegion(TitleBar_->AppliedCornerSize());
+    FTitleBar->UpdateWindowRegion(FTitleBar->AppliedCornerSize());
 }
 
 void TSKForm::CloseButtonClick() {
-    if (Window_)
-        Window_->close();
+    if (FWindow)
+        FWindow->close();
 }

@@ -19,28 +19,28 @@ public:
     explicit TSKForm(QWidget *owner);
     ~TSKForm() override;
 
-    int BWidth() const { return BWidth_; }
+    int BWidth() const { return FBWidth; }
     void SetBWidth(int width);
-    TSKLib *LibSource() const { return LibSource_; }
+    TSKLib *LibSource() const { return FLibSource; }
     void SetLibSource(TSKLib *lib);
     // The frame's colour: the window's until set.
     TColor Color() const;
     void SetColor(TColor colour);
-    bool ParentColor() const { return ParentColor_; }
+    bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool on);
     QString Caption() const;
     void SetCaption(const QString &caption);
-    bool FormResize() const { return FormResize_; }
+    bool FormResize() const { return FFormResize; }
     void SetFormResize(bool on);
-    bool TitMin() const { return TitMin_; }
-    bool TitMax() const { return TitMax_; }
-    bool TitClose() const { return TitClose_; }
+    bool TitMin() const { return FTitMin; }
+    bool TitMax() const { return FTitMax; }
+    bool TitClose() const { return FTitClose; }
     void SetTitMin(bool on);
     void SetTitMax(bool on);
     void SetTitClose(bool on);
     TSKMainMenu *Menu() const;
     void SetMenu(TSKMainMenu *menu);
-    int MenuBarHeight() const { return MenuBarHeight_; }
+    int MenuBarHeight() const { return FMenuBarHeight; }
     void SetMenuBarHeight(int height);
 
     void MinButtonClick();
@@ -48,17 +48,17 @@ public:
     void CloseButtonClick();
     void ApplyMenuFont();
     void RebuildMenuBar();
-    bool MaximizedByFrame() const { return Maximized_; }
+    bool MaximizedByFrame() const { return FMaximized; }
 
-    TSKTitleBar *TitleBar() const { return TitleBar_; }
-    TSKMenuBar *MenuBar() const { return MenuBar_; }
-    TSKButton *MinButton() const { return MinButton_; }
-    TSKButton *MaxButton() const { return MaxButton_; }
-    TSKButton *CloseButton() const { return CloseButton_; }
-    QWidget *OwnerWindow() const { return Window_; }
+    TSKTitleBar *TitleBar() const { return FTitleBar; }
+    TSKMenuBar *MenuBar() const { return FMenuBar; }
+    TSKButton *MinButton() const { return FMinButton; }
+    TSKButton *MaxButton() const { return FMaxButton; }
+    TSKButton *CloseButton() const { return FCloseButton; }
+    QWidget *OwnerWindow() const { return FWindow; }
     // The area inside the border, below the caption bar and the menu bar, where the window
     // puts its controls.
-    QWidget *Body() const { return Body_; }
+    QWidget *Body() const { return FBody; }
 
     // The shaded border of a W x H frame of the given width and base colour.
     static void PaintBorder(QPainter &p, int W, int H, int bwidth, TColor base);
@@ -94,28 +94,28 @@ private:
     TSKButton *MakeCaptionButton(const QByteArray &role, QWidget *parent);
     void CreateMenuBar();
 
-    QPointer<QWidget> Window_;
-    QPointer<TSKLib> LibSource_;
-    TSKTitleBar *TitleBar_ = nullptr;
-    TSKMenuBar *MenuBar_ = nullptr;
-    QWidget *Body_ = nullptr;
-    TSKButton *MinButton_ = nullptr;
-    TSKButton *MaxButton_ = nullptr;
-    TSKButton *CloseButton_ = nullptr;
-    QPointer<TSKMainMenu> Menu_;
-    int BWidth_ = 2;
+    QPointer<QWidget> FWindow;
+    QPointer<TSKLib> FLibSource;
+    TSKTitleBar *FTitleBar = nullptr;
+    TSKMenuBar *FMenuBar = nullptr;
+    QWidget *FBody = nullptr;
+    TSKButton *FMinButton = nullptr;
+    TSKButton *FMaxButton = nullptr;
+    TSKButton *FCloseButton = nullptr;
+    QPointer<TSKMainMenu> FMenu;
+    int FBWidth = 2;
     // The width in effect for the border and the inset; BWidth takes effect once there is a
     // style source.
-    int AppliedBWidth_ = 2;
-    TColor Color_ = 0;
-    bool ParentColor_ = true;
-    bool Shaded_ = false;
-    TColor LastShaded_ = 0;
-    bool FormResize_ = false;
-    bool TitMin_ = false, TitMax_ = false, TitClose_ = false;
-    int MenuBarHeight_ = 22;
-    bool Maximized_ = false;
-    QRect Saved_;
-    Qt::Edges Armed_;
-    TWindowDrag Drag_;
+    int FAppliedBWidth = 2;
+    TColor FColor = 0;
+    bool FParentColor = true;
+    bool FShaded = false;
+    TColor FLastShaded = 0;
+    bool FFormResize = false;
+    bool FTitMin = false, FTitMax = false, FTitClose = false;
+    int FMenuBarHeight = 22;
+    bool FMaximized = false;
+    QRect FSaved;
+    Qt::Edges FArmed;
+    TWindowDrag FDrag;
 };

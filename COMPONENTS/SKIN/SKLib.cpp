@@ -35,43 +35,43 @@ static void LoadPicture(QImage &target, TSKUIStyle style, int position) {
 }
 
 void TSKLib::RecolourButtons() {
-    for (QImage &picture : Buttons_)
+    for (QImage &picture : FButtons)
         ColorizeBitmap(picture, ButtonColor);
 }
 
 void TSKLib::SetMBStyle(TSKUIStyle style) {
-    MBStyle_ = style;
+    FMBStyle = style;
     for (int i = 0; i < 3; ++i)
-        LoadPicture(Buttons_[i], style, 23 + i);
+        LoadPicture(FButtons[i], style, 23 + i);
     if (style != TSKUIStyle::WinXP)
         RecolourButtons();
     SetButtonColor(ButtonColor);
 }
 
 void TSKLib::SetButtonColor(TColor colour) {
-    if (MBStyle_ == TSKUIStyle::WinXP)
+    if (FMBStyle == TSKUIStyle::WinXP)
         return; // full-colour buttons: the value is not even stored
     ButtonColor = colour;
     RecolourButtons();
 }
 
 void TSKLib::SetTitleColor(TColor colour) {
-    if (MTStyle_ != TSKUIStyle::MacOS) {
+    if (FMTStyle != TSKUIStyle::MacOS) {
         TitleColor = colour;
-        for (QImage &picture : Title_)
+        for (QImage &picture : FTitle)
             ColorizeBitmap(picture, TitleColor);
     }
-    if (MTStyle_ != TSKUIStyle::MacOS && MTStyle_ != TSKUIStyle::WinXP)
-        for (auto &button : TitleButtons_)
+    if (FMTStyle != TSKUIStyle::MacOS && FMTStyle != TSKUIStyle::WinXP)
+        for (auto &button : FTitleButtons)
             for (QImage &picture : button)
                 ColorizeBitmap(picture, TitleColor);
 }
 
 void TSKLib::SetMTStyle(TSKUIStyle style) {
-    MTStyle_ = style;
-    TitleCornerSize_ = SKThemeInt(style, 6);
+    FMTStyle = style;
+    FTitleCornerSize = SKThemeInt(style, 6);
     for (int i = 0; i < 3; ++i)
-        LoadPicture(Title_[i], style, 44 + i);
+        LoadPicture(FTitle[i], style, 44 + i);
     SetTitleColor(TitleColor);
     LoadTitleButton(style, tbMax);
     LoadTitleButton(style, tbMin);
@@ -81,11 +81,11 @@ void TSKLib::SetMTStyle(TSKUIStyle style) {
 void TSKLib::LoadTitleButton(TSKUIStyle style, TTitleButton button) {
     const TSKUIStyle row =
         (style == TSKUIStyle::MacOS || style == TSKUIStyle::WinXP) ? style : TSKUIStyle::DeepBlue;
-    TitleButtonRows_[button] = row;
+    FTitleButtonRows[button] = row;
     const int first = button == tbMax ? 50 : button == tbMin ? 53 : 47;
     for (int i = 0; i < 3; ++i)
-        LoadPicture(TitleButtons_[button][i], row, first + i);
+        LoadPicture(FTitleButtons[button][i], row, first + i);
     if (row == TSKUIStyle::DeepBlue)
-        for (QImage &picture : TitleButtons_[button])
+        for (QImage &picture : FTitleButtons[button])
             ColorizeBitmap(picture, TitleColor);
 }

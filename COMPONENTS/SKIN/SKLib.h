@@ -16,8 +16,8 @@ public:
 
     explicit TSKLib(QObject *owner = nullptr);
 
-    TSKUIStyle MBStyle() const { return MBStyle_; }
-    TSKUIStyle MTStyle() const { return MTStyle_; }
+    TSKUIStyle MBStyle() const { return FMBStyle; }
+    TSKUIStyle MTStyle() const { return FMTStyle; }
 
     // Stored colours; writing them directly recolours nothing (the setters do).
     TColor ButtonColor = 0;
@@ -31,35 +31,35 @@ public:
     // Gives an 8-bit gray template the colour table of the colour, keeping its pixel indices.
     static void ColorizeBitmap(QImage &picture, TColor colour);
 
-    const QImage &ButtonPicture(TButtonState state) const { return Buttons_[state]; }
+    const QImage &ButtonPicture(TButtonState state) const { return FButtons[state]; }
     // 0 left end, 1 middle, 2 right end.
-    const QImage &TitlePicture(int part) const { return Title_[part]; }
+    const QImage &TitlePicture(int part) const { return FTitle[part]; }
     const QImage &TitleButtonPicture(TTitleButton button, TButtonState state) const {
-        return TitleButtons_[button][state];
+        return FTitleButtons[button][state];
     }
     // The style row the caption button's pictures came from.
-    TSKUIStyle TitleButtonRow(TTitleButton button) const { return TitleButtonRows_[button]; }
+    TSKUIStyle TitleButtonRow(TTitleButton button) const { return FTitleButtonRows[button]; }
     // WinXP caption buttons have their bottom-left pixel colour see-through.
     bool TitleButtonTransparent(TTitleButton button) const {
-        return TitleButtonRows_[button] == TSKUIStyle::WinXP;
+        return FTitleButtonRows[button] == TSKUIStyle::WinXP;
     }
 
-    int TitleCornerSize() const { return TitleCornerSize_; }
-    int FrameBorderWidth() const { return FrameBorderWidth_; }
-    void SetFrameBorderWidth(int width) { FrameBorderWidth_ = width; }
+    int TitleCornerSize() const { return FTitleCornerSize; }
+    int FrameBorderWidth() const { return FFrameBorderWidth; }
+    void SetFrameBorderWidth(int width) { FFrameBorderWidth = width; }
 
     void LoadTitleButton(TSKUIStyle style, TTitleButton button);
 
 private:
     void RecolourButtons();
 
-    TSKUIStyle MBStyle_ = TSKUIStyle::DeepBlue;
-    TSKUIStyle MTStyle_ = TSKUIStyle::DeepBlue;
-    std::array<QImage, 3> Buttons_;
-    std::array<QImage, 3> Title_;
-    std::array<std::array<QImage, 3>, 3> TitleButtons_;
-    std::array<TSKUIStyle, 3> TitleButtonRows_{TSKUIStyle::DeepBlue, TSKUIStyle::DeepBlue,
+    TSKUIStyle FMBStyle = TSKUIStyle::DeepBlue;
+    TSKUIStyle FMTStyle = TSKUIStyle::DeepBlue;
+    std::array<QImage, 3> FButtons;
+    std::array<QImage, 3> FTitle;
+    std::array<std::array<QImage, 3>, 3> FTitleButtons;
+    std::array<TSKUIStyle, 3> FTitleButtonRows{TSKUIStyle::DeepBlue, TSKUIStyle::DeepBlue,
                                                TSKUIStyle::DeepBlue};
-    int TitleCornerSize_ = 0;
-    int FrameBorderWidth_ = 0;
+    int FTitleCornerSize = 0;
+    int FFrameBorderWidth = 0;
 };

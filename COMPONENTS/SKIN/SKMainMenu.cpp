@@ -8,7 +8,7 @@
 #include <QPainter>
 
 TSKMainMenu::TSKMainMenu(QWidget *owner)
-    : QObject(owner), Owner_(owner), Style_(new TSKMenuStyle(&Look, this)) {
+    : QObject(owner), FOwner(owner), FStyle(new TSKMenuStyle(&Look, this)) {
     // Values after creation, then the owner window's style.
     Look.SelectedFontColor = clWhite;
     Look.FontColor = clWhite;
@@ -25,30 +25,30 @@ TSKMainMenu::TSKMainMenu(QWidget *owner)
 }
 
 TSKMainMenu::~TSKMainMenu() {
-    if (Frame_)
-        Frame_->MenuDestroyed();
+    if (FFrame)
+        FFrame->MenuDestroyed();
 }
 
 void TSKMainMenu::SetUIStyle(TSKUIStyle style) { Look.SetUIStyle(style); }
 
 void TSKMainMenu::SetUseSystemFont(bool on) {
     Look.UseSystemFont = on;
-    if (Frame_)
-        Frame_->ApplyMenuFont();
+    if (FFrame)
+        FFrame->ApplyMenuFont();
 }
 
 QMenu *TSKMainMenu::AddItem(const QString &caption) {
-    auto *menu = new QMenu(caption, Owner_);
-    Items_.append(menu);
-    SetMenuItemEvents(menu, Style_);
-    if (Frame_)
-        Frame_->RebuildMenuBar();
+    auto *menu = new QMenu(caption, FOwner);
+    FItems.append(menu);
+    SetMenuItemEvents(menu, FStyle);
+    if (FFrame)
+        FFrame->RebuildMenuBar();
     return menu;
 }
 
 QList<QMenu *> TSKMainMenu::Items() const {
     QList<QMenu *> out;
-    for (const auto &m : Items_)
+    for (const auto &m : FItems)
         if (m)
             out.append(m);
     return out;
@@ -56,25 +56,25 @@ QList<QMenu *> TSKMainMenu::Items() const {
 
 void TSKMainMenu::InitItems() {
     for (QMenu *m : Items())
-        SetMenuItemEvents(m, Style_);
+        SetMenuItemEvents(m, FStyle);
 }
 
 TSKMenuBarButton::TSKMenuBarButton(QMenu *menu, QWidget *parent)
-    : QAbstractButton(parent), Menu_(menu) {
+    : QAbstractButton(parent), FMenu(menu) {
     setText(menu ? menu->title() : QString());
     setFocusPolicy(Qt::NoFocus);
     if (menu)
         connect(menu, &QMenu::aboutToHide, this, [this] { SetDown(false); });
     connect(this, &QAbstractButton::pressed, this, [this] {
-        if (!Menu_)
+        if (!FMenu)
             return;
         SetDown(true);
-        Menu_->popup(mapToGlobal(QPoint(0, height())));
+        FMenu->popup(mapToGlobal(QPoint(0, height())));
     });
 }
 
 void TSKMenuBarButton::SetDown(bool down) {
-    Down_ = down;
+    FDown = down;
     update();
 }
 
@@ -87,13 +87,13 @@ QSize TSKMenuBarButton::sizeHint() const {
 
 void TSKMenuBarButton::enterEvent(QEnterEvent *e) {
     QAbstractButton::enterEvent(e);
-    Hot_ = true;
+    FHot = true;
     update();
 }
 
 void TSKMenuBarButton::leaveEvent(QEvent *e) {
     QAbstractButton::leaveEvent(e);
-    Hot_ = false;
+    FHot = false;
     update();
 }
 
@@ -105,9 +105,9 @@ void TSKMenuBarButton::paintEvent(QPaintEvent *) {
     const TSKUIStyle style = bar->DrawStyle();
     QPainter p(this);
     p.setFont(font());
-    const bool pressed = Down_ || isDown();
+    const bool pressed = FDown || isDown();
     const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-    if (!(Hot_ || pressed)) {
+    if (!(FHot || pressed)) {
         // The bar's background shows through; the caption as the platform draws it.
         p.setPen(palette().color(QPalette::ButtonText));
         p.drawText(rect(), flags, text());
@@ -137,32 +137,32 @@ void TSKMenuBarButton::paintEvent(QPaintEvent *) {
         p.fillRect(QRect(r.right() + 1, r.top(), 2, r.height()), Qt::black);
 }
 
-TSKMenuBar::TSKMenuBar(TSKForm *frame) : QWidget(frame), Frame_(frame) {}
+TSKMenuBar::TSKMenuBar(TSKForm *frame) : QWidget(frame), FFrame(frame) {}
 
 TSKUIStyle TSKMenuBar::DrawStyle() const {
-    if (Frame_ && Frame_->Menu())
-        return Frame_->Menu()->UIStyle();
-    if (Frame_ && Frame_->LibSource())
-        return Frame_->LibSource()->MTStyle();
+    if (FFrame && FFrame->Menu())
+        return FFrame->Menu()->UIStyle();
+    if (FFrame && FFrame->LibSource())
+        return FFrame->LibSource()->MTStyle();
     return TSKUIStyle::DeepBlue;
 }
 
 void TSKMenuBar::Rebuild(TSKMainMenu *menu) {
-    qDeleteAll(Buttons_);
-    Buttons_.clear();
+    qDeleteAll(FButtons);
+    FButtons.clear();
     if (menu)
         for (QMenu *item : menu->Items()) {
             auto *b = new TSKMenuBarButton(item, this);
             b->setFont(font());
             b->show();
-            Buttons_.append(b);
+            FButtons.append(b);
         }
     Relayout();
 }
 
 void TSKMenuBar::Relayout() {
     int x = 0;
-    for (TSKMenuBarButton *b : Buttons_) {
+    for (TSKMenuBarButton *b : FButtons) {
         b->setFont(font());
         const int w = b->sizeHint().width();
         b->setGeometry(x, 0, w, height());
@@ -172,9 +172,9 @@ void TSKMenuBar::Relayout() {
 
 void TSKMenuBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    const TColor colour = Frame_ ? Frame_->Color() : clSilver;
+    const TColor colour = FFrame ? FFrame->Color() : clSilver;
     p.fillRect(rect(), ToQColor(colour));
-    if (Frame_ && Frame_->LibSource() && DrawStyle() == TSKUIStyle::MacOS) {
+    if (FFrame && FFrame->LibSource() && DrawStyle() == TSKUIStyle::MacOS) {
         const QImage bar = SKPicture("MACOS_MENU_BAR");
         if (!bar.isNull())
             p.drawImage(rect(), bar);

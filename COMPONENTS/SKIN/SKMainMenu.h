@@ -34,24 +34,24 @@ public:
     QMenu *AddItem(const QString &caption);
     QList<QMenu *> Items() const;
     void InitItems();
-    TSKMenuStyle *MenuStyle() const { return Style_; }
-    TSKForm *Frame() const { return Frame_; }
-    void SetFrame(TSKForm *frame) { Frame_ = frame; }
+    TSKMenuStyle *MenuStyle() const { return FStyle; }
+    TSKForm *Frame() const { return FFrame; }
+    void SetFrame(TSKForm *frame) { FFrame = frame; }
 
 private:
-    QPointer<QWidget> Owner_;
-    QList<QPointer<QMenu>> Items_;
-    TSKMenuStyle *Style_;
-    QPointer<TSKForm> Frame_;
+    QPointer<QWidget> FOwner;
+    QList<QPointer<QMenu>> FItems;
+    TSKMenuStyle *FStyle;
+    QPointer<TSKForm> FFrame;
 };
 
 class TSKMenuBarButton : public QAbstractButton {
     Q_OBJECT
 public:
     TSKMenuBarButton(QMenu *menu, QWidget *parent);
-    QMenu *Menu() const { return Menu_; }
-    bool Hot() const { return Hot_; }
-    bool Down() const { return Down_; }
+    QMenu *Menu() const { return FMenu; }
+    bool Hot() const { return FHot; }
+    bool Down() const { return FDown; }
     void SetDown(bool down);
     QSize sizeHint() const override;
 
@@ -61,9 +61,9 @@ protected:
     void leaveEvent(QEvent *) override;
 
 private:
-    QPointer<QMenu> Menu_;
-    bool Hot_ = false;
-    bool Down_ = false;
+    QPointer<QMenu> FMenu;
+    bool FHot = false;
+    bool FDown = false;
 };
 
 // The frame's menu bar: one flat button per top-level item, in the menu's order.
@@ -72,8 +72,8 @@ class TSKMenuBar : public QWidget {
 public:
     explicit TSKMenuBar(TSKForm *frame);
     void Rebuild(TSKMainMenu *menu);
-    QList<TSKMenuBarButton *> Buttons() const { return Buttons_; }
-    TSKForm *Frame() const { return Frame_; }
+    QList<TSKMenuBarButton *> Buttons() const { return FButtons; }
+    TSKForm *Frame() const { return FFrame; }
     void Relayout();
     // The style the bar draws in: the menu's when there is one, else the source's MTStyle.
     TSKUIStyle DrawStyle() const;
@@ -82,6 +82,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    QPointer<TSKForm> Frame_;
-    QList<TSKMenuBarButton *> Buttons_;
+    QPointer<TSKForm> FFrame;
+    QList<TSKMenuBarButton *> FButtons;
 };

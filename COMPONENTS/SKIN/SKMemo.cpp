@@ -8,11 +8,11 @@ TSKMemo::TSKMemo(QWidget *owner) : QPlainTextEdit(owner) {
     setFrameStyle(QFrame::NoFrame);
     setViewportMargins(2, 2, 2, 2);
     setAutoFillBackground(true);
-    BorderColor_ = GetOwnerBorderColor(owner ? owner->window() : nullptr);
+    FBorderColor = GetOwnerBorderColor(owner ? owner->window() : nullptr);
 }
 
 void TSKMemo::SetBorderColor(TColor colour) {
-    BorderColor_ = colour;
+    FBorderColor = colour;
     update();
 }
 
@@ -31,7 +31,7 @@ bool TSKMemo::event(QEvent *e) {
         // The memo's own surface around the viewport carries the frame.
         QPainter p(this);
         p.fillRect(rect(), palette().color(QPalette::Base));
-        DrawControlFrame(p, rect(), BorderColor_, Color());
+        DrawControlFrame(p, rect(), FBorderColor, Color());
     }
     return handled;
 }

@@ -9,7 +9,7 @@ class TSKMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TSKMemo(QWidget *owner = nullptr);
-    TColor BorderColor() const { return BorderColor_; }
+    TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor colour);
     TColor Color() const;
     void SetColor(TColor colour);
@@ -18,5 +18,5 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    TColor BorderColor_ = 0;
+    TColor FBorderColor = 0;
 };

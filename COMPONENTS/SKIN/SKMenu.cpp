@@ -190,7 +190,7 @@ void DrawSubmenuArrow(QPainter &p, const QRect &itemRect, TColor colour) {
     p.restore();
 }
 
-TSKMenuStyle::TSKMenuStyle(const TSKMenuLook *look, QObject *owner) : QProxyStyle(), Look_(look) {
+TSKMenuStyle::TSKMenuStyle(const TSKMenuLook *look, QObject *owner) : QProxyStyle(), FLook(look) {
     setParent(owner);
 }
 
@@ -216,17 +216,17 @@ void TSKMenuStyle::drawControl(ControlElement element, const QStyleOption *optio
     if (element == CE_MenuItem) {
         if (const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
             const TSKMenuItem item = ItemFromOption(mi);
-            DrawMenuItem(*p, *Look_, mi->rect, item);
+            DrawMenuItem(*p, *FLook, mi->rect, item);
             // The window system marks an item that opens a submenu with an arrow over the
             // owner-drawn item; so does this style, in the item's font colour.
             if (mi->menuItemType == QStyleOptionMenuItem::SubMenu)
                 DrawSubmenuArrow(*p, mi->rect,
-                                 item.Selected ? Look_->SelectedFontColor : Look_->FontColor);
+                                 item.Selected ? FLook->SelectedFontColor : FLook->FontColor);
             return;
         }
     }
     if (element == CE_MenuEmptyArea) {
-        DrawMenuGround(*p, *Look_, option->rect);
+        DrawMenuGround(*p, *FLook, option->rect);
         return;
     }
     QProxyStyle::drawControl(element, option, p, widget);
@@ -235,13 +235,13 @@ void TSKMenuStyle::drawControl(ControlElement element, const QStyleOption *optio
 void TSKMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *p,
                                  const QWidget *widget) const {
     if (element == PE_PanelMenu || element == PE_FrameMenu) {
-        if (Look_->UIStyle == TSKUIStyle::MacOS)
-            DrawMenuGround(*p, *Look_, option->rect);
+        if (FLook->UIStyle == TSKUIStyle::MacOS)
+            DrawMenuGround(*p, *FLook, option->rect);
         else
-            p->fillRect(option->rect, ToQColor(Look_->Color));
-        if (Look_->FlatMenu)
-            DrawMenuWindowFrame(*p, option->rect, Look_->BorderColor,
-                                SKThemeColor(Look_->UIStyle, 3));
+            p->fillRect(option->rect, ToQColor(FLook->Color));
+        if (FLook->FlatMenu)
+            DrawMenuWindowFrame(*p, option->rect, FLook->BorderColor,
+                                SKThemeColor(FLook->UIStyle, 3));
         return;
     }
     QProxyStyle::drawPrimitive(element, option, p, widget);
@@ -252,7 +252,7 @@ QSize TSKMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *opti
     if (type == CT_MenuItem) {
         if (const auto *mi = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
             const TSKMenuItem item = ItemFromOption(mi);
-            return {MeasureMenuItemWidth(*Look_, item), MeasureMenuItemHeight(*Look_, item)};
+            return {MeasureMenuItemWidth(*FLook, item), MeasureMenuItemHeight(*FLook, item)};
         }
     }
     return QProxyStyle::sizeFromContents(type, option, size, widget);

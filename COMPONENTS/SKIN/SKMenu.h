@@ -80,7 +80,7 @@ public:
                   QStyleHintReturn *returnData) const override;
 
 private:
-    const TSKMenuLook *Look_;
+    const TSKMenuLook *FLook;
 };
 
 // Gives the menu and every submenu at every depth the style.

@@ -10,30 +10,30 @@ TSKTabSheet::TSKTabSheet(QWidget *parent) : QWidget(parent) {
 }
 
 TSKTabSheet::~TSKTabSheet() {
-    if (PageControl_)
-        PageControl_->RemoveSheet(this);
+    if (FPageControl)
+        FPageControl->RemoveSheet(this);
 }
 
 void TSKTabSheet::SetPageIndex(int index) {
-    if (!PageControl_)
+    if (!FPageControl)
         return;
-    if (index >= 0 && index < PageControl_->PageCount())
-        PageControl_->MovePage(this, index);
+    if (index >= 0 && index < FPageControl->PageCount())
+        FPageControl->MovePage(this, index);
 }
 
 void TSKTabSheet::SetCaption(const QString &caption) {
-    Caption_ = caption;
-    if (PageControl_)
-        PageControl_->RebuildTabs();
+    FCaption = caption;
+    if (FPageControl)
+        FPageControl->RebuildTabs();
 }
 
 void TSKTabSheet::SetColor(TColor colour) {
-    Color_ = colour;
+    FColor = colour;
     update();
 }
 
 void TSKTabSheet::SetBorderColor(TColor colour) {
-    BorderColor_ = colour;
+    FBorderColor = colour;
     update();
 }
 
@@ -42,7 +42,7 @@ void TSKTabSheet::SetPageControlName(const QString &name) {
     auto *pc = owner ? owner->findChild<TSKPageControl *>(name) : nullptr;
     if (!pc)
         return;
-    if (PageControl_ != pc && pc->Pages().indexOf(this) < 0)
+    if (FPageControl != pc && pc->Pages().indexOf(this) < 0)
         pc->AddSheet(this);
     if (pc->StoredPageNames.size() == pc->PageCount())
         pc->SortByStoredNames();
@@ -50,8 +50,8 @@ void TSKTabSheet::SetPageControlName(const QString &name) {
 
 void TSKTabSheet::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), ToQColor(Color_));
-    p.setPen(QPen(ToQColor(BorderColor_), 0));
+    p.fillRect(rect(), ToQColor(FColor));
+    p.setPen(QPen(ToQColor(FBorderColor), 0));
     p.drawLine(0, 0, 0, height() - 1);
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
     p.drawLine(width() - 1, height() - 1, width() - 1, 0);
@@ -59,48 +59,48 @@ void TSKTabSheet::paintEvent(QPaintEvent *) {
 
 TSKPageControl::TSKPageControl(QWidget *owner)
     : TSKTab(owner, new TSKPageControlTopPanel(nullptr)) {
-    PagesReady_ = true;
-    Strip_->SetTabs({});
+    FPagesReady = true;
+    FStrip->SetTabs({});
 }
 
 TSKPageControl::~TSKPageControl() {
-    for (const auto &page : Pages_)
+    for (const auto &page : FPages)
         if (page)
-            page->PageControl_ = nullptr;
+            page->FPageControl = nullptr;
 }
 
 QList<TSKTabSheet *> TSKPageControl::Pages() const {
     QList<TSKTabSheet *> out;
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         out.append(p);
     return out;
 }
 
 void TSKPageControl::Renumber() {
-    for (int i = 0; i < Pages_.size(); ++i)
-        if (Pages_[i])
-            Pages_[i]->PageIndex_ = i;
+    for (int i = 0; i < FPages.size(); ++i)
+        if (FPages[i])
+            FPages[i]->FPageIndex = i;
 }
 
 void TSKPageControl::RebuildTabs() {
     QStringList tabs;
-    for (const auto &p : Pages_)
-        tabs.append(p ? p->Caption_ : QString());
-    Strip_->SetTabs(tabs);
+    for (const auto &p : FPages)
+        tabs.append(p ? p->FCaption : QString());
+    FStrip->SetTabs(tabs);
 }
 
 void TSKPageControl::PlacePage(TSKTabSheet *page) {
-    const int top = Strip_->StripHeight();
+    const int top = FStrip->StripHeight();
     page->setGeometry(0, top, width(), std::max(0, height() - top));
 }
 
 void TSKPageControl::AddSheet(TSKTabSheet *page) {
-    if (!page || Pages_.contains(page))
+    if (!page || FPages.contains(page))
         return;
-    page->PageControl_ = this;
-    page->Color_ = Color();
-    page->BorderColor_ = BorderColor();
-    Pages_.append(page);
+    page->FPageControl = this;
+    page->FColor = Color();
+    page->FBorderColor = BorderColor();
+    FPages.append(page);
     Renumber();
     RebuildTabs();
     PlacePage(page);
@@ -108,88 +108,88 @@ void TSKPageControl::AddSheet(TSKTabSheet *page) {
 }
 
 void TSKPageControl::RemoveSheet(TSKTabSheet *page) {
-    const int at = int(Pages_.indexOf(page));
+    const int at = int(FPages.indexOf(page));
     if (at < 0)
         return;
-    Pages_.removeAt(at);
-    page->PageControl_ = nullptr;
-    if (ActivePage_ == page)
-        ActivePage_ = nullptr;
+    FPages.removeAt(at);
+    page->FPageControl = nullptr;
+    if (FActivePage == page)
+        FActivePage = nullptr;
     Renumber();
     RebuildTabs();
     SelectPage(at - 1);
 }
 
 void TSKPageControl::SelectPage(int index) {
-    if (index < 0 || index >= Pages_.size()) {
-        ActivePage_ = nullptr;
-        Strip_->SetTabIndex(-1);
+    if (index < 0 || index >= FPages.size()) {
+        FActivePage = nullptr;
+        FStrip->SetTabIndex(-1);
         return;
     }
     TSKTab::SetTabIndex(index);
-    ActivePage_ = Pages_[index];
-    if (ActivePage_)
-        ActivePage_->raise();
+    FActivePage = FPages[index];
+    if (FActivePage)
+        FActivePage->raise();
 }
 
 void TSKPageControl::SetActivePage(TSKTabSheet *page) {
-    ActivePage_ = page;
+    FActivePage = page;
     if (!page)
         return;
-    TSKTab::SetTabIndex(page->PageIndex_);
-    Strip_->SetTabIndex(page->PageIndex_);
+    TSKTab::SetTabIndex(page->FPageIndex);
+    FStrip->SetTabIndex(page->FPageIndex);
     page->raise();
 }
 
 void TSKPageControl::TabChanged(int index) {
-    if (index >= 0 && index < Pages_.size() && Pages_[index]) {
-        ActivePage_ = Pages_[index];
-        ActivePage_->show();
-        ActivePage_->raise();
+    if (index >= 0 && index < FPages.size() && FPages[index]) {
+        FActivePage = FPages[index];
+        FActivePage->show();
+        FActivePage->raise();
     }
     TSKTab::TabChanged(index);
 }
 
 void TSKPageControl::MovePage(TSKTabSheet *page, int index) {
-    const int from = int(Pages_.indexOf(page));
-    if (from < 0 || index < 0 || index >= Pages_.size())
+    const int from = int(FPages.indexOf(page));
+    if (from < 0 || index < 0 || index >= FPages.size())
         return;
-    Pages_.move(from, index);
+    FPages.move(from, index);
     Renumber();
     RebuildTabs();
     SetActivePage(page);
 }
 
 void TSKPageControl::SortByStoredNames() {
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         if (p)
-            p->PageIndex_ = int(StoredPageNames.indexOf(p->objectName()));
-    std::stable_sort(Pages_.begin(), Pages_.end(),
+            p->FPageIndex = int(StoredPageNames.indexOf(p->objectName()));
+    std::stable_sort(FPages.begin(), FPages.end(),
                      [](const QPointer<TSKTabSheet> &a, const QPointer<TSKTabSheet> &b) {
-                         return (a ? a->PageIndex_ : -1) < (b ? b->PageIndex_ : -1);
+                         return (a ? a->FPageIndex : -1) < (b ? b->FPageIndex : -1);
                      });
     Renumber();
     RebuildTabs();
 }
 
 void TSKPageControl::BorderColorChanged() {
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         if (p)
-            p->BorderColor_ = BorderColor();
-    if (ActivePage_)
-        ActivePage_->update();
+            p->FBorderColor = BorderColor();
+    if (FActivePage)
+        FActivePage->update();
 }
 
 void TSKPageControl::ColorChanged() {
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         if (p)
             p->SetColor(Color());
 }
 
 void TSKPageControl::ApplyUIStyle(TSKUIStyle style) {
-    if (!PagesReady_)
+    if (!FPagesReady)
         return;
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         if (p) {
             p->SetColor(Color());
             p->SetBorderColor(BorderColor());
@@ -201,7 +201,7 @@ void TSKPageControl::ApplyUIStyle(TSKUIStyle style) {
 void TSKPageControl::childEvent(QChildEvent *e) {
     TSKTab::childEvent(e);
     if (e->type() == QEvent::ChildRemoved)
-        for (const auto &p : Pages_)
+        for (const auto &p : FPages)
             if (static_cast<QObject *>(p.data()) == e->child()) {
                 RemoveSheet(p);
                 break;
@@ -210,7 +210,7 @@ void TSKPageControl::childEvent(QChildEvent *e) {
 
 void TSKPageControl::resizeEvent(QResizeEvent *e) {
     TSKTab::resizeEvent(e);
-    for (const auto &p : Pages_)
+    for (const auto &p : FPages)
         if (p)
             PlacePage(p);
 }

@@ -21,15 +21,15 @@ public:
     explicit TSKTabSheet(QWidget *parent = nullptr);
     ~TSKTabSheet() override;
 
-    int PageIndex() const { return PageIndex_; }
+    int PageIndex() const { return FPageIndex; }
     void SetPageIndex(int index);
-    QString Caption() const { return Caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
-    TColor Color() const { return Color_; }
+    TColor Color() const { return FColor; }
     void SetColor(TColor colour);
-    TColor BorderColor() const { return BorderColor_; }
+    TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor colour);
-    TSKPageControl *PageControl() const { return PageControl_; }
+    TSKPageControl *PageControl() const { return FPageControl; }
     // Stored "PageControl": the name of the page control among the window's components.
     void SetPageControlName(const QString &name);
 
@@ -38,11 +38,11 @@ protected:
 
 private:
     friend class TSKPageControl;
-    QPointer<TSKPageControl> PageControl_;
-    int PageIndex_ = -1;
-    QString Caption_ = QStringLiteral(" ");
-    TColor Color_ = clWhite;
-    TColor BorderColor_ = 0;
+    QPointer<TSKPageControl> FPageControl;
+    int FPageIndex = -1;
+    QString FCaption = QStringLiteral(" ");
+    TColor FColor = clWhite;
+    TColor FBorderColor = 0;
 };
 
 class TSKPageControl : public TSKTab {
@@ -51,10 +51,10 @@ public:
     explicit TSKPageControl(QWidget *owner = nullptr);
     ~TSKPageControl() override;
 
-    TSKTabSheet *ActivePage() const { return ActivePage_; }
+    TSKTabSheet *ActivePage() const { return FActivePage; }
     void SetActivePage(TSKTabSheet *page);
     QList<TSKTabSheet *> Pages() const;
-    int PageCount() const { return int(Pages_.size()); }
+    int PageCount() const { return int(FPages.size()); }
     // Stored "Pages": the page components' names in page order.
     QStringList StoredPageNames;
 
@@ -77,7 +77,7 @@ private:
     void Renumber();
     void RebuildTabs();
     void PlacePage(TSKTabSheet *page);
-    QList<QPointer<TSKTabSheet>> Pages_;
-    QPointer<TSKTabSheet> ActivePage_;
-    bool PagesReady_ = false;
+    QList<QPointer<TSKTabSheet>> FPages;
+    QPointer<TSKTabSheet> FActivePage;
+    bool FPagesReady = false;
 };

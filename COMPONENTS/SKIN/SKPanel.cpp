@@ -5,41 +5,41 @@
 #include <QPainter>
 
 TSKCustomPanel::TSKCustomPanel(QWidget *owner)
-    : QWidget(owner), Color_(FromQColor(QApplication::palette().color(QPalette::Button))) {
+    : QWidget(owner), FColor(FromQColor(QApplication::palette().color(QPalette::Button))) {
     setMouseTracking(true);
     update();
 }
 
 TColor TSKCustomPanel::Color() const {
-    if (ParentColor_ && parentWidget())
+    if (FParentColor && parentWidget())
         return FromQColor(parentWidget()->palette().color(QPalette::Window));
-    return Color_;
+    return FColor;
 }
 
 void TSKCustomPanel::SetColor(TColor colour) {
-    Color_ = colour;
-    ParentColor_ = false;
+    FColor = colour;
+    FParentColor = false;
     update();
 }
 
 void TSKCustomPanel::SetParentColor(bool on) {
-    ParentColor_ = on;
+    FParentColor = on;
     update();
 }
 
 void TSKCustomPanel::SetGlyph(const QImage &picture) {
-    Glyph_ = picture.copy();
+    FGlyph = picture.copy();
     GlyphChanged();
 }
 
 void TSKCustomPanel::ApplyAutoSize() {
-    if (!AutoSize_ || Glyph_.isNull())
+    if (!FAutoSize || FGlyph.isNull())
         return;
     int w = width(), h = height();
     if (Align != TAlign::alTop && Align != TAlign::alBottom && Align != TAlign::alClient)
-        w = Glyph_.width();
+        w = FGlyph.width();
     if (Align != TAlign::alLeft && Align != TAlign::alRight && Align != TAlign::alClient)
-        h = Glyph_.height();
+        h = FGlyph.height();
     resize(w, h);
 }
 
@@ -55,29 +55,29 @@ void TSKCustomPanel::FillBackground() {
 }
 
 void TSKCustomPanel::SetDrawStyle(TSKDrawStyle style) {
-    DrawStyle_ = style;
+    FDrawStyle = style;
     FillBackground();
 }
 
 void TSKCustomPanel::SetAutoSize(bool on) {
-    AutoSize_ = on;
+    FAutoSize = on;
     ApplyAutoSize();
     update();
 }
 
 void TSKCustomPanel::SetTransparent(bool on) {
-    Transparent_ = on;
+    FTransparent = on;
     update();
 }
 
 void TSKCustomPanel::SetCaption(const QString &caption) {
-    Caption_ = caption;
+    FCaption = caption;
     CaptionChanged();
     update();
 }
 
 void TSKCustomPanel::SetAlignment(Qt::Alignment a) {
-    Alignment_ = a;
+    FAlignment = a;
     update();
 }
 
@@ -110,15 +110,15 @@ void TSKCustomPanel::PaintFrames(QPainter &p, QRect r, TBevelCut outer, TBevelCu
 
 void TSKCustomPanel::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    if (Glyph_.isNull()) {
-        if (Transparent_)
+    if (FGlyph.isNull()) {
+        if (FTransparent)
             DrawParentBackground(p, this);
         else
             p.fillRect(rect(), ToQColor(Color()));
-        if (!Caption_.isEmpty()) {
+        if (!FCaption.isEmpty()) {
             p.setFont(font());
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(rect(), Alignment_ | Qt::AlignVCenter | Qt::TextSingleLine, Caption_);
+            p.drawText(rect(), FAlignment | Qt::AlignVCenter | Qt::TextSingleLine, FCaption);
         }
         PaintFrames(p, rect(), BevelOuter, BevelInner, BevelWidth, BorderWidth, Color());
         return;
@@ -128,8 +128,8 @@ void TSKCustomPanel::paintEvent(QPaintEvent *) {
     off.fill(ToQColor(Color()));
     {
         QPainter op(&off);
-        const QImage pic = Transparent_ ? GlyphWithKey(Glyph_) : Glyph_;
-        switch (DrawStyle_) {
+        const QImage pic = FTransparent ? GlyphWithKey(FGlyph) : FGlyph;
+        switch (FDrawStyle) {
         case TSKDrawStyle::SKNormal:
             op.drawImage(QPoint(0, 0), pic);
             break;

@@ -15,21 +15,21 @@ class TSKCustomPanel : public QWidget {
 public:
     explicit TSKCustomPanel(QWidget *owner = nullptr);
 
-    const QImage &Glyph() const { return Glyph_; }
+    const QImage &Glyph() const { return FGlyph; }
     void SetGlyph(const QImage &picture);
-    TSKDrawStyle DrawStyle() const { return DrawStyle_; }
+    TSKDrawStyle DrawStyle() const { return FDrawStyle; }
     void SetDrawStyle(TSKDrawStyle style);
-    bool AutoSize() const { return AutoSize_; }
+    bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool on);
-    bool Transparent() const { return Transparent_; }
+    bool Transparent() const { return FTransparent; }
     virtual void SetTransparent(bool on);
-    QString Caption() const { return Caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
-    Qt::Alignment Alignment() const { return Alignment_; }
+    Qt::Alignment Alignment() const { return FAlignment; }
     void SetAlignment(Qt::Alignment a);
     TColor Color() const;
     void SetColor(TColor colour);
-    bool ParentColor() const { return ParentColor_; }
+    bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool on);
     TBevelCut BevelInner = TBevelCut::bvNone;
     TBevelCut BevelOuter = TBevelCut::bvRaised;
@@ -55,14 +55,14 @@ protected:
 
 private:
     void ApplyAutoSize();
-    QImage Glyph_;
-    TSKDrawStyle DrawStyle_ = TSKDrawStyle::SKNormal;
-    bool AutoSize_ = false;
-    bool Transparent_ = false;
-    QString Caption_;
-    Qt::Alignment Alignment_ = Qt::AlignHCenter;
-    TColor Color_;
-    bool ParentColor_ = false;
+    QImage FGlyph;
+    TSKDrawStyle FDrawStyle = TSKDrawStyle::SKNormal;
+    bool FAutoSize = false;
+    bool FTransparent = false;
+    QString FCaption;
+    Qt::Alignment FAlignment = Qt::AlignHCenter;
+    TColor FColor;
+    bool FParentColor = false;
 };
 
 class TSKPanel : public TSKCustomPanel {

@@ -1,6 +1,6 @@
 #include "COMPONENTS/SKIN/SKPopupMenu.h"
 
-TSKPopupMenu::TSKPopupMenu(QWidget *owner) : QMenu(owner), Style_(new TSKMenuStyle(&Look, this)) {
+TSKPopupMenu::TSKPopupMenu(QWidget *owner) : QMenu(owner), FStyle(new TSKMenuStyle(&Look, this)) {
     if (owner)
         Look.BarColor = FromQColor(owner->window()->palette().color(QPalette::Window));
     InitItems();
@@ -11,4 +11,4 @@ void TSKPopupMenu::SetUIStyle(TSKUIStyle style) {
     update();
 }
 
-void TSKPopupMenu::InitItems() { SetMenuItemEvents(this, Style_); }
+void TSKPopupMenu::InitItems() { SetMenuItemEvents(this, FStyle); }

@@ -20,8 +20,8 @@ public:
     void SetSeparatorHeight(int height) { Look.SetSeparatorHeight(height); }
     // Items added after this are drawn by the platform until it runs again.
     void InitItems();
-    TSKMenuStyle *MenuStyle() const { return Style_; }
+    TSKMenuStyle *MenuStyle() const { return FStyle; }
 
 private:
-    TSKMenuStyle *Style_;
+    TSKMenuStyle *FStyle;
 };

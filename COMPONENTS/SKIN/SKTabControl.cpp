@@ -7,42 +7,42 @@
 #include <QPainter>
 
 TSKTabControlTopPanel::TSKTabControlTopPanel(TSKTab *control)
-    : QWidget(control), Control_(control) {
+    : QWidget(control), FControl(control) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TSKTabControlTopPanel::SetUIStyle(TSKUIStyle style) {
-    UIStyle_ = style;
-    Active_ = SKThemeString(style, 69);
-    Inactive_ = SKThemeString(style, 70);
-    Line_ = SKThemeString(style, 71);
-    StripHeight_ = SKThemeInt(style, 72);
-    if (Control_)
-        Control_->StripHeightChanged();
+    FUIStyle = style;
+    FActive = SKThemeString(style, 69);
+    FInactive = SKThemeString(style, 70);
+    FLine = SKThemeString(style, 71);
+    FStripHeight = SKThemeInt(style, 72);
+    if (FControl)
+        FControl->StripHeightChanged();
     update();
 }
 
 void TSKTabControlTopPanel::SetTabs(const QStringList &tabs) {
-    Tabs_ = tabs;
+    FTabs = tabs;
     update();
 }
 
 void TSKTabControlTopPanel::SetLeftMargin(int margin) {
-    LeftMargin_ = margin;
+    FLeftMargin = margin;
     update();
 }
 
 void TSKTabControlTopPanel::SetTabIndex(int index) {
-    if (Tabs_.isEmpty()) {
-        TabIndex_ = -1;
+    if (FTabs.isEmpty()) {
+        FTabIndex = -1;
         update();
         return;
     }
-    if (index >= -1 && index < Tabs_.size()) {
-        TabIndex_ = index;
+    if (index >= -1 && index < FTabs.size()) {
+        FTabIndex = index;
         update();
-        if (Control_)
-            Control_->TabChanged(index); // also when the index did not change
+        if (FControl)
+            FControl->TabChanged(index); // also when the index did not change
         return;
     }
     update();
@@ -70,37 +70,37 @@ void TSKTabControlTopPanel::paintEvent(QPaintEvent *) {
     off.fill(ToQColor(Color));
     {
         QPainter p(&off);
-        if (Control_)
-            DrawParentBackground(p, Control_);
-        const QImage active = SKPicture(Active_), inactive = SKPicture(Inactive_),
-                     line = SKPicture(Line_);
-        TabHeight_ = active.height();
+        if (FControl)
+            DrawParentBackground(p, FControl);
+        const QImage active = SKPicture(FActive), inactive = SKPicture(FInactive),
+                     line = SKPicture(FLine);
+        FTabHeight = active.height();
         const int h = inactive.height();
         if (!line.isNull() && width() > 2)
             p.drawImage(QRect(1, h, width() - 2, line.height()), line);
-        const QColor border = ToQColor(Control_ ? Control_->BorderColor() : 0);
+        const QColor border = ToQColor(FControl ? FControl->BorderColor() : 0);
         p.setPen(QPen(border, 0));
         p.drawLine(0, h, 0, h + line.height());
         p.drawLine(width() - 1, h, width() - 1, h + line.height());
 
-        const QFont font = Control_ ? Control_->TabFont() : this->font();
+        const QFont font = FControl ? FControl->TabFont() : this->font();
         p.setFont(font);
         const QFontMetrics fm(font);
         p.setPen(palette().color(QPalette::WindowText));
-        int x = LeftMargin_;
-        for (int i = 0; i < Tabs_.size(); ++i) {
-            const int w = TabWidth(Tabs_[i], fm);
+        int x = FLeftMargin;
+        for (int i = 0; i < FTabs.size(); ++i) {
+            const int w = TabWidth(FTabs[i], fm);
             if (i < 63)
-                Widths_[i] = w;
+                FWidths[i] = w;
             QRect r;
-            if (i == TabIndex_) {
+            if (i == FTabIndex) {
                 r = QRect(QPoint(x, 1), QPoint(x + w - 1, h));
                 DrawThreePartBitmap(active, p, r, true);
             } else {
                 r = QRect(QPoint(x, 0), QPoint(x + w - 1, h - 1));
                 DrawThreePartBitmap(inactive, p, r, true);
             }
-            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Tabs_[i]);
+            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FTabs[i]);
             x += w;
         }
     }
@@ -111,17 +111,17 @@ void TSKTabControlTopPanel::mousePressEvent(QMouseEvent *e) {
     update();
     QWidget::mousePressEvent(e);
     const QPoint pt = e->position().toPoint();
-    const int i = HitTab(Widths_, LeftMargin_, TabHeight_, pt.x(), pt.y());
+    const int i = HitTab(FWidths, FLeftMargin, FTabHeight, pt.x(), pt.y());
     if (i >= 0)
         SetTabIndex(i);
 }
 
 TSKTab::TSKTab(QWidget *owner, TSKTabControlTopPanel *strip)
-    : QWidget(owner), Strip_(strip ? strip : new TSKTabControlTopPanel(this)) {
+    : QWidget(owner), FStrip(strip ? strip : new TSKTabControlTopPanel(this)) {
     if (strip)
         strip->setParent(this);
-    Strip_->Control_ = this;
-    TabFont_ = font();
+    FStrip->FControl = this;
+    FTabFont = font();
     resize(200, 80);
     SetUIStyle(GetOwnerUIStyle(owner ? owner->window() : nullptr));
 }
@@ -129,40 +129,40 @@ TSKTab::TSKTab(QWidget *owner, TSKTabControlTopPanel *strip)
 void TSKTab::SetUIStyle(TSKUIStyle style) {
     if (style == TSKUIStyle::Custom)
         return;
-    UIStyle_ = style;
-    Strip_->Color = SKThemeColor(style, 8);
-    BorderColor_ = SKThemeColor(style, 7);
+    FUIStyle = style;
+    FStrip->Color = SKThemeColor(style, 8);
+    FBorderColor = SKThemeColor(style, 7);
     BorderColorChanged();
-    Strip_->SetUIStyle(style);
-    Color_ = style == TSKUIStyle::WinXP ? clWhite : SKThemeColor(style, 8);
-    ParentColor_ = false;
+    FStrip->SetUIStyle(style);
+    FColor = style == TSKUIStyle::WinXP ? clWhite : SKThemeColor(style, 8);
+    FParentColor = false;
     ColorChanged();
     ApplyUIStyle(style);
     update();
 }
 
 void TSKTab::SetBorderColor(TColor colour) {
-    BorderColor_ = colour;
+    FBorderColor = colour;
     BorderColorChanged();
     update();
-    Strip_->update();
+    FStrip->update();
 }
 
 TColor TSKTab::Color() const {
-    if (ParentColor_ && parentWidget())
+    if (FParentColor && parentWidget())
         return FromQColor(parentWidget()->palette().color(QPalette::Window));
-    return Color_;
+    return FColor;
 }
 
 void TSKTab::SetColor(TColor colour) {
-    Color_ = colour;
-    ParentColor_ = false;
+    FColor = colour;
+    FParentColor = false;
     ColorChanged();
     update();
 }
 
 void TSKTab::SetParentColor(bool on) {
-    ParentColor_ = on;
+    FParentColor = on;
     ColorChanged();
     update();
 }
@@ -170,33 +170,33 @@ void TSKTab::SetParentColor(bool on) {
 void TSKTab::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ParentChange || e->type() == QEvent::PaletteChange)
-        if (ParentColor_)
+        if (FParentColor)
             ColorChanged();
 }
 
 void TSKTab::SetTabFont(const QFont &font) {
-    TabFont_ = font;
-    Strip_->update();
+    FTabFont = font;
+    FStrip->update();
 }
 
-void TSKTab::SetTabIndex(int index) { Strip_->SetTabIndex(index); }
+void TSKTab::SetTabIndex(int index) { FStrip->SetTabIndex(index); }
 
 void TSKTab::TabChanged(int index) {
-    if (!Loading_)
+    if (!FLoading)
         emit OnTabActive(this, index);
 }
 
 void TSKTab::StripHeightChanged() { resizeEvent(nullptr); }
 
 void TSKTab::resizeEvent(QResizeEvent *) {
-    Strip_->setGeometry(0, 0, width(), Strip_->StripHeight());
+    FStrip->setGeometry(0, 0, width(), FStrip->StripHeight());
 }
 
 void TSKTab::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    const int sh = Strip_->StripHeight();
+    const int sh = FStrip->StripHeight();
     p.fillRect(QRect(0, sh, width(), height() - sh), ToQColor(Color()));
-    p.setPen(QPen(ToQColor(BorderColor_), 0));
+    p.setPen(QPen(ToQColor(FBorderColor), 0));
     p.drawLine(0, sh, 0, height() - 1);
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
     p.drawLine(width() - 1, height() - 1, width() - 1, sh - 1);

@@ -18,19 +18,19 @@ class TSKTabControlTopPanel : public QWidget {
 public:
     explicit TSKTabControlTopPanel(TSKTab *control);
 
-    TSKUIStyle UIStyle() const { return UIStyle_; }
+    TSKUIStyle UIStyle() const { return FUIStyle; }
     void SetUIStyle(TSKUIStyle style);
-    QStringList Tabs() const { return Tabs_; }
+    QStringList Tabs() const { return FTabs; }
     void SetTabs(const QStringList &tabs);
-    int TabIndex() const { return TabIndex_; }
+    int TabIndex() const { return FTabIndex; }
     void SetTabIndex(int index);
-    int LeftMargin() const { return LeftMargin_; }
+    int LeftMargin() const { return FLeftMargin; }
     void SetLeftMargin(int margin);
     TColor Color = 0;
-    int StripHeight() const { return StripHeight_; }
-    int TabHeight() const { return TabHeight_; }
+    int StripHeight() const { return FStripHeight; }
+    int TabHeight() const { return FTabHeight; }
     // Widths remembered by the last paint for the first 63 tabs; entry 63 stays 0.
-    const std::array<int, 64> &TabWidths() const { return Widths_; }
+    const std::array<int, 64> &TabWidths() const { return FWidths; }
 
     static int TabWidth(const QString &text, const QFontMetrics &fm);
     // The tab under (x, y) by the remembered widths, -1 for none: strictly inside a span.
@@ -43,15 +43,15 @@ protected:
 
 private:
     friend class TSKTab;
-    QPointer<TSKTab> Control_;
-    TSKUIStyle UIStyle_ = TSKUIStyle::DeepBlue;
-    QStringList Tabs_{QStringLiteral("Tab1")};
-    int TabIndex_ = 0;
-    int LeftMargin_ = 10;
-    QByteArray Active_, Inactive_, Line_;
-    std::array<int, 64> Widths_{};
-    int TabHeight_ = 0;
-    int StripHeight_ = 22;
+    QPointer<TSKTab> FControl;
+    TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
+    QStringList FTabs{QStringLiteral("Tab1")};
+    int FTabIndex = 0;
+    int FLeftMargin = 10;
+    QByteArray FActive, FInactive, FLine;
+    std::array<int, 64> FWidths{};
+    int FTabHeight = 0;
+    int FStripHeight = 22;
 };
 
 class TSKTab : public QWidget {
@@ -59,26 +59,26 @@ class TSKTab : public QWidget {
 public:
     explicit TSKTab(QWidget *owner = nullptr, TSKTabControlTopPanel *strip = nullptr);
 
-    TSKUIStyle UIStyle() const { return UIStyle_; }
+    TSKUIStyle UIStyle() const { return FUIStyle; }
     void SetUIStyle(TSKUIStyle style);
-    int LeftMargin() const { return Strip_->LeftMargin(); }
-    void SetLeftMargin(int margin) { Strip_->SetLeftMargin(margin); }
-    TColor BorderColor() const { return BorderColor_; }
+    int LeftMargin() const { return FStrip->LeftMargin(); }
+    void SetLeftMargin(int margin) { FStrip->SetLeftMargin(margin); }
+    TColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(TColor colour);
     TColor Color() const;
     void SetColor(TColor colour);
-    bool ParentColor() const { return ParentColor_; }
+    bool ParentColor() const { return FParentColor; }
     void SetParentColor(bool on);
-    const QFont &TabFont() const { return TabFont_; }
+    const QFont &TabFont() const { return FTabFont; }
     void SetTabFont(const QFont &font);
     bool Locked = false;
     // While loading, OnTabActive is not fired.
-    void SetLoading(bool loading) { Loading_ = loading; }
-    bool Loading() const { return Loading_; }
+    void SetLoading(bool loading) { FLoading = loading; }
+    bool Loading() const { return FLoading; }
 
     virtual void SetTabIndex(int index);
     virtual void TabChanged(int index);
-    TSKTabControlTopPanel *Strip() const { return Strip_; }
+    TSKTabControlTopPanel *Strip() const { return FStrip; }
 
 signals:
     void OnTabActive(QObject *sender, int index);
@@ -93,22 +93,22 @@ protected:
     friend class TSKTabControlTopPanel;
     void StripHeightChanged();
 
-    TSKTabControlTopPanel *Strip_;
+    TSKTabControlTopPanel *FStrip;
 
 private:
-    TSKUIStyle UIStyle_ = TSKUIStyle::DeepBlue;
-    TColor BorderColor_ = 0;
-    TColor Color_ = clWhite;
-    bool ParentColor_ = false;
-    QFont TabFont_;
-    bool Loading_ = false;
+    TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
+    TColor FBorderColor = 0;
+    TColor FColor = clWhite;
+    bool FParentColor = false;
+    QFont FTabFont;
+    bool FLoading = false;
 };
 
 class TSKTabControl : public TSKTab {
     Q_OBJECT
 public:
     explicit TSKTabControl(QWidget *owner = nullptr);
-    QStringList Tabs() const { return Strip_->Tabs(); }
-    void SetTabs(const QStringList &tabs) { Strip_->SetTabs(tabs); }
-    int TabIndex() const { return Strip_->TabIndex(); }
+    QStringList Tabs() const { return FStrip->Tabs(); }
+    void SetTabs(const QStringList &tabs) { FStrip->SetTabs(tabs); }
+    int TabIndex() const { return FStrip->TabIndex(); }
 };

@@ -14,7 +14,7 @@ constexpr std::int32_t RGB(int r, int g, int b) { return std::int32_t(RGBColor(r
 } // namespace
 
 // clang-format off
-const std::array<TSKThemePosition, SKThemePositions> SkinThemeTable = {{
+const std::array<TSKThemePosition, kSkThemePositions> SkinThemeTable = {{
     {TSKThemeKind::Integer, {3, 1, 2, 4, 5}, {}}, // 1
     {TSKThemeKind::Color, {RGB(0, 0, 0), RGB(127, 127, 127), RGB(0, 44, 200), RGB(0, 0, 0), RGB(0, 0, 0)}, {}}, // 2
     {TSKThemeKind::Color, {RGB(232, 232, 232), RGB(231, 231, 231), RGB(239, 235, 222), RGB(251, 251, 251), RGB(231, 231, 231)}, {}}, // 3
@@ -102,7 +102,7 @@ const std::array<TSKThemePosition, SKThemePositions> SkinThemeTable = {{
 
 TSKThemeValue SKThemeValue(TSKUIStyle style, int position) {
     const int row = int(std::uint8_t(style) & 0x7F);
-    if (row > 4 || position < 1 || position > SKThemePositions)
+    if (row > 4 || position < 1 || position > kSkThemePositions)
         return {};
     const TSKThemePosition &pos = SkinThemeTable[position - 1];
     return {pos.Kind, pos.Values[row], pos.Names[row]};

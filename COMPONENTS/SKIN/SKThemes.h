@@ -30,9 +30,9 @@ struct TSKThemePosition {
     std::array<const char *, 5> Names;
 };
 
-constexpr int SKThemePositions = 82;
+constexpr int kSkThemePositions = 82;
 // Position n (1 to 82) is SkinThemeTable[n - 1].
-extern const std::array<TSKThemePosition, SKThemePositions> SkinThemeTable;
+extern const std::array<TSKThemePosition, kSkThemePositions> SkinThemeTable;
 
 struct TSKThemeValue {
     TSKThemeKind Kind = TSKThemeKind::Integer;

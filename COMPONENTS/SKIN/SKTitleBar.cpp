@@ -8,22 +8,22 @@
 #include <cmath>
 
 void TWindowDrag::Begin(QWidget *window, Qt::Edges edges, QPoint globalPos) {
-    Window_ = window;
-    Edges_ = edges;
-    Start_ = globalPos;
-    StartGeometry_ = window ? window->geometry() : QRect();
-    Active_ = window != nullptr;
+    FWindow = window;
+    FEdges = edges;
+    FStart = globalPos;
+    FStartGeometry = window ? window->geometry() : QRect();
+    FActive = window != nullptr;
 }
 
 void TWindowDrag::Move(QPoint globalPos) {
-    if (!Active_ || !Window_)
+    if (!FActive || !FWindow)
         return;
-    const QRect g = DraggedGeometry(StartGeometry_, Edges_, globalPos - Start_,
-                                    Window_->minimumSizeHint().expandedTo(QSize(40, 30)));
-    if (Edges_ == Qt::Edges())
-        Window_->move(g.topLeft());
+    const QRect g = DraggedGeometry(FStartGeometry, FEdges, globalPos - FStart,
+                                    FWindow->minimumSizeHint().expandedTo(QSize(40, 30)));
+    if (FEdges == Qt::Edges())
+        FWindow->move(g.topLeft());
     else
-        Window_->setGeometry(g);
+        FWindow->setGeometry(g);
 }
 
 QRect TWindowDrag::DraggedGeometry(const QRect &start, Qt::Edges edges, QPoint d, QSize minimum) {
@@ -59,7 +59,7 @@ TSKTitleBar::TSKTitleBar(QWidget *owner) : QWidget(owner) {
     for (int i = 0; w && !w->isWindow() && i < 3; ++i)
         w = w->parentWidget();
     if (w && w->isWindow()) {
-        Window_ = w;
+        FWindow = w;
         w->installEventFilter(this);
         resize(w->width(), 22);
     } else {
@@ -70,25 +70,25 @@ TSKTitleBar::TSKTitleBar(QWidget *owner) : QWidget(owner) {
 }
 
 void TSKTitleBar::SetLibSource(TSKLib *lib) {
-    LibSource_ = lib;
+    FLibSource = lib;
     update();
 }
 
 void TSKTitleBar::SetCaption(const QString &caption) {
-    Caption_ = caption;
+    FCaption = caption;
     update();
 }
 
 void TSKTitleBar::SetTopResize(bool on) {
-    TopResize_ = on;
+    FTopResize = on;
     if (!on)
-        TopArmed_ = false;
+        FTopArmed = false;
 }
 
 int TSKTitleBar::OwnBorderWidth() const {
     if (auto *frame = qobject_cast<const TSKForm *>(parentWidget()))
         return frame->BWidth();
-    return LibSource_ ? LibSource_->FrameBorderWidth() : 0;
+    return FLibSource ? FLibSource->FrameBorderWidth() : 0;
 }
 
 QRegion TSKTitleBar::RoundRectRegion(int l, int t, int r, int b, int cw, int ch) {
@@ -129,32 +129,32 @@ TColor TSKTitleBar::ContrastTextColor(TColor c) {
 }
 
 void TSKTitleBar::UpdateWindowRegion(int cornerSize) {
-    if (!LibSource_ || !Window_)
+    if (!FLibSource || !FWindow)
         return;
     // The window's own border width, not whichever frame painted last.
-    Window_->setMask(
-        WindowRegion(Window_->width(), Window_->height(), OwnBorderWidth(), cornerSize));
+    FWindow->setMask(
+        WindowRegion(FWindow->width(), FWindow->height(), OwnBorderWidth(), cornerSize));
 }
 
 bool TSKTitleBar::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == Window_ && e->type() == QEvent::Resize)
-        UpdateWindowRegion(CornerSize_);
+    if (watched == FWindow && e->type() == QEvent::Resize)
+        UpdateWindowRegion(FCornerSize);
     return QWidget::eventFilter(watched, e);
 }
 
-int TSKTitleBar::TextLeft() const { return Window_ && !Window_->windowIcon().isNull() ? 28 : 10; }
+int TSKTitleBar::TextLeft() const { return FWindow && !FWindow->windowIcon().isNull() ? 28 : 10; }
 
 void TSKTitleBar::paintEvent(QPaintEvent *) {
-    if (!LibSource_)
+    if (!FLibSource)
         return;
-    if (LibSource_->TitleCornerSize() != CornerSize_ && OwnBorderWidth() > 0) {
-        CornerSize_ = LibSource_->TitleCornerSize();
-        UpdateWindowRegion(CornerSize_);
+    if (FLibSource->TitleCornerSize() != FCornerSize && OwnBorderWidth() > 0) {
+        FCornerSize = FLibSource->TitleCornerSize();
+        UpdateWindowRegion(FCornerSize);
     }
     QPainter p(this);
-    const QImage &left = LibSource_->TitlePicture(0);
-    const QImage &mid = LibSource_->TitlePicture(1);
-    const QImage &right = LibSource_->TitlePicture(2);
+    const QImage &left = FLibSource->TitlePicture(0);
+    const QImage &mid = FLibSource->TitlePicture(1);
+    const QImage &right = FLibSource->TitlePicture(2);
     const int W = width(), H = height();
     if (!mid.isNull() && W - right.width() > left.width())
         p.drawImage(QRect(left.width(), 0, W - right.width() - left.width(), H), mid);
@@ -163,47 +163,47 @@ void TSKTitleBar::paintEvent(QPaintEvent *) {
     if (!right.isNull())
         p.drawImage(QPoint(W - right.width(), 0), right);
 
-    const TSKUIStyle style = LibSource_->MTStyle();
-    if (Window_ && !Window_->windowIcon().isNull()) {
+    const TSKUIStyle style = FLibSource->MTStyle();
+    if (FWindow && !FWindow->windowIcon().isNull()) {
         int y = (right.height() - 16) / 2;
         if (style == TSKUIStyle::DeepBlue)
             y -= 2;
-        p.drawPixmap(8, y, Window_->windowIcon().pixmap(16, 16));
+        p.drawPixmap(8, y, FWindow->windowIcon().pixmap(16, 16));
     }
-    if (Caption_.size() >= 2) {
+    if (FCaption.size() >= 2) {
         const TColor colour =
-            style == TSKUIStyle::MacOS ? clBlack : ContrastTextColor(LibSource_->TitleColor);
+            style == TSKUIStyle::MacOS ? clBlack : ContrastTextColor(FLibSource->TitleColor);
         const QFontMetrics fm(font());
         int y = (H - fm.height()) / 2;
         if (style == TSKUIStyle::DeepBlue)
             y -= 1;
         p.setPen(ToQColor(colour));
         p.setFont(font());
-        p.drawText(TextLeft(), y + fm.ascent(), Caption_);
+        p.drawText(TextLeft(), y + fm.ascent(), FCaption);
     }
 }
 
 void TSKTitleBar::mouseMoveEvent(QMouseEvent *e) {
-    if (Drag_.Active() && (e->buttons() & Qt::LeftButton)) {
-        Drag_.Move(e->globalPosition().toPoint());
+    if (FDrag.Active() && (e->buttons() & Qt::LeftButton)) {
+        FDrag.Move(e->globalPosition().toPoint());
         return;
     }
-    TopArmed_ = false;
+    FTopArmed = false;
     const QPoint pt = e->position().toPoint();
-    if (TopResize_ && pt.x() >= 0 && pt.x() <= width() && pt.y() >= 0 && pt.y() <= 3)
-        TopArmed_ = true;
-    setCursor(TopArmed_ ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    if (FTopResize && pt.x() >= 0 && pt.x() <= width() && pt.y() >= 0 && pt.y() <= 3)
+        FTopArmed = true;
+    setCursor(FTopArmed ? Qt::SizeVerCursor : Qt::ArrowCursor);
 }
 
 void TSKTitleBar::mousePressEvent(QMouseEvent *e) {
     QWidget::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || !Window_)
+    if (e->button() != Qt::LeftButton || !FWindow)
         return;
-    StartWindowDrag(Window_, TopArmed_ ? Qt::TopEdge : Qt::Edges(), e->globalPosition().toPoint(),
-                    Drag_);
+    StartWindowDrag(FWindow, FTopArmed ? Qt::TopEdge : Qt::Edges(), e->globalPosition().toPoint(),
+                    FDrag);
 }
 
 void TSKTitleBar::mouseReleaseEvent(QMouseEvent *e) {
-    Drag_.End();
+    FDrag.End();
     QWidget::mouseReleaseEvent(e);
 }

@@ -14,17 +14,17 @@ class TWindowDrag {
 public:
     void Begin(QWidget *window, Qt::Edges edges, QPoint globalPos);
     void Move(QPoint globalPos);
-    void End() { Active_ = false; }
-    bool Active() const { return Active_; }
+    void End() { FActive = false; }
+    bool Active() const { return FActive; }
     // Geometry after moving the given edges (none: the whole window) by delta.
     static QRect DraggedGeometry(const QRect &start, Qt::Edges edges, QPoint delta, QSize minimum);
 
 private:
-    QPointer<QWidget> Window_;
-    Qt::Edges Edges_;
-    QPoint Start_;
-    QRect StartGeometry_;
-    bool Active_ = false;
+    QPointer<QWidget> FWindow;
+    Qt::Edges FEdges;
+    QPoint FStart;
+    QRect FStartGeometry;
+    bool FActive = false;
 };
 
 // Starts the window system's move (no edges) or resize loop; falls back to drag by hand.
@@ -35,15 +35,15 @@ class TSKTitleBar : public QWidget {
 public:
     explicit TSKTitleBar(QWidget *owner);
 
-    TSKLib *LibSource() const { return LibSource_; }
+    TSKLib *LibSource() const { return FLibSource; }
     void SetLibSource(TSKLib *lib);
-    QString Caption() const { return Caption_; }
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString &caption);
     void SetTopResize(bool on);
-    bool TopResize() const { return TopResize_; }
-    bool TopArmed() const { return TopArmed_; }
-    int AppliedCornerSize() const { return CornerSize_; }
-    QWidget *OwnerWindow() const { return Window_; }
+    bool TopResize() const { return FTopResize; }
+    bool TopArmed() const { return FTopArmed; }
+    int AppliedCornerSize() const { return FCornerSize; }
+    QWidget *OwnerWindow() const { return FWindow; }
 
     // Rebuilds the owner window's region with the given corner size.
     void UpdateWindowRegion(int cornerSize);
@@ -68,11 +68,11 @@ protected:
 private:
     int OwnBorderWidth() const;
 
-    QPointer<QWidget> Window_;
-    QPointer<TSKLib> LibSource_;
-    QString Caption_;
-    int CornerSize_ = 0;
-    bool TopResize_ = false;
-    bool TopArmed_ = false;
-    TWindowDrag Drag_;
+    QPointer<QWidget> FWindow;
+    QPointer<TSKLib> FLibSource;
+    QString FCaption;
+    int FCornerSize = 0;
+    bool FTopResize = false;
+    bool FTopArmed = false;
+    TWindowDrag FDrag;
 };

@@ -19,20 +19,20 @@ public:
     explicit TDIB(const QImage &picture) { Assign(picture); }
 
     void Assign(const QImage &picture);
-    bool Empty() const { return Image_.isNull(); }
-    int Width() const { return Image_.width(); }
-    int Height() const { return Image_.height(); }
+    bool Empty() const { return FImage.isNull(); }
+    int Width() const { return FImage.width(); }
+    int Height() const { return FImage.height(); }
 
     // Write access to the 256-entry table; UpdatePalette applies it to the picture.
-    std::array<TRGBQuad, 256> &ColorTable() { return Table_; }
-    const std::array<TRGBQuad, 256> &ColorTable() const { return Table_; }
+    std::array<TRGBQuad, 256> &ColorTable() { return FTable; }
+    const std::array<TRGBQuad, 256> &ColorTable() const { return FTable; }
     void UpdatePalette();
-    QList<QRgb> Palette() const { return Image_.colorTable(); }
+    QList<QRgb> Palette() const { return FImage.colorTable(); }
 
-    const QImage &Image() const { return Image_; }
+    const QImage &Image() const { return FImage; }
     void Draw(QPainter &p, int x, int y) const;
 
 private:
-    QImage Image_;
-    std::array<TRGBQuad, 256> Table_{};
+    QImage FImage;
+    std::array<TRGBQuad, 256> FTable{};
 };

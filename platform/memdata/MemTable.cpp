@@ -15,63 +15,63 @@ bool SameTextIgnoringCase(const QByteArray &a, const QByteArray &b) {
 MemTable::MemTable(QObject *parent) : QObject(parent) {}
 
 MemTable::MemTable(QList<FieldDef> design, QObject *parent) : QObject(parent) {
-    fields_ = std::move(design);
+    FFields = std::move(design);
 }
 
 void MemTable::SetFields(QList<FieldDef> fields) {
-    fields_ = std::move(fields);
-    rows_.clear();
-    current_ = 0;
-    eof_ = false;
+    FFields = std::move(fields);
+    FRows.clear();
+    FCurrent = 0;
+    FEof = false;
     emit DataChanged();
 }
 
 int MemTable::FieldIndex(const QByteArray &name) const {
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < FFields.size(); ++i)
+        if (FFields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 const FieldDef *MemTable::Field(const QByteArray &name) const {
     const int i = FieldIndex(name);
-    return i < 0 ? nullptr : &fields_[i];
+    return i < 0 ? nullptr : &FFields[i];
 }
 
 bool MemTable::AllFieldsText() const {
-    for (const FieldDef &f : fields_)
+    for (const FieldDef &f : FFields)
         if (f.kind != FieldKind::Text)
             return false;
     return true;
 }
 
 void MemTable::First() {
-    current_ = 0;
-    eof_ = rows_.isEmpty();
+    FCurrent = 0;
+    FEof = FRows.isEmpty();
 }
 
 void MemTable::Last() {
-    current_ = rows_.isEmpty() ? 0 : int(rows_.size()) - 1;
-    eof_ = rows_.isEmpty();
+    FCurrent = FRows.isEmpty() ? 0 : int(FRows.size()) - 1;
+    FEof = FRows.isEmpty();
 }
 
 void MemTable::Next() {
-    if (current_ + 1 < rows_.size())
-        ++current_;
+    if (FCurrent + 1 < FRows.size())
+        ++FCurrent;
     else
-        eof_ = true;
+        FEof = true;
 }
 
 bool MemTable::MoveTo(int row) {
-    if (row < 0 || row >= rows_.size())
+    if (row < 0 || row >= FRows.size())
         return false;
-    current_ = row;
-    eof_ = false;
+    FCurrent = row;
+    FEof = false;
     return true;
 }
 
 QVariant MemTable::Normalize(int column, const QVariant &value) const {
-    const FieldDef &f = fields_[column];
+    const FieldDef &f = FFields[column];
     switch (f.kind) {
     case FieldKind::Integer:
         if (value.typeId() == QMetaType::QByteArray)
@@ -94,29 +94,29 @@ void MemTable::Append() { AppendRecord({}); }
 
 void MemTable::AppendRecord(const QList<QVariant> &values) {
     QList<QVariant> row;
-    row.reserve(fields_.size());
-    for (int i = 0; i < fields_.size(); ++i)
+    row.reserve(FFields.size());
+    for (int i = 0; i < FFields.size(); ++i)
         row.append(Normalize(i, i < values.size() ? values[i] : QVariant()));
-    rows_.append(std::move(row));
-    current_ = int(rows_.size()) - 1;
-    eof_ = false;
+    FRows.append(std::move(row));
+    FCurrent = int(FRows.size()) - 1;
+    FEof = false;
     emit DataChanged();
 }
 
 void MemTable::Delete() {
-    if (rows_.isEmpty())
+    if (FRows.isEmpty())
         return;
-    rows_.removeAt(current_);
-    if (current_ >= rows_.size())
-        current_ = rows_.isEmpty() ? 0 : int(rows_.size()) - 1;
-    eof_ = rows_.isEmpty();
+    FRows.removeAt(FCurrent);
+    if (FCurrent >= FRows.size())
+        FCurrent = FRows.isEmpty() ? 0 : int(FRows.size()) - 1;
+    FEof = FRows.isEmpty();
     emit DataChanged();
 }
 
 void MemTable::EmptyTable() {
-    rows_.clear();
-    current_ = 0;
-    eof_ = false;
+    FRows.clear();
+    FCurrent = 0;
+    FEof = false;
     emit DataChanged();
 }
 
@@ -124,10 +124,10 @@ bool MemTable::Locate(const QByteArray &field, const QByteArray &value) {
     const int column = FieldIndex(field);
     if (column < 0)
         return false;
-    for (int r = 0; r < rows_.size(); ++r) {
+    for (int r = 0; r < FRows.size(); ++r) {
         if (SameTextIgnoringCase(Text(r, column), value)) {
-            current_ = r;
-            eof_ = false;
+            FCurrent = r;
+            FEof = false;
             return true;
         }
     }
@@ -135,18 +135,18 @@ bool MemTable::Locate(const QByteArray &field, const QByteArray &value) {
 }
 
 QByteArray MemTable::Text(int row, int column) const {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= fields_.size())
+    if (row < 0 || row >= FRows.size() || column < 0 || column >= FFields.size())
         return {};
-    const QVariant &v = rows_[row][column];
-    if (fields_[column].kind == FieldKind::Integer)
+    const QVariant &v = FRows[row][column];
+    if (FFields[column].kind == FieldKind::Integer)
         return QByteArray::number(v.toInt());
     return v.toByteArray();
 }
 
 void MemTable::SetText(int row, int column, const QByteArray &value) {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= fields_.size())
+    if (row < 0 || row >= FRows.size() || column < 0 || column >= FFields.size())
         return;
-    rows_[row][column] = Normalize(column, value);
+    FRows[row][column] = Normalize(column, value);
     emit DataChanged();
 }
 
@@ -158,8 +158,8 @@ qint32 MemTable::AsInteger(const QByteArray &field) const {
     const int column = FieldIndex(field);
     if (RecNo() < 0 || column < 0)
         return 0;
-    const QVariant &v = rows_[current_][column];
-    return fields_[column].kind == FieldKind::Integer ? v.toInt()
+    const QVariant &v = FRows[FCurrent][column];
+    return FFields[column].kind == FieldKind::Integer ? v.toInt()
                                                       : v.toByteArray().trimmed().toInt();
 }
 
@@ -171,12 +171,12 @@ void MemTable::SetAsInteger(const QByteArray &field, qint32 value) {
     const int column = FieldIndex(field);
     if (RecNo() < 0 || column < 0)
         return;
-    rows_[current_][column] = Normalize(column, QVariant(value));
+    FRows[FCurrent][column] = Normalize(column, QVariant(value));
     emit DataChanged();
 }
 
 MemTableModel::MemTableModel(MemTable *table, QObject *parent)
-    : QAbstractTableModel(parent), table_(table) {
+    : QAbstractTableModel(parent), FTable(table) {
     if (table)
         connect(table, &MemTable::DataChanged, this, [this] {
             beginResetModel();
@@ -185,22 +185,22 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent)
 }
 
 int MemTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !table_ ? 0 : table_->RecordCount();
+    return parent.isValid() || !FTable ? 0 : FTable->RecordCount();
 }
 
 int MemTableModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() || !table_ ? 0 : int(table_->Fields().size());
+    return parent.isValid() || !FTable ? 0 : int(FTable->Fields().size());
 }
 
 QVariant MemTableModel::data(const QModelIndex &index, int role) const {
-    if (!table_ || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!FTable || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return vcl::FromAnsi(table_->Text(index.row(), index.column()));
+    return vcl::FromAnsi(FTable->Text(index.row(), index.column()));
 }
 
 QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (!table_ || role != Qt::DisplayRole || orientation != Qt::Horizontal ||
-        section >= table_->Fields().size())
+    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal ||
+        section >= FTable->Fields().size())
         return {};
-    return QString::fromLatin1(table_->Fields()[section].name);
+    return QString::fromLatin1(FTable->Fields()[section].name);
 }

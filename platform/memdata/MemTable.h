@@ -26,20 +26,20 @@ public:
 
     // Replaces the field layout; removes every row.
     void SetFields(QList<FieldDef> fields);
-    const QList<FieldDef> &Fields() const { return fields_; }
+    const QList<FieldDef> &Fields() const { return FFields; }
     int FieldIndex(const QByteArray &name) const; // -1 when the table has no such field
     const FieldDef *Field(const QByteArray &name) const;
     bool AllFieldsText() const;
 
-    int RecordCount() const { return int(rows_.size()); }
-    bool IsEmpty() const { return rows_.isEmpty(); }
+    int RecordCount() const { return int(FRows.size()); }
+    bool IsEmpty() const { return FRows.isEmpty(); }
 
     // Cursor. RecNo is 0-based and -1 when the table is empty.
-    int RecNo() const { return rows_.isEmpty() ? -1 : current_; }
+    int RecNo() const { return FRows.isEmpty() ? -1 : FCurrent; }
     void First();
     void Last();
     void Next();
-    bool Eof() const { return eof_ || rows_.isEmpty(); }
+    bool Eof() const { return FEof || FRows.isEmpty(); }
     bool MoveTo(int row);
 
     // Adds an empty row at the end and makes it current.
@@ -70,10 +70,10 @@ signals:
 private:
     QVariant Normalize(int column, const QVariant &value) const;
 
-    QList<FieldDef> fields_;
-    QList<QList<QVariant>> rows_;
-    int current_ = 0;
-    bool eof_ = false;
+    QList<FieldDef> FFields;
+    QList<QList<QVariant>> FRows;
+    int FCurrent = 0;
+    bool FEof = false;
 };
 
 // Read-only grid model over a table; the columns are the table's fields.
@@ -87,5 +87,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QPointer<MemTable> table_;
+    QPointer<MemTable> FTable;
 };

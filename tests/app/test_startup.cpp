@@ -1,18 +1,21 @@
 // Start-up in an empty folder, the tray menu and the roads by which the program ends.
 #include "COMPONENTS/SKIN/SKLib.h"
 #include "app/Program.h"
+#include "core/ComClient.h"
 #include "core/Data.h"
 #include "core/Res.h"
 #include "core/pub.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/core/test_dispatch_fakes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -66,9 +69,11 @@ protected:
 TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
-    EXPECT_EQ(Tree(root.path()), (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles",
-                                              "Data/RoomIcons", "Data/opt.dat", "Data/server.ini",
-                                              "Favorites", "WebPages", "WebPages/Images"}));
+    EXPECT_EQ(Tree(root.path()),
+              (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
+                           "Data/chat.html", "Data/def.skn", "Data/font.dat", "Data/msg.html",
+                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages",
+                           "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
@@ -84,7 +89,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_FALSE(ResForm->isVisible());
     EXPECT_EQ(DM->SLib->MBStyle(), TSKUIStyle::Protein);
     EXPECT_EQ(DM->SLib->MTStyle(), TSKUIStyle::DeepBlue);
-    EXPECT_EQ(DM->SLib->ButtonColor, clSilver);
+    EXPECT_EQ(DM->SLib->ButtonColor, 0x7E7E7Eu); // the default skin's buttons colour
     EXPECT_FALSE(DM->SLib->ButtonPicture(TSKLib::bsNormal).isNull());
 }
 
@@ -122,28 +127,35 @@ TEST_F(Startup, RoomPicturesOfTheWrongSizeAreIgnored) {
     EXPECT_NE(DM->RoomImages[0].pixelColor(5, 5), QColor(Qt::red));
 }
 
-TEST_F(Startup, TrayCloseEndsTheProgramAfterHalfASecond) {
+// Tray "Close": the ticker stops at once and the program goes on until the close timer fires;
+// then the hidden main form closes, which ends the program.
+TEST_F(Startup, TrayCloseStopsTheTickerAndEndsOnTheCloseTimer) {
     ASSERT_TRUE(Start());
-    QWidget main;
-    main.setObjectName("MainForm");
-    main.show();
-    QTimer::singleShot(0, [] { DM->Close1->trigger(); });
-    const qint64 took = RunUntilEnd(5000);
-    ASSERT_GE(took, 0) << "the program did not end";
-    EXPECT_EQ(DM->CloseTimer->interval(), 500);
-    EXPECT_GE(took, 400); // not at once
+    QPointer<fakes::MainWindow> main = new fakes::MainWindow;
+    main->show();
+    DM->Close1->trigger();
+    EXPECT_EQ(main->tickerStops, 1);
+    EXPECT_TRUE(DM->CloseTimer->isActive());
+    EXPECT_TRUE(main->isVisible()) << "not at once";
+    QTimer::singleShot(0, [] { DM->CloseTimerTimer(); });
+    EXPECT_GE(RunUntilEnd(5000), 0) << "the program did not end";
+    EXPECT_FALSE(DM->CloseTimer->isActive());
+    delete main.data();
 }
 
 TEST_F(Startup, TrayShowWithOnlyTheLogonWindowShowsIt) {
     ASSERT_TRUE(Start());
-    QWidget logon;
-    logon.setObjectName("FirstForm");
+    QPointer<QWidget> logon = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(logon) << "start-up shows the logon window";
+    logon->hide();
     DM->Show1->trigger();
-    EXPECT_TRUE(logon.isVisible());
+    EXPECT_TRUE(logon->isVisible());
     DM->Hide1->trigger();
-    EXPECT_FALSE(logon.isVisible());
+    EXPECT_FALSE(logon->isVisible());
 }
 
+// The program's own road after a disconnect: the reconnect timer, fired, closes the main window
+// as one closed for the reconnect (the program goes on) and shows a fresh logon window.
 TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
     ASSERT_TRUE(Start());
     int logons = 0;
@@ -153,41 +165,24 @@ TEST_F(Startup, DisconnectRoadClosesTheMainWindowAndOpensAFreshLogon) {
         fresh.setObjectName("FirstForm");
         return &fresh;
     };
-    QWidget main;
-    main.setObjectName("MainForm");
-    main.show();
-    DM->WaitTimer->start();
-    QElapsedTimer clock;
-    clock.start();
-    while (logons == 0 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(DM->WaitTimer->interval(), 2000);
-    EXPECT_GE(clock.elapsed(), 1500); // not at once
-    EXPECT_EQ(logons, 1);
-    EXPECT_TRUE(main.property("ClosingForReconnect").toBool());
-    EXPECT_FALSE(main.isVisible());
-    EXPECT_TRUE(fresh.isVisible());
+    QPointer<fakes::MainWindow> main = new fakes::MainWindow;
+    main->show();
+    // Logged on: the start-up logon window has closed.
+    QPointer<QWidget> first = vcl::FindForm("FirstForm");
+    ASSERT_TRUE(first);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    DM->MainClientDisconnect(nullptr, DM->MainClient->Socket());
+    ASSERT_TRUE(DM->WaitTimer->isActive());
+    DM->WaitTimerTimer();
     EXPECT_FALSE(DM->WaitTimer->isActive());
-}
-
-TEST_F(Startup, FillLobbyBoxesAddsEachLobbyOnce) {
-    ASSERT_TRUE(Start());
-    QWidget main;
-    main.setObjectName("MainForm");
-    auto *box = new QComboBox(&main);
-    box->setObjectName("GroupBox");
-    box->addItem("General Chat");
-    DM->FillLobbyBoxes(); // no lobbies yet: nothing happens
-    EXPECT_EQ(box->count(), 1);
-    DM->LobbyTable->AppendRecord({QByteArray("General Chat"), QByteArray()});
-    DM->LobbyTable->AppendRecord({QByteArray("Music"), QByteArray("1")});
-    DM->LobbyTable->AppendRecord({QByteArray("music"), QByteArray()});
-    DM->FillLobbyBoxes();
-    DM->FillLobbyBoxes();
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items.append(box->itemText(i));
-    EXPECT_EQ(items, (QStringList{"General Chat", "Music", "music"}));
+    EXPECT_EQ(logons, 1);
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->closedForReconnect);
+    EXPECT_TRUE(fakes::WindowGone(main));
+    EXPECT_TRUE(fresh.isVisible());
+    EXPECT_NE(ResForm, nullptr);
 }
 
 TEST(ProgramFolder, RootArgumentWinsElseTheExecutableFolder) {

@@ -13,6 +13,16 @@
 
 namespace {
 
+// Points the data protection at a key file while it lives; the default comes back even when an
+// assertion ends the test early.
+class KeyFileGuard {
+public:
+    explicit KeyFileGuard(const QString &path) { dpapi::SetKeyFilePath(path); }
+    ~KeyFileGuard() { dpapi::SetKeyFilePath(QString()); }
+    KeyFileGuard(const KeyFileGuard &) = delete;
+    KeyFileGuard &operator=(const KeyFileGuard &) = delete;
+};
+
 // A user.dat as an earlier save wrote it: Pass 16 wide, clear text.
 QByteArray ClearUserDat(const QList<QList<QByteArray>> &rows) {
     MemTable old({{"Name", FieldKind::Text, 16},
@@ -29,13 +39,12 @@ class Accounts : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        dpapi::SetKeyFilePath(keys.path() + "/user.key");
         SetProgramFolder(root.path());
         QDir(root.path()).mkpath("Data");
     }
     void TearDown() override {
+        DM = nullptr;
         dm.reset();
-        dpapi::SetKeyFilePath(QString());
     }
     void WriteUserDat(const QByteArray &bytes) {
         QFile f(root.path() + "/Data/user.dat");
@@ -52,6 +61,7 @@ protected:
         DM->DataModuleCreate();
     }
     QTemporaryDir root, keys;
+    KeyFileGuard keyFile{keys.path() + "/user.key"};
     std::unique_ptr<TDM> dm;
 };
 
@@ -117,7 +127,7 @@ TEST_F(Accounts, DamagedPassReadsEmpty) {
 TEST(Dpapi, KeyFileIsPrivateAndKept) {
     QTemporaryDir keys;
     const QString path = keys.path() + "/sub/user.key";
-    dpapi::SetKeyFilePath(path);
+    KeyFileGuard keyFile(path);
     const auto blob = dpapi::Protect("secret");
     ASSERT_TRUE(blob.has_value());
     EXPECT_FALSE(blob->contains("secret"));
@@ -141,5 +151,4 @@ TEST(Dpapi, KeyFileIsPrivateAndKept) {
     tampered[tampered.size() - 1] = char(tampered[tampered.size() - 1] ^ 1);
     EXPECT_FALSE(dpapi::Unprotect(tampered).has_value());
     EXPECT_FALSE(dpapi::Unprotect(blob->left(10)).has_value());
-    dpapi::SetKeyFilePath(QString());
 }

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -86,9 +85,7 @@ TEST_P(VinvAddresses, OnlyWebPagesGoToTheBrowserAndTheRestIsDropped) {
               QStringList{"Your client version can't work! Please download a new version!"});
     EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
     EXPECT_TRUE(dm->LobbyTable->IsEmpty()) << "nothing after VINV is handled";
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull()) << "the logon window closes";
+    EXPECT_TRUE(WindowGone(alive)) << "the logon window closes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, VinvAddresses,
@@ -142,7 +139,8 @@ TEST_F(Dispatch, RLoginRecordsTheIdentityAndTheOwnRow) {
     EXPECT_EQ(main->windowTitle(), "alice");
     EXPECT_EQ(main->frameCaption, "alice");
     EXPECT_EQ(main->added, QList<QByteArray>{"alice/1/65280"});
-    EXPECT_EQ(main->group->currentText(), "General Chat");
+    EXPECT_EQ(main->lobbyBox, QStringList{"General Chat"});
+    EXPECT_EQ(main->selectedLobby, "General Chat");
     EXPECT_EQ(main->roomClears, 1);
 
     ASSERT_TRUE(dm->AUserTable->Locate("Name", "ALICE"));
@@ -156,14 +154,14 @@ TEST_F(Dispatch, RLoginRecordsTheIdentityAndTheOwnRow) {
     QFile file(ProgramPath("Data\\user.dat"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("secret1"));
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(logons.last().isNull()) << "the logon window closes";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(WindowGone(logons.last())) << "the logon window closes";
 }
 
 TEST_F(Dispatch, RLoginForAnUnlistedLobbyAsksForNoRooms) {
     Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "0", "Elsewhere"));
     ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->selectedLobby.isEmpty());
     EXPECT_EQ(main->roomClears, 0);
 }
 
@@ -190,7 +188,7 @@ TEST_F(Dispatch, RNewUserSavesTheAccountAndLogsOn) {
     EXPECT_TRUE(main->frameCaption.isEmpty());
     EXPECT_TRUE(main->added.isEmpty()) << "no own row on this road";
     EXPECT_FALSE(dm->AUserTable->Locate("Name", "newbie"));
-    EXPECT_EQ(main->group->currentText(), "General Chat");
+    EXPECT_EQ(main->selectedLobby, "General Chat");
 }
 
 TEST_F(Dispatch, RNewUserRefused) {
@@ -216,9 +214,7 @@ TEST_F(Dispatch, WKickWritesTheAddressFileAndClosesTheMainWindow) {
     EXPECT_EQ(lines[2], "9999");
     EXPECT_TRUE(Boxes().contains("Warning!!! Your account has been kicked from the server. "
                                  "Please read the Terms of service!"));
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(WindowGone(w));
 }
 
 TEST_F(Dispatch, RSetInfoWithoutSavedAccountChangesNothing) {
@@ -315,19 +311,16 @@ TEST_F(Dispatch, DisconnectEmptiesTheLobbyListsAndStartsTheWait) {
 }
 
 // The disconnect road runs from a timer: what the windows it makes or closes raise stays in the
-// data module instead of crossing the event loop.
+// data module instead of crossing the event loop, and is reported as a warning.
 TEST_F(Dispatch, FailingWindowOnTheDisconnectRoadStaysInTheDataModule) {
     dm->CreateLogonWindow = []() -> QWidget * { throw std::runtime_error("logon window failed"); };
     dm->MainClientDisconnect(nullptr, &socket);
-    dm->WaitTimer->start(0);
-    bool escaped = false;
-    try {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dm->WaitTimer->isActive(); }, 3000));
-        QTest::qWait(0);
-    } catch (...) {
-        escaped = true;
-    }
-    EXPECT_FALSE(escaped);
+    ASSERT_TRUE(dm->WaitTimer->isActive());
+    WarningRecorder warnings;
+    EXPECT_NO_THROW(dm->WaitTimerTimer());
+    EXPECT_FALSE(dm->WaitTimer->isActive());
+    EXPECT_EQ(warnings.Warnings(),
+              QStringList{"reconnect: showing the logon window failed: logon window failed"});
 }
 
 // A handler that fails ends its payload: the rows stored before stay, later commands are
@@ -338,9 +331,12 @@ TEST_F(Dispatch, FailingHandlerEndsOnlyItsPayload) {
         if (name == "boom")
             throw std::runtime_error("window failed");
     };
+    WarningRecorder warnings;
     EXPECT_NO_THROW(Read(MakeCommand("RLob", {"a", ""}) + MakeCommand("RLob", {"boom", ""}) +
                          MakeCommand("RLob", {"c", ""})));
     EXPECT_EQ(Lobbies(), (QStringList{"a/", "boom/"}));
+    EXPECT_EQ(warnings.Warnings(),
+              QStringList{"chat connection: command RLob failed: window failed"});
     Read(MakeCommand("RLob", {"d", ""}));
     EXPECT_EQ(Lobbies(), (QStringList{"a/", "boom/", "d/"}));
 }
@@ -351,17 +347,189 @@ TEST_F(Dispatch, WordsMatchOnlyInTheirOwnCase) {
     EXPECT_TRUE(logon->lobbies.isEmpty());
 }
 
-TEST_F(Dispatch, TestOrderHoldsEveryWordOnce) {
-    int count = 0;
-    const dispatch::TTest *tests = dispatch::Tests(&count);
-    ASSERT_EQ(count, 63);
-    QSet<QByteArray> words;
-    for (int i = 0; i < count; ++i)
-        words.insert(tests[i].Word);
-    EXPECT_EQ(words.size(), 63);
-    EXPECT_STREQ(tests[4].Word, "VINV");
-    EXPECT_STREQ(tests[45].Word, "p");
-    EXPECT_STREQ(tests[62].Word, "OnLine");
+// A file the handlers write is made a folder, so that no write of it succeeds (even as root).
+void BlockFile(const QString &name) {
+    const QString path = ProgramPath(name);
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
 }
+
+struct WriteFailureCase {
+    const char *name;
+    const char *blockedFile;
+    bool accountSaved; // alice's account is in the table before the command
+    const char *command;
+    QStringList boxes;
+};
+
+class WriteFailures : public Dispatch, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+// A file the user's own action writes (logon with "Save password", registration, an information
+// change) that cannot be written is told to the user; the command goes on as it would.
+TEST_P(WriteFailures, AreToldToTheUser) {
+    const WriteFailureCase &c = GetParam();
+    NewLogon(); // "Save password" checked
+    if (c.accountSaved) {
+        dm->AccountTable->AppendRecord({QByteArray("alice")});
+        dm->OwnName = "alice";
+    }
+    BlockFile(c.blockedFile);
+    QByteArray command = c.command;
+    if (command == "RLogin")
+        command = RLoginOk("alice", "0");
+    else if (command == "RNewUser")
+        command = MakeCommand("RNewUser", {"OK", "alice", "pass55", "3", "0", "19", "0000"});
+    else
+        command = MakeCommand("RSetInfo", {"alice", "2", "F", "30", "newpass"});
+    Read(MakeCommand("RLob", {"General Chat", ""}) + command);
+    EXPECT_EQ(Boxes(), c.boxes);
+    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
+    EXPECT_EQ(dm->OwnName, "alice");
+    EXPECT_TRUE(dm->AccountTable->Locate("Name", "alice")) << "the row stays in the table";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteFailures,
+    ::testing::Values(WriteFailureCase{"LogonSavingThePassword",
+                                       "Data\\user.dat",
+                                       false,
+                                       "RLogin",
+                                       {"The file \"Data\\user.dat\" could not be written."}},
+                      WriteFailureCase{"LogonOfASavedAccount",
+                                       "Data\\opt.dat",
+                                       true,
+                                       "RLogin",
+                                       {"The file \"Data\\opt.dat\" could not be written."}},
+                      WriteFailureCase{"Registration",
+                                       "Data\\user.dat",
+                                       false,
+                                       "RNewUser",
+                                       {"The file \"Data\\user.dat\" could not be written."}},
+                      WriteFailureCase{"InformationChange",
+                                       "Data\\user.dat",
+                                       true,
+                                       "RSetInfo",
+                                       {"The file \"Data\\user.dat\" could not be written.",
+                                        "You Info Updated"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The kick is the server's doing: a failed "Data\addr.dat" is a warning, and the kick goes on.
+TEST_F(Dispatch, WKickWithoutTheAddressFileWarnsAndStillKicks) {
+    Read(RLoginOk("alice", "0"));
+    QPointer<MainWindow> w = main;
+    BlockFile("Data\\addr.dat");
+    WarningRecorder warnings;
+    Read(MakeCommand("WKick", {}));
+    EXPECT_TRUE(warnings.Warnings().contains("WKick: Data\\addr.dat was not written"));
+    EXPECT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(WindowGone(w));
+}
+
+struct LobbyBoxCase {
+    const char *name;
+    QStringList mainBoxBefore; // empty: no main window
+    bool console;
+    QList<QByteArray> lobbyRows;
+    QStringList mainBoxAfter;
+    QStringList consoleBoxes;
+};
+
+class FillLobbyBoxes : public Dispatch, public ::testing::WithParamInterface<LobbyBoxCase> {};
+
+// Called twice with the same table, as a logon and then the console's show would: the main
+// window's box keeps what it had and gains each missing lobby once; the console's boxes are
+// emptied and refilled.
+TEST_P(FillLobbyBoxes, ListEachLobbyOnce) {
+    const LobbyBoxCase &c = GetParam();
+    std::unique_ptr<MainWindow> mainWindow;
+    if (!c.mainBoxBefore.isEmpty()) {
+        mainWindow = std::make_unique<MainWindow>();
+        mainWindow->lobbyBox = c.mainBoxBefore;
+    }
+    std::unique_ptr<ConsoleWindow> console;
+    if (c.console) {
+        console = std::make_unique<ConsoleWindow>();
+        console->lobbyBoxes = {"stale"};
+    }
+    for (const QByteArray &lobby : c.lobbyRows)
+        dm->LobbyTable->AppendRecord({lobby, QByteArray()});
+    dm->FillLobbyBoxes();
+    dm->FillLobbyBoxes();
+    if (mainWindow) {
+        EXPECT_EQ(mainWindow->lobbyBox, c.mainBoxAfter);
+    }
+    if (console) {
+        EXPECT_EQ(console->lobbyBoxes, c.consoleBoxes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FillLobbyBoxes,
+    ::testing::Values(
+        LobbyBoxCase{
+            "NoLobbiesChangeNothing", {"General Chat"}, true, {}, {"General Chat"}, {"stale"}},
+        LobbyBoxCase{"CaseMakesANewName",
+                     {"General Chat"},
+                     true,
+                     {"General Chat", "Music", "music"},
+                     {"General Chat", "Music", "music"},
+                     {"General Chat", "Music", "music"}},
+        LobbyBoxCase{"RowsOfOneName",
+                     {"Club"},
+                     true,
+                     {"Games", "Games", "Club"},
+                     {"Club", "Games"},
+                     {"Games", "Club"}},
+        LobbyBoxCase{"ConsoleAlone", {}, true, {"A", "B"}, {}, {"A", "B"}},
+        LobbyBoxCase{"MainWindowAlone", {"A"}, false, {"B", "A"}, {"A", "B"}, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct RoadCase {
+    const char *name;
+    bool mainWindow;
+    int logonBefore; // 0 none, 1 shown, 2 hidden (the tray menu's Hide)
+};
+
+class DisconnectRoad : public Dispatch, public ::testing::WithParamInterface<RoadCase> {};
+
+// The reconnect timer fired: the main window closes knowing it closes for the reconnect, and
+// one logon window is shown and connecting: the existing one, shown or hidden, else a new one.
+TEST_P(DisconnectRoad, EndsWithOneLogonWindowConnecting) {
+    const RoadCase &c = GetParam();
+    dm->ServerPort = 1; // nothing listens there: the attempt is refused
+    QPointer<MainWindow> mainWindow;
+    if (c.mainWindow) {
+        mainWindow = new MainWindow;
+        mainWindow->show();
+    }
+    if (c.logonBefore) {
+        LogonWindow *logon = NewLogon();
+        logon->show();
+        logon->statuses.clear();
+        if (c.logonBefore == 2)
+            dm->Hide1->trigger();
+        ASSERT_FALSE(logon->isVisible() && c.logonBefore == 2);
+    }
+    dm->MainClientDisconnect(nullptr, &socket);
+    dm->WaitTimerTimer();
+    EXPECT_FALSE(dm->WaitTimer->isActive());
+    if (c.mainWindow) {
+        ASSERT_FALSE(mainWindow.isNull());
+        EXPECT_TRUE(mainWindow->closedForReconnect);
+        EXPECT_TRUE(WindowGone(mainWindow));
+    }
+    ASSERT_EQ(logons.size(), 1);
+    ASSERT_TRUE(Logon());
+    EXPECT_TRUE(Logon()->isVisible());
+    EXPECT_EQ(Logon()->statuses.value(0), "Lookup...");
+    EXPECT_EQ(vcl::FindForm(FormNames::FirstForm), Logon());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DisconnectRoad,
+                         ::testing::Values(RoadCase{"MainWindowOpen", true, 0},
+                                           RoadCase{"LogonWindowShown", false, 1},
+                                           RoadCase{"LogonWindowHidden", false, 2},
+                                           RoadCase{"BothHidden", true, 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

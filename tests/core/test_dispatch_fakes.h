@@ -11,11 +11,12 @@
 #include "platform/vcl/UrlOpener.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,12 +50,12 @@ public:
 protected:
     // Its first show connects, as the logon window's does.
     void showEvent(QShowEvent *) override {
-        if (std::exchange(firstShow, false) && DM)
+        if (std::exchange(FFirstShow, false) && DM)
             DM->ConnectMainClient();
     }
 
 private:
-    bool firstShow = true;
+    bool FFirstShow = true;
 };
 
 class MainWindow : public QWidget, public IMainWindow {
@@ -62,8 +63,6 @@ public:
     MainWindow() {
         setObjectName(FormNames::MainForm);
         setAttribute(Qt::WA_DeleteOnClose);
-        group = new QComboBox(this);
-        group->setObjectName("GroupBox");
     }
     void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
     bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
@@ -74,14 +73,78 @@ public:
     void RenameUser(const QByteArray &o, const QByteArray &n) override { renamed << (o + ">" + n); }
     void RepaintUserList() override { ++repaints; }
     void ClearRooms() override { ++roomClears; }
+    QStringList LobbyBoxItems() const override { return lobbyBox; }
+    void AddLobbyBoxItem(const QString &lobby) override { lobbyBox << lobby; }
+    void SelectLobbyBoxItem(int index) override { selectedLobby = lobbyBox.value(index); }
+    void StopInfoTicker() override { ++tickerStops; }
+    void SetClosingForReconnect(bool closing) override { closingForReconnect = closing; }
+    void RemoveUser(const QByteArray &name) override { removed << name; }
+    void AppendChatLine(const QByteArray &sender, const QByteArray &html) override {
+        chatLines << (sender + ":" + html);
+    }
+    void ClearChat() override { chatLines.clear(); }
+    MemTable *RoomsTable() override { return &rooms; }
+    bool RoomNotListed(const QByteArray &room) const override {
+        return std::none_of(roomItems.begin(), roomItems.end(),
+                            [&](const auto &item) { return item.first == room; });
+    }
+    void AddRoomItem(const QByteArray &room, int imageIndex) override {
+        roomItems << qMakePair(room, imageIndex);
+    }
+    void RemoveRoom(const QByteArray &room) override {
+        for (int i = 0; i < roomItems.size(); ++i)
+            if (roomItems[i].first == room) {
+                roomItems.removeAt(i);
+                return;
+            }
+    }
+    void RenameRoomItem(const QByteArray &oldName, const QByteArray &newName) override {
+        for (auto &item : roomItems)
+            if (item.first == oldName) {
+                item.first = newName;
+                return;
+            }
+    }
+    bool InfoTickerRunning() const override { return tickerRunning; }
+    void StartInfoTicker(const QByteArray &lines) override {
+        tickerRunning = true;
+        tickerLines << lines;
+    }
 
-    QComboBox *group;
+    // The close handler's view of the flag, as the main window's close handler reads it.
+    void closeEvent(QCloseEvent *event) override {
+        closedForReconnect = closingForReconnect;
+        QWidget::closeEvent(event);
+    }
+
+    QStringList lobbyBox; // GroupBox's entries
+    QString selectedLobby;
+    int tickerStops = 0;
+    bool closingForReconnect = false;
+    bool closedForReconnect = false;
     QMap<QByteArray, bool> menus;
     QString frameCaption;
     QList<QByteArray> added;
     QList<QByteArray> renamed;
     int repaints = 0;
     int roomClears = 0;
+    QList<QByteArray> removed;
+    QList<QByteArray> chatLines;
+    MemTable rooms{RoomsTableDesign()};
+    QList<QPair<QByteArray, int>> roomItems;
+    bool tickerRunning = false;
+    QList<QByteArray> tickerLines;
+};
+
+class ConsoleWindow : public QWidget, public IConsoleWindow {
+public:
+    ConsoleWindow() { setObjectName(FormNames::ASD); }
+    void SetLobbyBoxes(const QStringList &lobbies) override {
+        lobbyBoxes = lobbies;
+        ++fills;
+    }
+    QStringList lobbyBoxes; // what GroupBox, BGroupBox and ALobBox each hold
+    int fills = 0;
 };
 
 class UrlRecorder : public vcl::UrlOpener {
@@ -116,9 +179,13 @@ protected:
         };
     }
     void TearDown() override {
+        // Deleting a window deletes its pop-ups, which are top-level widgets too.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (dynamic_cast<ILogonWindow *>(w) || dynamic_cast<IMainWindow *>(w))
-                delete w;
+            if (dynamic_cast<ILogonWindow *>(w) || dynamic_cast<IMainWindow *>(w) ||
+                dynamic_cast<IConsoleWindow *>(w))
+                windows.append(w);
+        qDeleteAll(windows);
         DM = nullptr;
         dm.reset();
     }
@@ -134,5 +201,39 @@ protected:
 };
 
 inline QString Ansi(const QByteArray &b) { return vcl::FromAnsi(b); }
+
+// Runs what is posted (the deletion a close posts included) until the window is gone.
+template <class T> bool WindowGone(const QPointer<T> &window) {
+    return QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+        },
+        5000);
+}
+
+// Records the warnings (qWarning) while it lives; the previous handler comes back even when an
+// assertion ends the test early.
+class WarningRecorder {
+public:
+    WarningRecorder() {
+        Warnings().clear();
+        FPrevious = qInstallMessageHandler(&WarningRecorder::Handler);
+    }
+    ~WarningRecorder() { qInstallMessageHandler(FPrevious); }
+    WarningRecorder(const WarningRecorder &) = delete;
+    WarningRecorder &operator=(const WarningRecorder &) = delete;
+    static QStringList &Warnings() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            Warnings() << text;
+    }
+    QtMessageHandler FPrevious = nullptr;
+};
 
 } // namespace fakes

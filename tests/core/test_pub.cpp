@@ -1,16 +1,21 @@
 // Utility routines at their boundaries.
-#include "core/Data.h"
 #include "core/pub.h"
+#include "platform/memdata/MemTable.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -135,47 +140,52 @@ TEST(Styles, SkinStyleFromByte) {
     EXPECT_EQ(SkinStyleFromByte(6), TSKUIStyle::DeepBlue);
 }
 
-class DataModuleState : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
+TEST(RedDotFlags, NeedFourCharacters) {
+    struct Case {
+        const char *text;
+        std::array<bool, 4> before, after;
+    } cases[] = {
+        {"111", {false, true, false, true}, {false, true, false, true}},
+        {"", {true, true, true, true}, {true, true, true, true}},
+        {"1010", {false, true, false, true}, {true, false, true, false}},
+        {"0000", {true, true, true, true}, {false, false, false, false}},
+        {"1x1 9", {false, false, false, false}, {true, false, true, false}},
+    };
+    for (const Case &c : cases) {
+        bool flags[4] = {c.before[0], c.before[1], c.before[2], c.before[3]};
+        SetRedDotFlags(c.text, flags);
+        EXPECT_EQ((std::array<bool, 4>{flags[0], flags[1], flags[2], flags[3]}), c.after) << c.text;
     }
-    void TearDown() override { dm.reset(); }
-    std::unique_ptr<TDM> dm;
-};
-
-TEST_F(DataModuleState, RedDotFlagsNeedFourCharacters) {
-    SetRedDotFlags("111");
-    EXPECT_FALSE(DM->RedDotFlags[0] || DM->RedDotFlags[1] || DM->RedDotFlags[2]);
-    DM->RedDotFlags[1] = true;
-    DM->RedDotFlags[3] = true;
-    SetRedDotFlags("1010");
-    EXPECT_TRUE(DM->RedDotFlags[0]);
-    EXPECT_FALSE(DM->RedDotFlags[1]);
-    EXPECT_TRUE(DM->RedDotFlags[2]);
-    EXPECT_FALSE(DM->RedDotFlags[3]);
 }
 
-TEST_F(DataModuleState, CharsetFromName) {
-    EXPECT_EQ(DM->CharsetCode, 0);
-    CharsetFromName("Cyrillic");
-    EXPECT_EQ(DM->CharsetCode, 204);
-    CharsetFromName("cyrillic"); // names match exactly
-    EXPECT_EQ(DM->CharsetCode, 204);
-    CharsetFromName("Default");
-    EXPECT_EQ(DM->CharsetCode, 1);
+TEST(CharsetFromName, SetsTheCodeOfAListedName) {
+    struct Case {
+        const char *name;
+        int before, after;
+    } cases[] = {{"Cyrillic", 0, 204},
+                 {"cyrillic", 7, 7}, // names match exactly
+                 {"Default", 0, 1},
+                 {"Western", 204, 0},
+                 {"", 5, 5}};
+    for (const Case &c : cases) {
+        int code = c.before;
+        CharsetFromName(c.name, code);
+        EXPECT_EQ(code, c.after) << c.name;
+    }
 }
 
-TEST_F(DataModuleState, CountryLookups) {
-    DM->CountryTable->AppendRecord({QByteArray("49"), QByteArray("Germany")});
-    DM->CountryTable->AppendRecord({QByteArray("1"), QByteArray("USA")});
-    EXPECT_EQ(CountryNameFromCode("49"), "Germany");
-    EXPECT_EQ(CountryNameFromCode("0"), "");
-    EXPECT_EQ(CountryNameFromCode("049"), ""); // the code must equal N exactly
-    EXPECT_EQ(CountryNameFromCode("7"), "");
-    EXPECT_EQ(CountryCodeFromName("USA"), "1");
-    EXPECT_EQ(CountryCodeFromName("usa"), "");
+TEST(CountryLookups, ExactMatchesInTheGivenTable) {
+    MemTable countries({{"N", FieldKind::Text, 4}, {"Name", FieldKind::Text, 24}});
+    countries.AppendRecord({QByteArray("49"), QByteArray("Germany")});
+    countries.AppendRecord({QByteArray("1"), QByteArray("USA")});
+    EXPECT_EQ(CountryNameFromCode(countries, "49"), "Germany");
+    EXPECT_EQ(CountryNameFromCode(countries, "0"), "");
+    EXPECT_EQ(CountryNameFromCode(countries, "049"), ""); // the code must equal N exactly
+    EXPECT_EQ(CountryNameFromCode(countries, "7"), "");
+    EXPECT_EQ(CountryCodeFromName(countries, "USA"), "1");
+    EXPECT_EQ(CountryCodeFromName(countries, "usa"), "");
+    const MemTable empty({{"N", FieldKind::Text, 4}, {"Name", FieldKind::Text, 24}});
+    EXPECT_EQ(CountryNameFromCode(empty, "49"), "");
 }
 
 class ProgramFiles : public ::testing::Test {
@@ -201,22 +211,37 @@ TEST_F(ProgramFiles, NamesResolveWithoutRegardToCase) {
 }
 
 TEST_F(ProgramFiles, SetOptLine) {
-    SetOptLine(0, "3");
+    EXPECT_TRUE(SetOptLine(0, "3"));
     EXPECT_EQ(Read("Data\\opt.dat"), "3\r\n");
-    SetOptLine(0, "5");
+    EXPECT_TRUE(SetOptLine(0, "5"));
     EXPECT_EQ(Read("Data\\opt.dat"), "5\r\n");
-    SetOptLine(2, "x"); // no line 2 in an existing file: nothing added
+    EXPECT_TRUE(SetOptLine(2, "x")); // no line 2 in an existing file: nothing added
     EXPECT_EQ(Read("Data\\opt.dat"), "5\r\n");
 
     QFile::remove(ProgramPath("Data\\opt.dat"));
-    SetOptLine(2, "7");
+    EXPECT_TRUE(SetOptLine(2, "7"));
     EXPECT_EQ(Read("Data\\opt.dat"), "\r\n\r\n7\r\n");
 
     QFile empty(ProgramPath("Data\\opt.dat"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
     empty.close();
-    SetOptLine(0, "3");
+    EXPECT_TRUE(SetOptLine(0, "3"));
     EXPECT_EQ(Read("Data\\opt.dat"), "");
+}
+
+// A file that can be neither read nor written (a folder of that name, whatever the user's
+// rights) is reported, not taken for written.
+TEST_F(ProgramFiles, FailedWritesAreReported) {
+    QDir(root.path()).mkpath("Data/opt.dat");
+    EXPECT_FALSE(SetOptLine(0, "3"));
+    EXPECT_TRUE(QFileInfo(ProgramPath("Data\\opt.dat")).isDir());
+
+    QFile src(root.path() + "/a.bin");
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write("x");
+    src.close();
+    QDir(root.path()).mkpath("target");
+    EXPECT_FALSE(CopyFileBytes(root.path() + "/a.bin", root.path() + "/target"));
 }
 
 TEST_F(ProgramFiles, CopyFileBytes) {
@@ -224,11 +249,11 @@ TEST_F(ProgramFiles, CopyFileBytes) {
     ASSERT_TRUE(src.open(QIODevice::WriteOnly));
     src.write(QByteArray("\x00\x01xyz", 5));
     src.close();
-    CopyFileBytes(root.path() + "/a.bin", root.path() + "/b.bin");
+    EXPECT_TRUE(CopyFileBytes(root.path() + "/a.bin", root.path() + "/b.bin"));
     QFile dst(root.path() + "/b.bin");
     ASSERT_TRUE(dst.open(QIODevice::ReadOnly));
     EXPECT_EQ(dst.readAll(), QByteArray("\x00\x01xyz", 5));
-    CopyFileBytes(root.path() + "/missing", root.path() + "/c.bin");
+    EXPECT_TRUE(CopyFileBytes(root.path() + "/missing", root.path() + "/c.bin")); // nothing to do
     EXPECT_FALSE(QFile::exists(root.path() + "/c.bin"));
 }
 
@@ -239,27 +264,76 @@ TEST(ChooseProgramFolder, FallsBackWhenNotWritable) {
     EXPECT_EQ(ChooseProgramFolder({fallback.path(), "/proc"}), fallback.path());
 }
 
-TEST(DrawColorTag, BoxAndCentredName) {
+// The colours of the pixels the call changed on a white image.
+QSet<QRgb> InkColours(const QImage &img, const QRect &area) {
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                colours.insert(img.pixel(x, y));
+    return colours;
+}
+
+// Every pixel a blend of white and the pure colour: the other channels equal and the colour's own
+// channel full.
+bool OnlyShadesOf(const QSet<QRgb> &colours, int channel) {
+    for (QRgb c : colours) {
+        const int rgb[3] = {qRed(c), qGreen(c), qBlue(c)};
+        const int o1 = rgb[(channel + 1) % 3], o2 = rgb[(channel + 2) % 3];
+        if (rgb[channel] != 255 || o1 != o2)
+            return false;
+    }
+    return !colours.isEmpty();
+}
+
+TEST(DrawColorTag, BoxInItsColourNameInThePensColour) {
     QImage img(100, 20, QImage::Format_RGB32);
     img.fill(Qt::white);
     {
         QPainter p(&img);
+        p.setFont(QFont("DejaVu Sans", 9));
         p.setBrush(Qt::NoBrush);
+        p.setPen(QColor(0, 0, 255));
         // 255 = 0x0000FF: red in the colour word's BGR order.
-        DrawColorTag(10, 60, 20, "", "255", p);
+        DrawColorTag(10, 60, 20, "Wim", "255", p);
+        EXPECT_EQ(p.pen().color(), QColor(0, 0, 255)) << "the caller's pen stays";
     }
+    // The box: outline of left..right-5 and 0..bottom-1.
     EXPECT_EQ(img.pixelColor(10, 0), QColor(255, 0, 0));
-    EXPECT_EQ(img.pixelColor(55, 19), QColor(255, 0, 0)); // right edge at right - 5
-    EXPECT_EQ(img.pixelColor(56, 10), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(55, 19), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(10, 19), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(56, 10), QColor(Qt::white));
+    // The name, inside the box: blue and its blends with white only.
+    const QSet<QRgb> name = InkColours(img, QRect(11, 1, 44, 18));
+    EXPECT_TRUE(OnlyShadesOf(name, 2)) << name.size() << " colours";
+    // Centred in the box: the ink's middle is the box's, left + (right - 4 - left) / 2.
+    int first = -1, last = -1;
+    for (int x = 11; x < 55; ++x)
+        if (!InkColours(img, QRect(x, 1, 1, 18)).isEmpty()) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR((first + last) / 2.0, 33, 2.5);
+}
 
-    QImage plain(100, 20, QImage::Format_RGB32);
-    plain.fill(Qt::white);
-    {
-        QPainter p(&plain);
-        DrawColorTag(10, 60, 20, "", "0", p);
+TEST(DrawColorTag, WithoutAColourOnlyTheNameAtLeft) {
+    for (const char *colour : {"", "0"}) {
+        QImage img(100, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setFont(QFont("DejaVu Sans", 9));
+            p.setPen(QColor(0, 160, 0));
+            DrawColorTag(10, 60, 20, "Wim", colour, p);
+        }
+        EXPECT_EQ(img.pixelColor(10, 0), QColor(Qt::white)) << "no box for '" << colour << "'";
+        EXPECT_TRUE(InkColours(img, QRect(0, 0, 10, 20)).isEmpty());
+        const QSet<QRgb> name = InkColours(img, QRect(10, 0, 20, 20));
+        EXPECT_FALSE(name.isEmpty());
+        for (QRgb c : name)
+            EXPECT_TRUE(qRed(c) == qBlue(c) && qGreen(c) >= qRed(c)) << std::hex << c;
     }
-    EXPECT_EQ(plain.pixelColor(10, 0), QColor(Qt::white));
 }
 
 TEST(WaitMs, WaitsWhileHandlingEvents) {

@@ -15,7 +15,7 @@ using namespace fakes;
 
 namespace {
 
-constexpr int Timeout = 5000;
+constexpr int kTimeout = 5000;
 
 class LogonE2E : public DataModuleFixture {
 protected:
@@ -29,7 +29,7 @@ protected:
     }
     virtual quint16 PortForClient() { return server.Port(); }
 
-    bool Wait(const std::function<bool()> &done, int ms = Timeout) {
+    bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
         return QTest::qWaitFor(done, ms);
     }
     QList<testserver::ReceivedCommand> Got(const QByteArray &word) const {
@@ -47,6 +47,12 @@ protected:
         for (const auto &c : server.Received())
             out << c.Word;
         return out;
+    }
+
+    // The disconnect road's reconnect timer, fired as soon as the disconnect started it.
+    void FireReconnectTimer() {
+        ASSERT_TRUE(Wait([&] { return dm->WaitTimer->isActive(); }));
+        dm->WaitTimerTimer();
     }
 
     testserver::ChatServer server;
@@ -147,7 +153,12 @@ TEST_F(RefusedPortE2E, ShowsTheServerDownMessageOnce) {
     vcl::ScriptedDialogs dialogs;
     dm->ShowLogonWindow();
     ASSERT_TRUE(Wait([&] { return !dialogs.shown.isEmpty(); }));
-    QTest::qWait(2500); // longer than the reconnect delay: no second attempt, no second box
+    // A second attempt could only come from the disconnect road: it is not started, and a
+    // marker posted after the box comes back with nothing else shown.
+    bool marker = false;
+    QTimer::singleShot(0, [&] { marker = true; });
+    ASSERT_TRUE(Wait([&] { return marker; }));
+    EXPECT_FALSE(dm->WaitTimer->isActive());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text,
               "Heads Up! The server is down for repairs try back in 15 Min.");
@@ -156,7 +167,7 @@ TEST_F(RefusedPortE2E, ShowsTheServerDownMessageOnce) {
     EXPECT_FALSE(logons[0].isNull()) << "the logon window stays";
 }
 
-TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
+TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionOnTheReconnectTimer) {
     vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
     dm->SendCommand(MakeCommand("Login", {"alice", "secret1", "General Chat", "machine", ""}));
@@ -164,14 +175,13 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
     QPointer<MainWindow> oldMain = main;
     ASSERT_FALSE(oldMain.isNull());
 
-    QElapsedTimer clock;
-    clock.start();
     server.Disconnect(Session());
     ASSERT_TRUE(Wait([&] { return !dm->MainClient->Active(); }));
     EXPECT_TRUE(dm->LobbyTable->IsEmpty());
     EXPECT_TRUE(dm->AUserTable->IsEmpty());
-    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
-    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(Got("GetLob").size(), 1) << "no new connection before the timer";
+    FireReconnectTimer();
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }));
 
     // The fresh logon window connects and gets the whole lobby list again; GetLob comes first on
     // the new connection.
@@ -186,9 +196,7 @@ TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionAfterTwoSeconds) {
             break;
         }
     EXPECT_EQ(dm->LobbyTable->RecordCount(), 3);
-    QTest::qWait(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(oldMain.isNull()) << "the main window closed on the disconnect road";
+    EXPECT_TRUE(WindowGone(oldMain)) << "the main window closed on the disconnect road";
     EXPECT_TRUE(dialogs.shown.isEmpty())
         << "a disconnect shows no message: " << dialogs.shown.value(0).text.toStdString();
 }
@@ -198,13 +206,34 @@ TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
     ConnectAndGetLobbies();
     ASSERT_TRUE(Logon()->isVisible());
     server.Disconnect(Session());
-    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }, 8000));
+    FireReconnectTimer();
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }));
     ASSERT_TRUE(Wait([&] { return dm->LobbyTable->RecordCount() == 3; }));
     EXPECT_EQ(logons.size(), 1) << "no second logon window";
     EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club"}));
     EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect", "Lookup...",
                                               "Connecting...", "Connect"}));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "a disconnect shows no message";
+}
+
+// The logon window hidden from the tray menu is the one that comes back and connects again.
+TEST_F(LogonE2E, DisconnectWithTheLogonWindowHiddenReusesIt) {
+    vcl::ScriptedDialogs dialogs;
+    ConnectAndGetLobbies();
+    dm->Hide1->trigger();
+    ASSERT_FALSE(Logon()->isVisible());
+    server.Disconnect(Session());
+    FireReconnectTimer();
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }));
+    ASSERT_TRUE(Wait([&] { return dm->LobbyTable->RecordCount() == 3; }));
+    EXPECT_EQ(logons.size(), 1) << "no second logon window";
+    EXPECT_TRUE(Logon()->isVisible());
+    EXPECT_EQ(Logon()->statuses.mid(3), (QStringList{"Lookup...", "Connecting...", "Connect"}));
+    int named = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        named += w->objectName() == FormNames::FirstForm;
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {
@@ -216,6 +245,38 @@ TEST_F(LogonE2E, VersionRefusedOpensOnlyAWebAddress) {
     EXPECT_EQ(dialogs.shown[0].text,
               "Your client version can't work! Please download a new version!");
     EXPECT_TRUE(urls.opened.isEmpty());
+}
+
+// A host name in "Data\server.ini" is looked up and connected to.
+class LocalhostE2E : public LogonE2E {
+protected:
+    void BeforeCreate() override {
+        TServerSettings settings;
+        settings.ChatPort = 0;
+        ASSERT_TRUE(server.Listen(settings));
+        settings.ChatPort = server.Port();
+        settings.Address = "localhost";
+        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
+    }
+};
+
+TEST_F(LocalhostE2E, ConnectsThroughTheLookup) {
+    vcl::ScriptedDialogs dialogs;
+    ASSERT_EQ(dm->ServerAddress, "localhost");
+    ConnectAndGetLobbies();
+    EXPECT_EQ(dm->MainClient->Host(), "localhost");
+    EXPECT_TRUE(dm->MainClient->Address().isEmpty());
+    EXPECT_EQ(Logon()->statuses, (QStringList{"Lookup...", "Connecting...", "Connect"}));
+    ASSERT_EQ(Got("GetLob").size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Back to a dotted address: the name no longer takes precedence.
+    dm->ServerAddress = "127.0.0.1";
+    server.Disconnect(Session());
+    FireReconnectTimer();
+    ASSERT_TRUE(Wait([&] { return Got("GetLob").size() == 2; }));
+    EXPECT_TRUE(dm->MainClient->Host().isEmpty());
+    EXPECT_EQ(dm->MainClient->Address(), "127.0.0.1");
 }
 
 // A real modal box stays open while the server sends more frames: they are dispatched inside

@@ -1,5 +1,5 @@
-// The program's own start-up against the loopback test chat server: until the logon window
-// exists, start-up connects where its first show would, and the disconnect road connects again.
+// The program's own start-up against the loopback test chat server: the logon window's first
+// show connects, and the disconnect road connects again.
 #include "app/Program.h"
 #include "core/ComClient.h"
 #include "core/Data.h"
@@ -14,6 +14,11 @@
 
 namespace {
 
+// Ends the program when the test ends, also when an assertion ends it early.
+struct ProgramGuard {
+    ~ProgramGuard() { StopProgram(); }
+};
+
 TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -25,6 +30,7 @@ TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
     ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
     vcl::ScriptedDialogs dialogs;
 
+    ProgramGuard program;
     ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
     ASSERT_EQ(server.ReceivedWord("GetLob").size(), 1);
@@ -32,11 +38,13 @@ TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
     EXPECT_EQ(DM->MainClient->Port(), server.Port());
 
     server.Disconnect(server.Sessions().value(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, 8000));
+    // The reconnect timer is fired as soon as the disconnect started it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->WaitTimer->isActive(); }, 5000));
+    DM->WaitTimerTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
     EXPECT_TRUE(DM->MainClient->Active());
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    StopProgram();
 }
 
 } // namespace

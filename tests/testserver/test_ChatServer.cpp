@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{"Good", {"alice", "secret1", "General Chat", "m", ""}, "OK"},
         LoginCase{"NameInOtherCase", {"ALICE", "secret1", "Games", "m", ""}, "OK"},
         LoginCase{"WrongPassword", {"alice", "secret", "General Chat", "m", ""}, "NO"},
+        LoginCase{"UnknownName", {"nobody", "secret1", "General Chat", "m", ""}, "NO"},
+        LoginCase{"LobbyPasswordWrong", {"alice", "secret1", "Private Club", "m", "club"}, "NO"},
         LoginCase{"UnknownLobby", {"alice", "secret1", "Nowhere", "m", ""}, "NO"},
         LoginCase{"LobbyPasswordMissing", {"alice", "secret1", "Private Club", "m", ""}, "NO"},
         LoginCase{"LobbyPasswordGiven", {"alice", "secret1", "Private Club", "m", "club1"}, "OK"},
@@ -136,6 +138,33 @@ TEST_F(ChatServerTest, RecordsEveryCommandAndMasksPasswordsInItsLog) {
     const QByteArray log = ChatServer::Describe(server.Received()[0]);
     EXPECT_FALSE(log.contains("secret1"));
     EXPECT_TRUE(log.contains("alice"));
+    // The lobby password of a Login is a password too.
+    Ask(MakeCommand("Login", {"alice", "secret1", "Private Club", "m", "club1"}), 1);
+    ASSERT_EQ(server.ReceivedWord("Login").size(), 2);
+    const QByteArray lobbyLog = ChatServer::Describe(server.ReceivedWord("Login")[1]);
+    EXPECT_FALSE(lobbyLog.contains("club1")) << lobbyLog.constData();
+    EXPECT_FALSE(lobbyLog.contains("secret1"));
+    EXPECT_TRUE(lobbyLog.contains("Private Club"));
+}
+
+// A registered account is the server's for the rest of the run: its name is taken in any case,
+// and it logs on with its password.
+TEST_F(ChatServerTest, RegisteredAccountIsKeptForTheRun) {
+    const QList<Answer> made = Ask(
+        MakeCommand("NewUser", {"dora", "pass55", "1", "Female", "20", "hi", "d@x.org", "m"}), 1);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made[0].Fields, (QList<QByteArray>{"OK", "dora", "pass55", "1", "0", "20", "0000"}));
+    EXPECT_EQ(Ask(MakeCommand("NewUser", {"DORA", "other55", "", "", "", "", "e@x.org", "m"}), 1)
+                  .value(0)
+                  .Fields.value(0),
+              "NO");
+    EXPECT_EQ(Ask(MakeCommand("Login", {"dora", "other55", "Games", "m", ""}), 1)
+                  .value(0)
+                  .Fields.value(0),
+              "NO");
+    EXPECT_EQ(
+        Ask(MakeCommand("Login", {"dora", "pass55", "Games", "m", ""}), 1).value(0).Fields.value(0),
+        "OK");
 }
 
 TEST_F(ChatServerTest, ScriptedFramesKeepAliveAndClose) {

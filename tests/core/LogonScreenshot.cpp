@@ -1,0 +1,84 @@
+// Shows the logon window in each built-in style, and the registration window, on a real display
+// and saves a picture of each for scripts/logon-screenshot.sh. Skipped unless
+// TRELWYN_LOGON_SCREENSHOT names the folder for the pictures.
+#include "tests/skin/SkinFixtures.h"
+
+#include "COMPONENTS/SKIN/SKComboBox.h"
+#include "COMPONENTS/SKIN/SKEdit.h"
+#include "COMPONENTS/SKIN/SKMemo.h"
+#include "COMPONENTS/SKIN/SKPanel.h"
+#include "core/Data.h"
+#include "core/First.h"
+#include "core/New.h"
+#include "core/pub.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+bool SaveShot(QWidget *w, const QString &path) {
+    if (!QTest::qWaitForWindowExposed(w, 5000))
+        return false;
+    QTest::qWait(300); // let the skinned frame finish painting
+    // The screen's pixels show the window's rounded region as the user sees it.
+    const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
+    return shot.save(path);
+}
+
+TEST(LogonScreenshot, EachStyleAndTheRegistration) {
+    const QString out = qEnvironmentVariable("TRELWYN_LOGON_SCREENSHOT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRELWYN_LOGON_SCREENSHOT to the folder for the pictures";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    SetProgramFolder(root.path());
+    vcl::ScriptedDialogs dialogs; // the server is not there: its box is answered
+    auto dm = std::make_unique<TDM>();
+    DM = dm.get();
+    dm->DataModuleCreate();
+    dm->ServerPort = 1; // nothing listens there
+    for (TSKUIStyle style : AllStyles) {
+        ApplyStyle(*dm->SLib, style);
+        QPointer<TFirstForm> w = new TFirstForm;
+        w->show();
+        w->ConnectionUp();
+        for (const char *lobby : {"General Chat", "Games", "Private Club"})
+            w->AddLobby(lobby);
+        w->SetStatusText("Connect");
+        w->NameBox->setEditText("alice");
+        w->PassEdit->setText("secret1");
+        w->LobbyBox->setCurrentIndex(0);
+        EXPECT_TRUE(SaveShot(w, out + "/logon-" + StyleName(style) + ".png"));
+        if (style == TSKUIStyle::BlueGlass) {
+            w->PassPanel->show();
+            w->PassPanel->raise();
+            EXPECT_TRUE(SaveShot(w, out + "/logon-lobbypassword.png"));
+        }
+        delete w;
+    }
+    ApplyStyle(*dm->SLib, TSKUIStyle::Protein);
+    dm->CountryTable->AppendRecord({QByteArray("7"), QByteArray("Norway")});
+    auto *reg = new TNewForm;
+    reg->show();
+    reg->NameEdit->setText("dora");
+    reg->PassEdit->setText("pass55");
+    reg->Pass2Edit->setText("pass55");
+    reg->CountryBox->setCurrentIndex(0);
+    reg->SexBox->setCurrentIndex(1);
+    reg->AgeBox->setText("22");
+    reg->AboutMemo->setPlainText("Likes chess\nand music");
+    reg->EmailEdit->setText("dora@example.org");
+    EXPECT_TRUE(SaveShot(reg, out + "/newuser.png"));
+    delete reg;
+    DM = nullptr;
+}
+
+} // namespace

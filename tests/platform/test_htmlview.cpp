@@ -1,0 +1,80 @@
+// The chat view's HTML viewer: lines appended and dropped one by one, pictures only from its
+// owner (never from a file), links reported to the owner and never followed.
+#include "platform/htmlview/HtmlLite.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HtmlLite, LinesAppendAndDropInOrder) {
+    ThtmlLite view;
+    view.AppendLine("<b>one</b>");
+    view.AppendLine("two<p>two and a half</p>");
+    view.AppendLine("three<br>still three");
+    EXPECT_EQ(view.LineCount(), 3);
+    view.RemoveFirstLine();
+    EXPECT_TRUE(view.toPlainText().startsWith("two")) << view.toPlainText().toStdString();
+    view.RemoveFirstLine();
+    EXPECT_EQ(view.toPlainText(), QString("three\nstill three"));
+    view.RemoveFirstLine();
+    EXPECT_EQ(view.LineCount(), 0);
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+TEST(HtmlLite, PicturesComeOnlyFromTheOwner) {
+    QTemporaryDir dir;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = dir.filePath("local.png");
+    ASSERT_TRUE(red.save(path));
+
+    ThtmlLite view;
+    QStringList asked;
+    view.OnImageRequest = [&](const QString &source) {
+        asked << source;
+        return QImage();
+    };
+    const QString fileUrl = QUrl::fromLocalFile(path).toString();
+    view.AppendLine("<img src=\"" + fileUrl + "\"><img src=\"local.png\">");
+    view.resize(200, 100);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked.contains(fileUrl));
+    // The document holds no picture data for either source: nothing was read from the file.
+    for (const QString &src : {fileUrl, QString("local.png")}) {
+        const QVariant res = view.document()->resource(QTextDocument::ImageResource, QUrl(src));
+        EXPECT_FALSE(res.isValid() && !res.value<QImage>().isNull()) << src.toStdString();
+    }
+
+    view.OnImageRequest = [&](const QString &) { return red; };
+    view.AppendLine("<img src=\"http://example.invalid/smile.gif\">");
+    QCoreApplication::processEvents();
+    const QVariant given = view.document()->resource(
+        QTextDocument::ImageResource, QUrl("http://example.invalid/smile.gif"));
+    EXPECT_FALSE(given.value<QImage>().isNull());
+}
+
+TEST(HtmlLite, LinkClicksGoToTheOwner) {
+    ThtmlLite view;
+    QStringList clicked;
+    view.OnHotSpotClick = [&](const QString &url) { clicked << url; };
+    view.AppendLine("<a href=\"file:///etc/passwd\">AAAAAAAAAAAAAAAAAAAAAAAA</a>");
+    view.resize(400, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTextCursor c(view.document());
+    c.setPosition(3);
+    const QPoint at = view.cursorRect(c).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first(), "file:///etc/passwd");
+    EXPECT_TRUE(view.source().isEmpty()); // not followed
+    EXPECT_EQ(view.LineCount(), 1);
+}
+
+} // namespace
