@@ -61,8 +61,7 @@ public:
         port_ = local.port;
     }
     ~Peer() {
-        if (conn_ != winsock::INVALID_SOCKET)
-            winsock::closesocket(conn_);
+        Drop();
         winsock::closesocket(listener_);
     }
     int Port() const { return port_; }
@@ -76,6 +75,11 @@ public:
     }
     void Send(const QByteArray &bytes) {
         ASSERT_EQ(winsock::send(conn_, bytes.constData(), int(bytes.size())), bytes.size());
+    }
+    void Drop() {
+        if (conn_ != winsock::INVALID_SOCKET)
+            winsock::closesocket(conn_);
+        conn_ = winsock::INVALID_SOCKET;
     }
 
 private:
@@ -199,6 +203,91 @@ TEST(ComClientReadPause, NestedHandlersStopAtTheLimitAndNothingIsLost) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return payloads.size() == kChained + kLate + 1; }, 3000));
     EXPECT_EQ(payloads.last(), "after");
     EXPECT_TRUE(client.Active());
+}
+
+// The connection goes and comes back while the handlers of the old one still stand at the
+// limit: the new connection's first frame waits, and comes as soon as one of them returns.
+TEST(ComClientReadPause, NewConnectionPausedUnderOldHandlersResumes) {
+    constexpr int kLimit = TReadNesting::kDefaultLimit;
+    Peer peer;
+    TComClient client;
+    client.SetAddress("127.0.0.1");
+    client.SetPort(peer.Port());
+    QList<QByteArray> payloads;
+    QList<QEventLoop *> open;
+    int sent = 1;
+    qsizetype openWhenNewCame = -1;
+    client.OnRead = [&](QObject *, TCustomWinSocket *, const QByteArray &payload) {
+        payloads << payload;
+        if (payload == "new") {
+            openWhenNewCame = open.size();
+            return;
+        }
+        QEventLoop loop;
+        open.append(&loop);
+        if (sent < kLimit)
+            peer.Send(Frame(Name(sent++)));
+        loop.exec();
+    };
+    client.SetActive(true);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, 3000));
+
+    enum { Nesting, Reconnecting, Paused, Closing, Done } phase = Nesting;
+    bool gaveUp = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 15000) {
+            gaveUp = true;
+            phase = Done;
+            for (QEventLoop *l : open)
+                l->quit();
+            return;
+        }
+        switch (phase) {
+        case Nesting:
+            if (open.size() == kLimit) {
+                peer.Drop();
+                phase = Reconnecting;
+            }
+            break;
+        case Reconnecting:
+            if (!client.Active()) {
+                client.SetActive(true);
+                if (peer.Accept()) {
+                    peer.Send(Frame("new"));
+                    phase = Paused;
+                }
+            }
+            break;
+        case Paused:
+            if (client.Active() && client.Nesting().Paused())
+                phase = Closing;
+            break;
+        case Closing:
+            if (payloads.contains("new"))
+                phase = Done;
+            else if (!open.isEmpty())
+                open.takeLast()->quit();
+            break;
+        case Done: // the rest close, so that the test's own wait runs again
+            if (!open.isEmpty())
+                open.takeLast()->quit();
+            break;
+        }
+    });
+    driver.start();
+    peer.Send(Frame(Name(0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phase == Done && open.isEmpty(); }, 20000));
+    driver.stop();
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(openWhenNewCame, kLimit - 1) << "one handler returned, and that was enough";
+    EXPECT_EQ(payloads.value(kLimit), "new");
+    EXPECT_EQ(payloads.size(), kLimit + 1);
+    EXPECT_EQ(client.Nesting().Depth(), 0);
 }
 
 } // namespace
