@@ -69,6 +69,7 @@ void TComClient::SocketConnecting(QObject *Sender, TCustomWinSocket *) {
 void TComClient::SocketConnect(QObject *Sender, TCustomWinSocket *Socket) {
     ++FGeneration;
     FReader.Reset();
+    FNesting.ClearPause();
     FConnected = true;
     if (OnConnect)
         Guard("connect", [&] { OnConnect(Sender, Socket); });
@@ -78,6 +79,7 @@ void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
     ++FGeneration;
     FConnected = false;
     FReader.Reset();
+    FNesting.ClearPause();
     if (OnDisconnect)
         Guard("disconnect", [&] { OnDisconnect(Sender, Socket); });
 }
@@ -95,14 +97,32 @@ void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEv
 void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
     if (!FConnected)
         return;
+    if (!FNesting.MayTake()) {
+        // Too many handlers wait in nested loops: the bytes stay in the socket, and since
+        // nothing is received the socket raises no further read notice until the read resumes.
+        FNesting.Pause();
+        return;
+    }
     const quint64 generation = FGeneration;
     FReader.Append(Socket->ReceiveText());
     // The handler may run a nested message loop in which further reads of this socket are
     // handled, or may close the connection: the reader's state is the connection's, and this
     // loop stops as soon as the connection it read from is gone.
     QByteArray payload;
-    while (FGeneration == generation && FReader.Next(payload)) {
-        if (OnRead)
+    while (FGeneration == generation && FNesting.MayTake() && FReader.Next(payload)) {
+        if (OnRead) {
+            FNesting.Enter();
             Guard("read", [&] { OnRead(Sender, Socket, payload); });
+            FNesting.Leave();
+        }
+        // A read paused inside that handler goes on here, after the bytes already taken; when
+        // the handler saw the connection replaced, it is the new connection's read.
+        if (FNesting.Resume()) {
+            if (FGeneration != generation) {
+                SocketRead(Sender, Socket);
+                return;
+            }
+            FReader.Append(Socket->ReceiveText());
+        }
     }
 }

@@ -44,6 +44,9 @@ struct ChatServer::Session {
     QByteArray Lobby;
     bool IsBot = false;
     QList<ReceivedCommand> Inbox; // bots only
+    // What Flood has still to send, and how many envelopes a turn.
+    QList<QByteArray> FloodQueue;
+    int FloodPerTurn = 1;
 };
 
 namespace {
@@ -75,6 +78,8 @@ ChatServer::ChatServer(QObject *parent) : QObject(parent) {
             if (FSessions.value(id) && FSessions.value(id)->Socket)
                 SendKeepAlive(id);
     });
+    FFlood.setInterval(0);
+    connect(&FFlood, &QTimer::timeout, this, &ChatServer::FloodTurn);
 }
 
 ChatServer::~ChatServer() { Close(); }
@@ -216,6 +221,32 @@ void ChatServer::SendRaw(int session, const QByteArray &bytes) {
 }
 
 void ChatServer::SendKeepAlive(int session) { Send(session, MakeCommand("p", {})); }
+
+void ChatServer::Flood(int session, const QList<QByteArray> &commandTexts, int perTurn) {
+    auto s = FSessions.value(session);
+    if (!s || commandTexts.isEmpty())
+        return;
+    s->FloodQueue.append(commandTexts);
+    s->FloodPerTurn = qMax(1, perTurn);
+    FFlood.start();
+}
+
+bool ChatServer::Flooding(int session) const {
+    const auto s = FSessions.value(session);
+    return s && !s->FloodQueue.isEmpty();
+}
+
+void ChatServer::FloodTurn() {
+    bool more = false;
+    for (int id : Sessions()) {
+        const auto s = FSessions.value(id);
+        for (int n = 0; s && n < s->FloodPerTurn && !s->FloodQueue.isEmpty(); ++n)
+            Send(id, s->FloodQueue.takeFirst());
+        more = more || (s && !s->FloodQueue.isEmpty());
+    }
+    if (!more)
+        FFlood.stop();
+}
 
 void ChatServer::Disconnect(int session) { CloseSession(session); }
 

@@ -54,6 +54,12 @@ public:
     // Bytes exactly as given (frames, broken frames, several frames at once).
     void SendRaw(int session, const QByteArray &bytes);
     void SendKeepAlive(int session);
+    // Pushes one envelope per command text, in order, a few envelopes each turn of the event
+    // loop, as a server that streams them does; the client meanwhile reads (and handles, in
+    // nested loops of its message boxes) what came before. Flooding answers whether some are
+    // still to be handed to the connection.
+    void Flood(int session, const QList<QByteArray> &commandTexts, int perTurn = 4);
+    bool Flooding(int session) const;
     void Disconnect(int session);
     // Sends the keep-alive to every connection each interval (0 stops it).
     void SetKeepAliveInterval(int milliseconds);
@@ -100,6 +106,7 @@ private:
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
+    void FloodTurn();
 
     class Listener;
     Listener *FListener = nullptr; // owned (child)
@@ -110,6 +117,7 @@ private:
     QMap<int, std::shared_ptr<Session>> FSessions;
     QList<ReceivedCommand> FReceived;
     QTimer FKeepAlive;
+    QTimer FFlood;
 };
 
 } // namespace testserver
