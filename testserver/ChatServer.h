@@ -17,6 +17,7 @@
 #include <memory>
 
 class TCustomWinSocket;
+class TServerSocket;
 
 namespace testserver {
 
@@ -101,8 +102,7 @@ private:
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
 
-    class Listener;
-    Listener *FListener = nullptr; // owned (child)
+    TServerSocket *FListener = nullptr; // owned (child)
     TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();
     quint16 FPort = 0;
     int FNextSession = 1;
