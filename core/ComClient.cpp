@@ -1,23 +1,6 @@
 #include "core/ComClient.h"
 
-#include <QtGlobal>
-
-#include <exception>
-
-namespace {
-
-// Runs an event handler; nothing it throws goes further than the connection.
-template <class F> void Guard(const char *event, F &&call) {
-    try {
-        call();
-    } catch (const std::exception &e) {
-        qWarning("chat connection: %s handler failed: %s", event, e.what());
-    } catch (...) {
-        qWarning("chat connection: %s handler failed", event);
-    }
-}
-
-} // namespace
+#include "core/Guard.h"
 
 TComClient::TComClient(QObject *parent) : QObject(parent) {
     FClientSocket = new TClientSocket(this);
@@ -58,12 +41,12 @@ void TComClient::SetAddress(const QString &Value) { FClientSocket->SetAddress(Va
 
 void TComClient::SocketLookup(QObject *Sender, TCustomWinSocket *) {
     if (OnLookup)
-        Guard("lookup", [&] { OnLookup(Sender); });
+        GuardHandler("chat connection OnLookup", [&] { OnLookup(Sender); });
 }
 
 void TComClient::SocketConnecting(QObject *Sender, TCustomWinSocket *) {
     if (OnConnecting)
-        Guard("connecting", [&] { OnConnecting(Sender); });
+        GuardHandler("chat connection OnConnecting", [&] { OnConnecting(Sender); });
 }
 
 void TComClient::SocketConnect(QObject *Sender, TCustomWinSocket *Socket) {
@@ -72,7 +55,7 @@ void TComClient::SocketConnect(QObject *Sender, TCustomWinSocket *Socket) {
     FNesting.ClearPause();
     FConnected = true;
     if (OnConnect)
-        Guard("connect", [&] { OnConnect(Sender, Socket); });
+        GuardHandler("chat connection OnConnect", [&] { OnConnect(Sender, Socket); });
 }
 
 void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
@@ -81,7 +64,7 @@ void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
     FReader.Reset();
     FNesting.ClearPause();
     if (OnDisconnect)
-        Guard("disconnect", [&] { OnDisconnect(Sender, Socket); });
+        GuardHandler("chat connection OnDisconnect", [&] { OnDisconnect(Sender, Socket); });
 }
 
 void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEvent ErrorEvent,
@@ -91,7 +74,7 @@ void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEv
     if (Socket && Socket->Connected())
         Socket->Close();
     if (OnError)
-        Guard("error", [&] { OnError(Sender, Socket); });
+        GuardHandler("chat connection OnError", [&] { OnError(Sender, Socket); });
 }
 
 void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
@@ -112,7 +95,7 @@ void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
     while (FGeneration == generation && FNesting.MayTake() && FReader.Next(payload)) {
         if (OnRead) {
             FNesting.Enter();
-            Guard("read", [&] { OnRead(Sender, Socket, payload); });
+            GuardHandler("chat connection OnRead", [&] { OnRead(Sender, Socket, payload); });
             FNesting.Leave();
         }
         // A read paused inside that handler goes on here, after the bytes already taken; when

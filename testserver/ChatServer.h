@@ -17,6 +17,7 @@
 #include <memory>
 
 class TCustomWinSocket;
+class TServerSocket;
 
 namespace testserver {
 
@@ -108,8 +109,7 @@ private:
     void OnGetRooms(int session, const ReceivedCommand &c);
     void FloodTurn();
 
-    class Listener;
-    Listener *FListener = nullptr; // owned (child)
+    TServerSocket *FListener = nullptr; // owned (child)
     TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();
     quint16 FPort = 0;
     int FNextSession = 1;
