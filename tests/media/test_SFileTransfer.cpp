@@ -142,7 +142,7 @@ protected:
         ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        m_rawFds << fd;
+        FRawFds << fd;
         return fd;
     }
 
@@ -236,14 +236,14 @@ TEST_F(FileTransferTest, FilesArriveByteForByte) {
 
 TEST_F(FileTransferTest, AnnouncementWaitsOnATimerNotInTheConnectHandler) {
     quint16 port = 0;
-    const int listener = rawListen(&port);
+    const int listener = RawListen(&port);
     const QString path = Outgoing("report.pdf", "12345");
     client->SetAddress("127.0.0.1");
     client->SetPort(port);
     client->SetFrom("report.pdf");
     client->SetFileName(path);
     client->SendFile();
-    const int peer = rawAccept(listener);
+    const int peer = RawAccept(listener);
     ASSERT_GE(peer, 0);
     EXPECT_EQ(ReadUntil(peer, BeginMarker()), BeginMarker());
     // The connect handler returned with the pause still to run: From is sent by its timer.
@@ -256,11 +256,11 @@ TEST_F(FileTransferTest, AnnouncementWaitsOnATimerNotInTheConnectHandler) {
     EXPECT_EQ(clientConnects, 1);
 
     // One block per "SRReady"; then "EndOK" ends it.
-    sendRaw(peer, SRReadyMarker());
+    SendRaw(peer, SRReadyMarker());
     EXPECT_EQ(ReadUntil(peer, "12345"), "12345");
-    sendRaw(peer, EndOKMarker());
+    SendRaw(peer, EndOKMarker());
     ASSERT_TRUE(QTest::qWaitFor([&] { return clientDone == 1; }, kWait));
-    EXPECT_TRUE(waitEof(peer));
+    EXPECT_TRUE(WaitEof(peer));
     EXPECT_EQ(clientErrors, 0);
 }
 
@@ -274,26 +274,26 @@ TEST_F(FileTransferTest, SenderReportsAReceiverThatDoesNotConfirm) {
         SCOPED_TRACE(c.what);
         clientErrors = clientDone = 0;
         quint16 port = 0;
-        const int listener = rawListen(&port);
+        const int listener = RawListen(&port);
         client->SetAddress("127.0.0.1");
         client->SetPort(port);
         client->SetFrom("big.bin");
         client->SetFileName(Outgoing("big.bin", RandomBytes(40000)));
         client->SendFile();
-        const int peer = rawAccept(listener);
+        const int peer = RawAccept(listener);
         ASSERT_GE(peer, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return client->PauseTimer()->isActive(); }, kWait));
         client->PauseTimerTimer();
         (void)ReadUntil(peer, FileMarker("big.bin", 40000));
-        sendRaw(peer, SRReadyMarker());
-        EXPECT_EQ(readRaw(peer, kPeerFileBlockSize).size(), kPeerFileBlockSize);
+        SendRaw(peer, SRReadyMarker());
+        EXPECT_EQ(ReadRaw(peer, kPeerFileBlockSize).size(), kPeerFileBlockSize);
         if (c.endEarly)
-            sendRaw(peer, EndOKMarker());
+            SendRaw(peer, EndOKMarker());
         else
-            closeRaw(peer);
+            CloseRaw(peer);
         ASSERT_TRUE(QTest::qWaitFor([&] { return clientErrors == 1; }, kWait));
         EXPECT_EQ(clientDone, 0);
-        closeRaw(listener);
+        CloseRaw(listener);
     }
 }
 
@@ -303,18 +303,18 @@ TEST_F(FileTransferTest, TransferCutInTheMiddleLeavesNothing) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         serverErrors = 0;
         got.clear();
-        const int peer = rawConnect(filePort);
-        sendRaw(peer, Announce("movie.avi", 100000, "movie.avi"));
+        const int peer = RawConnect(filePort);
+        SendRaw(peer, Announce("movie.avi", 100000, "movie.avi"));
         EXPECT_TRUE(ReadUntil(peer, SRReadyMarker()).endsWith(SRReadyMarker()));
-        sendRaw(peer, RandomBytes(kPeerFileBlockSize));
+        SendRaw(peer, RandomBytes(kPeerFileBlockSize));
         // The acknowledgement shows the block was written before the peer goes.
         EXPECT_TRUE(ReadUntil(peer, POKMarker()).endsWith(POKMarker()));
         EXPECT_EQ(server->ActiveTransfers(), 1);
-        sendRaw(peer, RandomBytes(1000));
+        SendRaw(peer, RandomBytes(1000));
         if (reset)
-            resetRaw(peer);
+            ResetRaw(peer);
         else
-            closeRaw(peer);
+            CloseRaw(peer);
         ASSERT_TRUE(QTest::qWaitFor([&] { return serverErrors == 1; }, kWait));
         EXPECT_TRUE(got.isEmpty());
         EXPECT_EQ(server->ActiveTransfers(), 0);
@@ -353,12 +353,12 @@ TEST_F(FileTransferTest, BadNamesAndSizesAreRefused) {
         SCOPED_TRACE(c.what);
         ++round;
         server->SetAcceptedName(c.accepted);
-        const int peer = rawConnect(filePort);
-        sendRaw(peer, c.announcement);
+        const int peer = RawConnect(filePort);
+        SendRaw(peer, c.announcement);
         // Closed without "SRReady".
-        EXPECT_TRUE(waitEof(peer));
+        EXPECT_TRUE(WaitEof(peer));
         ASSERT_TRUE(QTest::qWaitFor([&] { return serverErrors == round; }, kWait));
-        closeRaw(peer);
+        CloseRaw(peer);
         EXPECT_TRUE(Inbox().isEmpty()) << Inbox().join(' ').toStdString();
     }
     EXPECT_TRUE(got.isEmpty());
@@ -391,9 +391,9 @@ TEST_F(FileTransferTest, ReceivedFileReplacesALinkWithoutFollowingIt) {
 
 TEST_F(FileTransferTest, MarkerAndDataInOneRead) {
     Listen();
-    const int peer = rawConnect(filePort);
+    const int peer = RawConnect(filePort);
     // The announcement and the whole file in one send, before any "SRReady".
-    sendRaw(peer, Announce("x.dat", 10, "x.dat") + "0123456789" + "after");
+    SendRaw(peer, Announce("x.dat", 10, "x.dat") + "0123456789" + "after");
     EXPECT_TRUE(ReadUntil(peer, EndOKMarker()).endsWith(EndOKMarker()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, kWait));
     EXPECT_EQ(ReadAll(inbox + "/x.dat"), "0123456789");
@@ -418,7 +418,7 @@ TEST_F(FileTransferTest, ServesTheAnnouncedAddressOnly) {
         got.clear();
         Listen(c.peerAddress);
         const int peer = RawConnectFrom(c.from, filePort);
-        sendRaw(peer, Announce("hello.txt", 2, "hello.txt") + "hi");
+        SendRaw(peer, Announce("hello.txt", 2, "hello.txt") + "hi");
         if (c.served) {
             EXPECT_TRUE(ReadUntil(peer, EndOKMarker()).endsWith(EndOKMarker()));
             EXPECT_EQ(serverConnects, 1);
@@ -431,7 +431,7 @@ TEST_F(FileTransferTest, ServesTheAnnouncedAddressOnly) {
             EXPECT_EQ(serverErrors, 0);
             EXPECT_TRUE(Inbox().isEmpty());
         }
-        closeRaw(peer);
+        CloseRaw(peer);
     }
 }
 
