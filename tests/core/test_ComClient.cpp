@@ -3,6 +3,7 @@
 // Nothing-more-came checks wait for a marker: a frame sent after the ones that must not arrive,
 // or the next connection's connect event.
 #include "core/ComClient.h"
+#include "tests/core/test_loopback_peer.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/core/test_ScktComp_support.h"
 
@@ -19,50 +20,7 @@ QByteArray Frame(const QByteArray &payload) {
     return char(0xB1) + QByteArray::number(payload.size()).rightJustified(7, '0') + payload;
 }
 
-// The server end: a plain listening socket on 127.0.0.1 with one accepted connection.
-class Peer {
-public:
-    Peer() {
-        FListener = winsock::socket();
-        winsock::bind(FListener, {0x7F000001, 0});
-        winsock::listen(FListener, 4);
-        winsock::Endpoint local;
-        winsock::getsockname(FListener, &local);
-        FPort = local.port;
-    }
-    ~Peer() {
-        Drop();
-        winsock::closesocket(FListener);
-    }
-    int Port() const { return FPort; }
-    bool Accept() {
-        return QTest::qWaitFor(
-            [&] {
-                FConnection = winsock::accept(FListener, nullptr);
-                return FConnection != winsock::INVALID_SOCKET;
-            },
-            3000);
-    }
-    void Send(const QByteArray &bytes) {
-        ASSERT_EQ(winsock::send(FConnection, bytes.constData(), int(bytes.size())), bytes.size());
-    }
-    // Closes the connection with a reset instead of an orderly close.
-    void Reset() {
-        const linger hard{1, 0};
-        ::setsockopt(FConnection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        Drop();
-    }
-    void Drop() {
-        if (FConnection != winsock::INVALID_SOCKET)
-            winsock::closesocket(FConnection);
-        FConnection = winsock::INVALID_SOCKET;
-    }
-
-private:
-    winsock::TSocket FListener = winsock::INVALID_SOCKET;
-    winsock::TSocket FConnection = winsock::INVALID_SOCKET;
-    int FPort = 0;
-};
+using Peer = TLoopbackPeer;
 
 // A free port with nothing listening on it.
 int ClosedPort() {

@@ -2,6 +2,7 @@
 // the bytes left in the socket and no read notices, and goes on, in stream order, once a
 // handler returns.
 #include "core/ComClient.h"
+#include "tests/core/test_loopback_peer.h"
 #include "core/ReadNesting.h"
 #include "platform/winsock/WinSock.h"
 
@@ -49,44 +50,7 @@ QByteArray Frame(const QByteArray &payload) {
     return char(0xB1) + QByteArray::number(payload.size()).rightJustified(7, '0') + payload;
 }
 
-// The server end: a listening socket on 127.0.0.1 with one accepted connection.
-class Peer {
-public:
-    Peer() {
-        listener_ = winsock::socket();
-        winsock::bind(listener_, {0x7F000001, 0});
-        winsock::listen(listener_, 4);
-        winsock::Endpoint local;
-        winsock::getsockname(listener_, &local);
-        port_ = local.port;
-    }
-    ~Peer() {
-        Drop();
-        winsock::closesocket(listener_);
-    }
-    int Port() const { return port_; }
-    bool Accept() {
-        return QTest::qWaitFor(
-            [&] {
-                conn_ = winsock::accept(listener_, nullptr);
-                return conn_ != winsock::INVALID_SOCKET;
-            },
-            3000);
-    }
-    void Send(const QByteArray &bytes) {
-        ASSERT_EQ(winsock::send(conn_, bytes.constData(), int(bytes.size())), bytes.size());
-    }
-    void Drop() {
-        if (conn_ != winsock::INVALID_SOCKET)
-            winsock::closesocket(conn_);
-        conn_ = winsock::INVALID_SOCKET;
-    }
-
-private:
-    winsock::TSocket listener_ = winsock::INVALID_SOCKET;
-    winsock::TSocket conn_ = winsock::INVALID_SOCKET;
-    int port_ = 0;
-};
+using Peer = TLoopbackPeer;
 
 QByteArray Name(int i) { return "frame" + QByteArray::number(i); }
 
