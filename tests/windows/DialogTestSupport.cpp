@@ -1,6 +1,7 @@
 #include "tests/windows/DialogTestSupport.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,13 +35,25 @@ QStringList LayoutFaults(QWidget *window) {
         if (w->isVisibleTo(window) && IsControl(w) && !w->objectName().isEmpty())
             controls.append(w);
     auto place = [&](QWidget *w) { return QRect(w->mapTo(area, QPoint(0, 0)), w->size()); };
-    for (QWidget *w : controls)
+    for (QWidget *w : controls) {
         if (!area->rect().contains(place(w)))
             faults << w->objectName() + " is clipped";
+        // A caption wider or taller than its control is cut.
+        QSize needed;
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap())
+            needed = label->sizeHint();
+        else if (qobject_cast<QCheckBox *>(w))
+            needed = w->sizeHint();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            needed = QSize(button->fontMetrics().horizontalAdvance(button->text()) + 8,
+                           button->fontMetrics().height());
+        if (needed.width() > w->width() || needed.height() > w->height())
+            faults << w->objectName() + "'s text is cut";
+    }
     for (int i = 0; i < controls.size(); ++i)
         for (int j = i + 1; j < controls.size(); ++j)
-            if (place(controls[i]).intersects(place(controls[j])) &&
-                !controls[i]->isAncestorOf(controls[j]) && !controls[j]->isAncestorOf(controls[i]))
+            if (controls[i]->parentWidget() == controls[j]->parentWidget() &&
+                place(controls[i]).intersects(place(controls[j])))
                 faults << controls[i]->objectName() + " overlaps " + controls[j]->objectName();
     return faults;
 }

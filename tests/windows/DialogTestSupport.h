@@ -155,6 +155,10 @@ protected:
         return lobby;
     }
     static void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // A check box takes a click on its square (its middle may lie past its caption).
+    static void ClickBox(QAbstractButton *box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
 
     RecordingServer server;
     QPointer<LobbyWindow> lobby;
@@ -162,7 +166,8 @@ protected:
 };
 
 // The controls of the window's body that are shown and lie partly outside it (clipped), and the
-// pairs of shown controls that overlap; empty when the layout is sound.
+// pairs of shown controls on the same panel that overlap; empty when the layout is sound. (A
+// panel that covers another, as the own-account panel does, hides the other's controls.)
 QStringList LayoutFaults(QWidget *window);
 
 } // namespace dialogtest
