@@ -32,19 +32,15 @@ protected:
             dm->CountryTable->AppendRecord({QByteArray(code), QByteArray(name)});
         Connect();
     }
-    // The server's answer to GetInfo, through the dispatcher; waits for the window to be
-    // filled with it.
+    // The server's answer to GetInfo through the dispatcher, followed by a keep-alive: once the
+    // client has answered that, it has handled the answer before it.
     TInfoForm *Answer(const QList<QByteArray> &fields) {
         QByteArray text = "\x9FRGetInfo";
         for (const QByteArray &f : fields)
             text += '\xA6' + f;
-        server.Send(text + '\xA6');
-        const QString name = vcl::FromAnsi(fields.value(0));
-        EXPECT_TRUE(Wait([&] {
-            auto *w = vcl::FindFormAs<TInfoForm>(FormNames::InfoForm);
-            return w && w->isVisible() &&
-                   (w->NameLabel->text() == name || w->NameEdit->text() == name);
-        }));
+        const qsizetype replies = server.SentWord("p").size();
+        server.Send(text + "\xA6\x9Fp\xA6");
+        EXPECT_TRUE(Wait([&] { return server.SentWord("p").size() > replies; }));
         return vcl::FindFormAs<TInfoForm>(FormNames::InfoForm);
     }
 };
@@ -100,6 +96,14 @@ TEST_F(InfoWindow, TheOwnAccountIsEditableWithItsPassword) {
     EXPECT_EQ(w->PassEdit->text(), "secret1");
     EXPECT_EQ(w->PassEdit->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(LayoutFaults(w).isEmpty()) << LayoutFaults(w).join("; ").toStdString();
+
+    // A code the table does not know chooses no country; positions the lists do not have
+    // choose nothing rather than an entry past their end.
+    w = Answer({"alice", "99", "M", "27", ""});
+    EXPECT_EQ(w->CountryBox->currentIndex(), -1);
+    w->ShowOwnInfo("alice", 3, 7, "27", "", "pw");
+    EXPECT_EQ(w->CountryBox->currentIndex(), -1);
+    EXPECT_EQ(w->SexBox->currentIndex(), 0);
 }
 
 TEST_F(InfoWindow, OwnOkSendsSetInfoWithTheChosenValuesAndCloses) {
