@@ -216,3 +216,11 @@ public:
     virtual ~IChatFontWindow() = default;
     virtual void SetComposerFontName(const QString &fontName) = 0;
 };
+
+// The main window (FormNames::MainForm) as the create-room dialog reads it, implemented beside
+// IMainWindow: the text of its lobby box GroupBox, the lobby the new room goes into.
+class ILobbyBoxWindow {
+public:
+    virtual ~ILobbyBoxWindow() = default;
+    virtual QString GroupBoxText() const = 0;
+};

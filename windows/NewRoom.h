@@ -40,14 +40,6 @@ QByteArray NewRoomCommand(const QString &lobby, const QString &name, bool locked
 
 } // namespace newroom
 
-// What the create-room dialog reads from the main window (FormNames::MainForm), which
-// implements it beside IMainWindow: the text of its lobby box GroupBox.
-class ILobbyBoxWindow {
-public:
-    virtual ~ILobbyBoxWindow() = default;
-    virtual QString GroupBoxText() const = 0;
-};
-
 class TNewRForm : public QWidget, public INewRoomDialog, public ISkinnedWindow {
     Q_OBJECT
 public:
