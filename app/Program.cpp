@@ -6,6 +6,11 @@
 #include "core/Res.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
+#include "windows/About.h"
+#include "windows/Info.h"
+#include "windows/NewRoom.h"
+#include "windows/sfont.h"
+#include "windows/sysmsg.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -55,16 +60,23 @@ bool StartProgram(const QStringList &arguments) {
     // is shown: its first show connects. The disconnect road makes fresh ones the same way.
     // The hidden main form is never shown and has no taskbar button.
     DM->CreateLogonWindow = [] { return new TFirstForm; };
+    DM->CreateInfoWindow = [] { return new TInfoForm; };
+    DM->CreateNewRoomDialog = [] { return new TNewRForm; };
+    DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
     QWidget *logon = DM->CreateLogonWindow();
     logon->show();
     return true;
 }
 
 void StopProgram() {
-    // The logon and registration windows have no owner: those still open go here.
+    // The logon and registration windows and the dialogs have no owner: those still open go
+    // here.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w))
+        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
+            qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
+            qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
+            qobject_cast<TSMsgForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
     vcl::SetMainForm(nullptr);

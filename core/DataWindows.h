@@ -177,3 +177,50 @@ public:
     virtual void SetRoomItemImage(int item, int imageIndex) = 0;
     virtual void RepaintRooms() = 0;
 };
+
+// ---- Dialogs: the create-room dialog, the system-message window, the font dialog ----
+
+namespace FormNames {
+inline constexpr const char *NewRForm = "NewRForm";   // the create-room dialog
+inline constexpr const char *SFontForm = "SFontForm"; // the chat font dialog
+inline constexpr const char *AboutForm = "AboutForm"; // the about box
+inline constexpr const char *SMsgForm = "SMsgForm";   // a system-message window (one per message)
+} // namespace FormNames
+
+// The create-room dialog (FormNames::NewRForm), as the dispatcher reads it on RNewRoom "OK".
+class INewRoomDialog {
+public:
+    virtual ~INewRoomDialog() = default;
+    // The lobby the dialog names in GroupLabel (the text after "Lobby: ").
+    virtual QString Lobby() const = 0;
+    // LockBox ("Locked") checked.
+    virtual bool Locked() const = 0;
+    // PassEdit's text as typed.
+    virtual QString Password() const = 0;
+    // Closes (and so frees) the dialog.
+    virtual void Close() = 0;
+};
+
+// A system-message window: the dispatcher makes one per RAdmMsg (TDM::CreateSystemMessageWindow),
+// gives it the message and shows it. The text is shown as plain text, never as rich text.
+class ISystemMessageWindow {
+public:
+    virtual ~ISystemMessageWindow() = default;
+    virtual void SetMessageText(const QString &text) = 0;
+};
+
+// A window with a chat composer (SendMemo): the main window, each room window and each
+// private-message window. The font dialog's "Apply" gives every one of them the chat font name.
+class IChatFontWindow {
+public:
+    virtual ~IChatFontWindow() = default;
+    virtual void SetComposerFontName(const QString &fontName) = 0;
+};
+
+// The main window (FormNames::MainForm) as the create-room dialog reads it, implemented beside
+// IMainWindow: the text of its lobby box GroupBox, the lobby the new room goes into.
+class ILobbyBoxWindow {
+public:
+    virtual ~ILobbyBoxWindow() = default;
+    virtual QString GroupBoxText() const = 0;
+};
