@@ -139,14 +139,14 @@ void TSpDM::StartTalk() {
         FTalkRun = run;
     }
     FCaptureLive = std::move(stream);
-    FCaptureLive->Start(
-        [this, run](const char *pcm, qsizetype size) { SGBuffer(run, pcm, size); },
-        [this, run](const QString &message) {
-            // The capture thread never reaches the windows: the failure goes to the GUI thread.
-            QMetaObject::invokeMethod(
-                this, [this, run, message] { CaptureFailed(run, message); },
-                Qt::QueuedConnection);
-        });
+    FCaptureLive->Start([this, run](const char *pcm, qsizetype size) { SGBuffer(run, pcm, size); },
+                        [this, run](const QString &message) {
+                            // The capture thread never reaches the windows: the failure goes to the
+                            // GUI thread.
+                            QMetaObject::invokeMethod(
+                                this, [this, run, message] { CaptureFailed(run, message); },
+                                Qt::QueuedConnection);
+                        });
 }
 
 void TSpDM::StopTalk() { RetireCapture(); }

@@ -63,8 +63,9 @@ public:
         if (FThread.joinable())
             return;
         FRecord->started = true;
-        FThread = std::thread([this, onBuffer = std::move(onBuffer),
-                               onError = std::move(onError)] { Run(onBuffer, onError); });
+        FThread = std::thread([this, onBuffer = std::move(onBuffer), onError = std::move(onError)] {
+            Run(onBuffer, onError);
+        });
     }
 
     void RequestStop() override {
@@ -87,8 +88,8 @@ private:
         const int rate = FRecord->rate;
         const qsizetype size = FRecord->bufferBytes;
         const qsizetype samples = size / kBytesPerSample;
-        const auto period = std::chrono::duration<double>(
-            FMic.pace > 0 ? double(samples) / rate / FMic.pace : 0.0);
+        const auto period =
+            std::chrono::duration<double>(FMic.pace > 0 ? double(samples) / rate / FMic.pace : 0.0);
         auto next = std::chrono::steady_clock::now();
         qint64 first = 0;
         QByteArray buffer(size, '\0');
@@ -155,9 +156,8 @@ private:
         auto next = std::chrono::steady_clock::now();
         QByteArray buffer;
         for (;;) {
-            const qsizetype chunk = FSpeaker.chunkMs > 0
-                                        ? BytesForMs(FRecord->rate, FSpeaker.chunkMs)
-                                        : queue.Length();
+            const qsizetype chunk =
+                FSpeaker.chunkMs > 0 ? BytesForMs(FRecord->rate, FSpeaker.chunkMs) : queue.Length();
             if (chunk > 0) {
                 buffer.resize(chunk);
                 const qsizetype taken = queue.Pull(buffer.data(), chunk);

@@ -18,8 +18,7 @@
 namespace audio {
 
 // A sine tone of 16-bit samples at the rate: `samples` samples starting at sample `first`.
-QByteArray TonePcm(int rate, double frequency, int amplitude, qsizetype samples,
-                   qint64 first = 0);
+QByteArray TonePcm(int rate, double frequency, int amplitude, qsizetype samples, qint64 first = 0);
 
 struct FakeMicrophone {
     QByteArray id;
@@ -43,8 +42,8 @@ struct FakeCaptureRecord {
     qsizetype bufferBytes = 0;
     std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> threadEnded{false}; // the stream's destructor waited for its thread
-    std::atomic<int> buffers{0};          // buffers handed over
+    std::atomic<bool> threadEnded{false};         // the stream's destructor waited for its thread
+    std::atomic<int> buffers{0};                  // buffers handed over
     std::atomic<std::thread::id> captureThread{}; // set before the first buffer
 };
 

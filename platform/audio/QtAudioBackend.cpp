@@ -156,7 +156,8 @@ public:
         if (FStopping.exchange(true) || !FStarted)
             return;
         CaptureWorker *worker = FWorker.get();
-        QMetaObject::invokeMethod(worker, [worker] { worker->Finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->Finish(); }, Qt::QueuedConnection);
     }
 
 private:
