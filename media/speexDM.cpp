@@ -192,12 +192,25 @@ void TSpDM::ReportCaptureFailure(const QString &message) {
         GuardHandler("voice capture failure", [&] { OnCaptureError(message); });
 }
 
+void TSpDM::SGBuffer(const char *buffer, qsizetype length) {
+    if (!buffer || length <= 0)
+        return;
+    std::lock_guard<std::mutex> guard(FCaptureLock);
+    if (FTalkRun == 0 || !FEncoder.Started())
+        return;
+    CaptureRoad(buffer, length);
+}
+
 void TSpDM::SGBuffer(quint64 run, const char *buffer, qsizetype length) {
     if (!buffer || length <= 0)
         return;
     std::lock_guard<std::mutex> guard(FCaptureLock);
     if (run != FTalkRun || !FEncoder.Started())
         return;
+    CaptureRoad(buffer, length);
+}
+
+void TSpDM::CaptureRoad(const char *buffer, qsizetype length) {
     const QByteArray pcm = QByteArray::fromRawData(buffer, length);
 
     // The level meter reads the samples that are sent.

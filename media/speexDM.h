@@ -91,6 +91,10 @@ public:
     // A capture that failed while talking, on the GUI thread (talking has stopped by then).
     std::function<void(const QString &message)> OnCaptureError;
 
+    // The capture road as the capture device calls it (any thread): the buffer becomes one voice
+    // packet, sent while the link is up. Nothing unless talking.
+    void SGBuffer(const char *buffer, qsizetype length);
+
     // The voice link's events (GUI thread).
     void DSClientRead(TCustomWinSocket *Socket, const QByteArray &message);
     void DSClientConnect(TCustomWinSocket *Socket);
@@ -99,6 +103,8 @@ public:
 private:
     // The capture road, on the capture thread: one voice packet per buffer of the talk run.
     void SGBuffer(quint64 run, const char *buffer, qsizetype length);
+    // Encodes and sends one buffer; FCaptureLock held.
+    void CaptureRoad(const char *buffer, qsizetype length);
     void CaptureFailed(quint64 run, const QString &message);
     void ReportCaptureFailure(const QString &message);
     // Closes the capture road and asks the live capture to end; the thread is waited for later.

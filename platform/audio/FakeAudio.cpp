@@ -2,7 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace audio {
@@ -16,6 +18,17 @@ QByteArray TonePcm(int rate, double frequency, int amplitude, qsizetype samples,
         qToLittleEndian<qint16>(qint16(std::lround(v)), out + i * kBytesPerSample);
     }
     return pcm;
+}
+
+void FakeCaptureRecord::NoteHandover() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (handovers.size() < kMaxHandovers)
+        handovers.push_back(std::chrono::steady_clock::now());
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeCaptureRecord::Handovers() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return handovers;
 }
 
 QByteArray FakePlaybackRecord::Audible() const {
@@ -92,24 +105,32 @@ private:
             std::chrono::duration<double>(FMic.pace > 0 ? double(samples) / rate / FMic.pace : 0.0);
         auto next = std::chrono::steady_clock::now();
         qint64 first = 0;
+        int late = FMic.lateBuffers;
         QByteArray buffer(size, '\0');
         for (;;) {
             if (FMic.pcm.isEmpty()) {
                 buffer = TonePcm(rate, FMic.toneFrequency, FMic.toneAmplitude, samples, first);
             } else {
-                for (qsizetype i = 0; i < size; ++i)
-                    buffer[i] = FMic.pcm[(first * kBytesPerSample + i) % FMic.pcm.size()];
+                qsizetype at = (first * kBytesPerSample) % FMic.pcm.size();
+                for (qsizetype filled = 0; filled < size;) {
+                    const qsizetype n = std::min(size - filled, FMic.pcm.size() - at);
+                    std::memcpy(buffer.data() + filled, FMic.pcm.constData() + at, size_t(n));
+                    filled += n;
+                    at = (at + n) % FMic.pcm.size();
+                }
             }
             first += samples;
+            bool stopped = false;
             if (FMic.pace > 0) {
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-                if (!WaitUntil(FLock, FWake, FStop, next))
-                    return;
+                stopped = !WaitUntil(FLock, FWake, FStop, next);
             } else {
                 std::lock_guard<std::mutex> guard(FLock);
-                if (FStop)
-                    return;
+                stopped = FStop;
             }
+            if (stopped && late-- <= 0)
+                return;
+            FRecord->NoteHandover();
             onBuffer(buffer.constData(), size);
             ++FRecord->buffers;
         }

@@ -33,6 +33,8 @@ struct FakeMicrophone {
     double pace = 1.0;
     bool failsToOpen = false;  // OpenCapture gives nullptr
     bool failsToStart = false; // Start reports an error on the capture thread
+    // Buffers still handed over after a stop request, as a driver that passes on what it held.
+    int lateBuffers = 0;
 };
 
 // What one opened capture stream did, readable from any thread.
@@ -45,6 +47,13 @@ struct FakeCaptureRecord {
     std::atomic<bool> threadEnded{false};         // the stream's destructor waited for its thread
     std::atomic<int> buffers{0};                  // buffers handed over
     std::atomic<std::thread::id> captureThread{}; // set before the first buffer
+    // When each buffer was handed over (the first kMaxHandovers), in order.
+    static constexpr size_t kMaxHandovers = 100000;
+    std::vector<std::chrono::steady_clock::time_point> Handovers() const;
+    void NoteHandover();
+
+    mutable std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> handovers;
 };
 
 // What one opened playback stream pulled, readable from any thread.

@@ -251,6 +251,52 @@ TEST_F(VoiceEngine, TalkBeforeAStartDoesNothing) {
         EXPECT_FALSE(capture->started);
 }
 
+// The capture road as a device calls it: nothing for a missing or empty buffer or while nobody
+// talks; otherwise one packet per buffer. The marker after each case shows what went before it.
+TEST_F(VoiceEngine, CaptureRoadSendsOnePacketPerBufferWhileTalking) {
+    UseMicrophone(1e-6); // its own buffers never come during the test
+    TFakeRoom room("Road");
+    auto engine = MakeEngine(&room);
+    ASSERT_TRUE(Connect(*engine));
+    ASSERT_TRUE(engine->StartAudioEngine(8000, 0, 4));
+    const QByteArray pcm = audio::TonePcm(8000, 440, 8000, 3 * 160 + 50);
+    struct TCase {
+        const char *Name;
+        bool Talking;
+        const char *Buffer;
+        qsizetype Length;
+        int Frames; // of the packet sent; 0: none
+    };
+    const TCase cases[] = {
+        {"not talking", false, pcm.constData(), pcm.size(), 0},
+        {"missing buffer", true, nullptr, 320, 0},
+        {"empty buffer", true, pcm.constData(), 0, 0},
+        {"three frames", true, pcm.constData(), 3 * 320, 3},
+        {"a short last frame", true, pcm.constData(), pcm.size(), 4},
+        {"one byte", true, pcm.constData(), 1, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Talking)
+            engine->StartTalk();
+        else
+            engine->StopTalk();
+        const qsizetype before = relay.MessageCount(0);
+        engine->SGBuffer(c.Buffer, c.Length);
+        engine->DSClient->SendStream("marker");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(0) > before; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return relay.MessagesFrom(0).endsWith("marker"); }, 5000));
+        const QList<QByteArray> sent = relay.MessagesFrom(0).mid(before);
+        ASSERT_EQ(sent.size(), c.Frames ? 2 : 1);
+        if (c.Frames) {
+            TVoiceDecoder decoder;
+            decoder.Init(8000);
+            EXPECT_EQ(decoder.DecodeVoicePacket(sent[0]).size(), c.Frames * 320);
+        }
+    }
+}
+
 TEST_F(VoiceEngine, StopAndStartCycles) {
     // A microphone as fast as the engine takes its buffers, so that stops meet buffers in flight.
     UseMicrophone(0.0);
@@ -437,7 +483,8 @@ TEST_F(VoiceEngine, StopInsideALinkHandlerDoesNotWaitForTheThread) {
     enum class TStop { Talk, Engine };
     for (const TStop how : {TStop::Talk, TStop::Engine}) {
         SCOPED_TRACE(how == TStop::Talk ? "StopTalk" : "StopAudioEngine");
-        UseMicrophone(2.0);
+        // A microphone that hands over two more buffers after it is asked to stop.
+        backend.SetMicrophones({audio::FakeMicrophone{.id = "mic", .pace = 2.0, .lateBuffers = 2}});
         TFakeRoom roomA("Stage"), roomB("Stage");
         auto a = MakeEngine(&roomA);
         auto b = MakeEngine(&roomB);
@@ -454,6 +501,7 @@ TEST_F(VoiceEngine, StopInsideALinkHandlerDoesNotWaitForTheThread) {
             if (m != "stop" || handled)
                 return;
             handled = true;
+            a->DSClient->SendStream("marker 0");
             if (how == TStop::Talk)
                 a->StopTalk();
             else
@@ -472,9 +520,16 @@ TEST_F(VoiceEngine, StopInsideALinkHandlerDoesNotWaitForTheThread) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return relay.MessagesFrom(indexA).endsWith("marker 2"); }, 5000));
         const QList<QByteArray> sent = relay.MessagesFrom(indexA);
-        const qsizetype at = sent.indexOf("marker 1");
+        // Between the marker sent just before the stop and the last one: at most the one buffer
+        // that was in flight when the stop came, and neither late buffer.
+        const qsizetype at = sent.indexOf("marker 0");
         ASSERT_GE(at, 0);
-        EXPECT_EQ(at + 2, sent.size()) << "voice went out after the stop";
+        qsizetype voice = 0;
+        for (qsizetype i = at + 1; i < sent.size(); ++i)
+            if (!sent[i].startsWith("marker"))
+                ++voice;
+        EXPECT_LE(voice, 1) << "voice went out after the stop";
+        EXPECT_EQ(sent.last(), "marker 2");
     }
 }
 

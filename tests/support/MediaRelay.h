@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -105,6 +106,9 @@ private:
             if (fds[1].revents & POLLIN) {
                 const int fd = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
+                    // Each message goes on at once, as a voice relay must.
+                    const int one = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     auto c = std::make_unique<TConnection>();
                     c->Fd = fd;
                     std::lock_guard<std::mutex> guard(FLock);
