@@ -151,4 +151,6 @@ Text MakeVCapON(const Text &ownName, const Text &room) {
 }
 Text MakeWTM(const Text &room, const Text &ownName) { return MakeCommand(WTM, {room, ownName}); }
 
+Text MakeMediaHello(const Text &room, const Text &ownName) { return MakeCommand(room, {ownName}); }
+
 } // namespace Cmd
