@@ -5,7 +5,13 @@
 #include "core/New.h"
 #include "core/Res.h"
 #include "core/pub.h"
+#include "media/speexDM.h"
 #include "platform/vcl/Application.h"
+#include "windows/About.h"
+#include "windows/Info.h"
+#include "windows/NewRoom.h"
+#include "windows/sfont.h"
+#include "windows/sysmsg.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -18,6 +24,11 @@ namespace {
 std::unique_ptr<TDM> &DataModule() {
     static std::unique_ptr<TDM> dm;
     return dm;
+}
+
+std::unique_ptr<TSpDM> &VoiceEngine() {
+    static std::unique_ptr<TSpDM> engine;
+    return engine;
 }
 
 std::unique_ptr<TResForm> &HiddenMainForm() {
@@ -51,22 +62,35 @@ bool StartProgram(const QStringList &arguments) {
     ResForm = HiddenMainForm().get();
     vcl::SetMainForm(ResForm);
 
-    // The logon window, then the voice engine (it joins here once built), then the logon window
-    // is shown: its first show connects. The disconnect road makes fresh ones the same way.
-    // The hidden main form is never shown and has no taskbar button.
+    // The logon window, then the voice engine, then the logon window is shown: its first show
+    // connects. The disconnect road makes fresh logon windows the same way. The hidden main form
+    // is never shown and has no taskbar button.
     DM->CreateLogonWindow = [] { return new TFirstForm; };
+    DM->CreateInfoWindow = [] { return new TInfoForm; };
+    DM->CreateNewRoomDialog = [] { return new TNewRForm; };
+    DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
     QWidget *logon = DM->CreateLogonWindow();
+    VoiceEngine() = std::make_unique<TSpDM>();
+    SpDM = VoiceEngine().get();
+    SpDM->DataModuleCreate();
     logon->show();
     return true;
 }
 
 void StopProgram() {
-    // The logon and registration windows have no owner: those still open go here.
+    // The logon and registration windows and the dialogs have no owner: those still open go
+    // here.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w))
+        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
+            qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
+            qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
+            qobject_cast<TSMsgForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
+    // The voice engine goes first: it waits for its capture threads and reads DM's own name.
+    SpDM = nullptr;
+    VoiceEngine().reset();
     vcl::SetMainForm(nullptr);
     ResForm = nullptr;
     HiddenMainForm().reset();

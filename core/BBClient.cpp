@@ -12,7 +12,7 @@ uint32_t ReadLength(const char *bytes) { return qFromLittleEndian<quint32>(bytes
 
 } // namespace
 
-bool TMediaLinkReader::Process() {
+bool TMediaLinkReader::Process(const TProgress &onProgress, const TMessage &onMessage) {
     int passes = 0;
     while (!FPending.isEmpty()) {
         if (++passes > kMaxPasses)
@@ -27,8 +27,8 @@ bool TMediaLinkReader::Process() {
             }
             FPending.remove(0, 4);
             FExpected = length;
-            if (OnProgress)
-                OnProgress(length, 0, FMessage);
+            if (onProgress)
+                onProgress(length, 0, FMessage);
             if (length == 0 || FPending.isEmpty())
                 continue;
         }
@@ -36,18 +36,18 @@ bool TMediaLinkReader::Process() {
         if (FPending.size() < missing) {
             FMessage.append(FPending);
             FPending.clear();
-            if (OnProgress)
-                OnProgress(FExpected, uint32_t(FMessage.size()), FMessage);
+            if (onProgress)
+                onProgress(FExpected, uint32_t(FMessage.size()), FMessage);
             return false;
         }
         FMessage.append(FPending.constData(), missing);
         FPending.remove(0, missing);
         const uint32_t size = FExpected;
-        if (OnProgress)
-            OnProgress(size, size, FMessage);
+        if (onProgress)
+            onProgress(size, size, FMessage);
         FExpected = 0;
         const QByteArray message = std::exchange(FMessage, QByteArray());
-        if (OnMessage && !OnMessage(message))
+        if (onMessage && !onMessage(message))
             return false;
     }
     return false;
@@ -147,17 +147,18 @@ void TBBClient::ProcessPending(TCustomWinSocket *Socket) {
     // A handler may destroy this client (closing its room window): every step after one
     // checks that the client is still there.
     QPointer<TBBClient> self(this);
-    FReader.OnProgress = [this](uint32_t all, uint32_t cur, const QByteArray &ms) {
+    const TMediaLinkReader::TProgress progress = [this](uint32_t all, uint32_t cur,
+                                                        const QByteArray &ms) {
         if (OnProgress)
             OnProgress(this, all, cur, ms);
     };
-    FReader.OnMessage = [this, self, Socket](const QByteArray &message) {
+    const TMediaLinkReader::TMessage message = [this, &self, Socket](const QByteArray &m) {
         if (OnRead)
-            OnRead(Socket, message);
+            OnRead(Socket, m);
         return !self.isNull() && FActive.load();
     };
     bool more = false;
-    if (!GuardHandler("media link read", [&] { more = FReader.Process(); })) {
+    if (!GuardHandler("media link read", [&] { more = FReader.Process(progress, message); })) {
         if (self)
             FReader.Reset(); // the read whose handler failed is dropped, as a whole
         return;

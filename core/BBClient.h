@@ -23,15 +23,17 @@ public:
     static constexpr int kMaxPasses = 999;
 
     // Progress of the message being assembled (announced length, bytes so far).
-    std::function<void(uint32_t allSize, uint32_t curSize, const QByteArray &message)> OnProgress;
-    // One whole message. Answer false to stop processing (the owner went away).
-    std::function<bool(const QByteArray &message)> OnMessage;
+    using TProgress =
+        std::function<void(uint32_t allSize, uint32_t curSize, const QByteArray &message)>;
+    // One whole message. Answer false to stop processing: the owner (and this reader with it)
+    // may be gone, so nothing of the reader is touched after a false answer.
+    using TMessage = std::function<bool(const QByteArray &message)>;
 
     void Append(const QByteArray &bytes) { FPending.append(bytes); }
     // Runs up to kMaxPasses passes over the pending bytes. A length above kMaxMessage drops the
     // rest of what is pending (the next read is taken to begin with a length). Answers whether
     // bytes are still pending that the pass limit left.
-    bool Process();
+    bool Process(const TProgress &onProgress, const TMessage &onMessage);
     void Reset();
 
     uint32_t Expected() const { return FExpected; }

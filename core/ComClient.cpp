@@ -1,23 +1,6 @@
 #include "core/ComClient.h"
 
-#include <QtGlobal>
-
-#include <exception>
-
-namespace {
-
-// Runs an event handler; nothing it throws goes further than the connection.
-template <class F> void Guard(const char *event, F &&call) {
-    try {
-        call();
-    } catch (const std::exception &e) {
-        qWarning("chat connection: %s handler failed: %s", event, e.what());
-    } catch (...) {
-        qWarning("chat connection: %s handler failed", event);
-    }
-}
-
-} // namespace
+#include "core/Guard.h"
 
 TComClient::TComClient(QObject *parent) : QObject(parent) {
     FClientSocket = new TClientSocket(this);
@@ -58,28 +41,30 @@ void TComClient::SetAddress(const QString &Value) { FClientSocket->SetAddress(Va
 
 void TComClient::SocketLookup(QObject *Sender, TCustomWinSocket *) {
     if (OnLookup)
-        Guard("lookup", [&] { OnLookup(Sender); });
+        GuardHandler("chat connection OnLookup", [&] { OnLookup(Sender); });
 }
 
 void TComClient::SocketConnecting(QObject *Sender, TCustomWinSocket *) {
     if (OnConnecting)
-        Guard("connecting", [&] { OnConnecting(Sender); });
+        GuardHandler("chat connection OnConnecting", [&] { OnConnecting(Sender); });
 }
 
 void TComClient::SocketConnect(QObject *Sender, TCustomWinSocket *Socket) {
     ++FGeneration;
     FReader.Reset();
+    FNesting.ClearPause();
     FConnected = true;
     if (OnConnect)
-        Guard("connect", [&] { OnConnect(Sender, Socket); });
+        GuardHandler("chat connection OnConnect", [&] { OnConnect(Sender, Socket); });
 }
 
 void TComClient::SocketDisconnect(QObject *Sender, TCustomWinSocket *Socket) {
     ++FGeneration;
     FConnected = false;
     FReader.Reset();
+    FNesting.ClearPause();
     if (OnDisconnect)
-        Guard("disconnect", [&] { OnDisconnect(Sender, Socket); });
+        GuardHandler("chat connection OnDisconnect", [&] { OnDisconnect(Sender, Socket); });
 }
 
 void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEvent ErrorEvent,
@@ -89,20 +74,38 @@ void TComClient::SocketError(QObject *Sender, TCustomWinSocket *Socket, TErrorEv
     if (Socket && Socket->Connected())
         Socket->Close();
     if (OnError)
-        Guard("error", [&] { OnError(Sender, Socket); });
+        GuardHandler("chat connection OnError", [&] { OnError(Sender, Socket); });
 }
 
 void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
     if (!FConnected)
         return;
+    if (!FNesting.MayTake()) {
+        // Too many handlers wait in nested loops: the bytes stay in the socket, and since
+        // nothing is received the socket raises no further read notice until the read resumes.
+        FNesting.Pause();
+        return;
+    }
     const quint64 generation = FGeneration;
     FReader.Append(Socket->ReceiveText());
     // The handler may run a nested message loop in which further reads of this socket are
     // handled, or may close the connection: the reader's state is the connection's, and this
     // loop stops as soon as the connection it read from is gone.
     QByteArray payload;
-    while (FGeneration == generation && FReader.Next(payload)) {
-        if (OnRead)
-            Guard("read", [&] { OnRead(Sender, Socket, payload); });
+    while (FGeneration == generation && FNesting.MayTake() && FReader.Next(payload)) {
+        if (OnRead) {
+            FNesting.Enter();
+            GuardHandler("chat connection OnRead", [&] { OnRead(Sender, Socket, payload); });
+            FNesting.Leave();
+        }
+        // A read paused inside that handler goes on here, after the bytes already taken; when
+        // the handler saw the connection replaced, it is the new connection's read.
+        if (FNesting.Resume()) {
+            if (FGeneration != generation) {
+                SocketRead(Sender, Socket);
+                return;
+            }
+            FReader.Append(Socket->ReceiveText());
+        }
     }
 }

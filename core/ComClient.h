@@ -3,6 +3,7 @@
 // payload to OnRead. Senders write through Socket() (after EncodeCommand), only while Active.
 #pragma once
 
+#include "core/ReadNesting.h"
 #include "core/ScktComp.h"
 #include "core/pubEnvelope.h"
 
@@ -41,6 +42,7 @@ public:
     TClientWinSocket *Socket() const { return FSocket; }
     TClientSocket *ClientSocket() const { return FClientSocket; }
     const TFrameReader &Reader() const { return FReader; }
+    const TReadNesting &Nesting() const { return FNesting; }
 
     TComReadEvent OnRead;
     TComConnectEvent OnConnect;
@@ -65,4 +67,6 @@ private:
     // reading from went away inside a handler.
     quint64 FGeneration = 0;
     TFrameReader FReader;
+    // Bounds the nesting of OnRead calls; past it the read pauses (see core/ReadNesting.h).
+    TReadNesting FNesting;
 };

@@ -153,4 +153,6 @@ Text MakeVCapOFF(const Text &ownName, const Text &room) {
 Text MakeVCapON(const Text &ownName, const Text &room) { return Command(VCapON, {ownName, room}); }
 Text MakeWTM(const Text &room, const Text &ownName) { return Command(WTM, {room, ownName}); }
 
+Text MakeMediaHello(const Text &room, const Text &ownName) { return MakeCommand(room, {ownName}); }
+
 } // namespace Cmd

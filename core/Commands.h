@@ -195,4 +195,8 @@ Text MakeVCapOFF(const Text &ownName, const Text &room);
 Text MakeVCapON(const Text &ownName, const Text &room);
 Text MakeWTM(const Text &room, const Text &ownName);
 
+// The first message on a media link (voice or video): 0x9F, the room name, 0xA6, the own name,
+// 0xA6.
+Text MakeMediaHello(const Text &room, const Text &ownName);
+
 } // namespace Cmd

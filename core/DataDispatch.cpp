@@ -2,6 +2,7 @@
 // dispatcher that reads every frame payload the server sends.
 #include "core/DataDispatch.h"
 
+#include "core/BoxText.h"
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/Data.h"
@@ -247,7 +248,7 @@ void WKick(TDM &dm, const TCommand &) {
     CloseForm(FormNames::MainForm);
 }
 
-void TechMsg(TDM &, const TCommand &c) { vcl::ShowInformation(Text(c.F[0])); }
+void TechMsg(TDM &, const TCommand &c) { vcl::ShowInformation(ServerBoxText(c.F[0])); }
 
 void RSetInfo(TDM &dm, const TCommand &c) {
     MemTable &accounts = *dm.AccountTable;

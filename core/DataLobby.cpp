@@ -1,6 +1,7 @@
 // The dispatcher's handlers of the lobby, room and user commands: the lobby's users and rooms,
 // the chat lines and the ticker, entering and leaving a room and the room's users. Windows are
 // reached through their interfaces (core/DataWindows.h) and used only while they exist.
+#include "core/BoxText.h"
 #include "core/Commands.h"
 #include "core/Data.h"
 #include "core/DataDispatch.h"
@@ -359,7 +360,7 @@ void RNewRoom(TDM &dm, const TCommand &c) {
         if (c.F[1] == "1")
             vcl::ShowInformation("Can't create room!");
         else if (c.F[1] == "2")
-            vcl::ShowInformation("You are allready have a room: " + Text(c.F[2]));
+            vcl::ShowInformation("You are allready have a room: " + ServerBoxText(c.F[2]));
         return;
     }
     if (c.F[0] != "OK")
@@ -385,15 +386,12 @@ void RNewRoom(TDM &dm, const TCommand &c) {
         }
     }
     if (auto *dialog = FindWindow<INewRoomDialog>(FormNames::NewRForm)) {
-        // The lobby: GroupLabel's text from the second character after its first ":".
-        const QString label = dialog->GroupLabelText();
-        const QByteArray lobby = vcl::ToAnsi(label.mid(label.indexOf(QLatin1Char(':')) + 2));
-        if (dialog->LockBoxChecked())
-            Reply(c,
-                  Cmd::MakeJoinRoom(dm.OwnName, lobby, room, vcl::ToAnsi(dialog->PassEditText())));
+        const QByteArray lobby = vcl::ToAnsi(dialog->Lobby());
+        if (dialog->Locked())
+            Reply(c, Cmd::MakeJoinRoom(dm.OwnName, lobby, room, vcl::ToAnsi(dialog->Password())));
         else
             Reply(c, Cmd::MakeJoinRoom(dm.OwnName, lobby, room));
-        CloseWindow(dynamic_cast<QWidget *>(dialog));
+        dialog->Close();
     }
 }
 
@@ -406,7 +404,8 @@ void RJoinRNO(TDM &, const TCommand &) {
 void RJoinRoom(TDM &dm, const TCommand &c) {
     const QByteArray &roomName = c.F[0];
     const QByteArray &ownerMark = c.F[1];
-    CloseWindow(dynamic_cast<QWidget *>(FindWindow<INewRoomDialog>(FormNames::NewRForm)));
+    if (auto *dialog = FindWindow<INewRoomDialog>(FormNames::NewRForm))
+        dialog->Close();
 
     // The room already open: the own user joins its list once.
     if (auto *open = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, roomName)) {

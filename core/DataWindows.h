@@ -38,7 +38,6 @@ inline constexpr const char *FirstForm = "FirstForm"; // the logon window
 inline constexpr const char *NewForm = "NewForm";     // the registration window
 inline constexpr const char *ASD = "ASD";             // the administrator console
 inline constexpr const char *InfoForm = "InfoForm";   // the user information window
-inline constexpr const char *NewRForm = "NewRForm";   // the create-room dialog
 } // namespace FormNames
 
 // The window registered under the component name, when it exists and implements the interface.
@@ -142,19 +141,6 @@ public:
     virtual void AddRoomBoxItem(const QString &room) = 0;
     virtual void DeleteRoomBoxItem(const QString &room) = 0;
     virtual void ReplaceRoomBoxItem(const QString &oldName, const QString &newName) = 0;
-};
-
-// The create-room dialog (FormNames::NewRForm), read after the server accepted the new room;
-// the data module closes it.
-class INewRoomDialog {
-public:
-    virtual ~INewRoomDialog() = default;
-    // GroupLabel's text ("Lobby: " and the lobby).
-    virtual QString GroupLabelText() const = 0;
-    // LockBox ("Locked") ticked.
-    virtual bool LockBoxChecked() const = 0;
-    // PassEdit's text as typed.
-    virtual QString PassEditText() const = 0;
 };
 
 // The user information window (created on demand under the name FormNames::InfoForm).
@@ -266,4 +252,51 @@ public:
     virtual QByteArray RoomItemCaption(int item) const = 0;
     virtual void SetRoomItemImage(int item, int imageIndex) = 0;
     virtual void RepaintRooms() = 0;
+};
+
+// ---- Dialogs: the create-room dialog, the system-message window, the font dialog ----
+
+namespace FormNames {
+inline constexpr const char *NewRForm = "NewRForm";   // the create-room dialog
+inline constexpr const char *SFontForm = "SFontForm"; // the chat font dialog
+inline constexpr const char *AboutForm = "AboutForm"; // the about box
+inline constexpr const char *SMsgForm = "SMsgForm";   // a system-message window (one per message)
+} // namespace FormNames
+
+// The create-room dialog (FormNames::NewRForm), as the dispatcher reads it on RNewRoom "OK".
+class INewRoomDialog {
+public:
+    virtual ~INewRoomDialog() = default;
+    // The lobby the dialog names in GroupLabel (the text after "Lobby: ").
+    virtual QString Lobby() const = 0;
+    // LockBox ("Locked") checked.
+    virtual bool Locked() const = 0;
+    // PassEdit's text as typed.
+    virtual QString Password() const = 0;
+    // Closes (and so frees) the dialog.
+    virtual void Close() = 0;
+};
+
+// A system-message window: the dispatcher makes one per RAdmMsg (TDM::CreateSystemMessageWindow),
+// gives it the message and shows it. The text is shown as plain text, never as rich text.
+class ISystemMessageWindow {
+public:
+    virtual ~ISystemMessageWindow() = default;
+    virtual void SetMessageText(const QString &text) = 0;
+};
+
+// A window with a chat composer (SendMemo): the main window, each room window and each
+// private-message window. The font dialog's "Apply" gives every one of them the chat font name.
+class IChatFontWindow {
+public:
+    virtual ~IChatFontWindow() = default;
+    virtual void SetComposerFontName(const QString &fontName) = 0;
+};
+
+// The main window (FormNames::MainForm) as the create-room dialog reads it, implemented beside
+// IMainWindow: the text of its lobby box GroupBox, the lobby the new room goes into.
+class ILobbyBoxWindow {
+public:
+    virtual ~ILobbyBoxWindow() = default;
+    virtual QString GroupBoxText() const = 0;
 };

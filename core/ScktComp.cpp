@@ -1,31 +1,16 @@
 #include "core/ScktComp.h"
 
+#include "core/Guard.h"
 #include "platform/winsock/HostLookup.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
-#include <QtDebug>
-
-#include <exception>
 
 using namespace winsock;
 
 namespace {
 
-TSocketExceptionReport &exceptionReport() {
-    static TSocketExceptionReport report;
-    return report;
-}
-
-void reportException(const QString &message) {
-    if (const TSocketExceptionReport &r = exceptionReport())
-        r(message);
-    else
-        qWarning("socket event handler raised: %s", qPrintable(message));
-}
-
-TErrorEvent errorEventOf(int kind) {
+TErrorEvent ErrorEventOf(int kind) {
     switch (kind) {
     case FD_READ:
         return eeReceive;
@@ -46,155 +31,157 @@ constexpr int kClientMask = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE; // 51
 
 } // namespace
 
-void SetSocketExceptionReport(TSocketExceptionReport report) {
-    exceptionReport() = std::move(report);
-}
-
 int CheckSocketResult(int result) {
     if (result != SOCKET_ERROR)
-        return SocketCallSucceeded;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? SocketWouldBlock : SocketCallFailed;
+        return kSocketCallSucceeded;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? kSocketWouldBlock : SocketCallFailed;
 }
 
 // ---------------------------------------------------------------------------------------------
 // TCustomWinSocket
 
+TCustomWinSocket::TDispatchScope::TDispatchScope(TCustomWinSocket *Socket) : FSocket(Socket) {
+    if (Socket)
+        ++Socket->FDispatchDepth;
+}
+
+TCustomWinSocket::TDispatchScope::~TDispatchScope() {
+    if (FSocket && --FSocket->FDispatchDepth == 0)
+        FSocket->DispatchFinished();
+}
+
 TCustomWinSocket::TCustomWinSocket(TSocket ASocket, QObject *parent)
-    : QObject(parent), m_lock(std::make_shared<std::recursive_mutex>()), m_socket(ASocket),
-      m_connected(ASocket != INVALID_SOCKET) {
+    : QObject(parent), FSocket(ASocket), FConnected(ASocket != INVALID_SOCKET) {
     if (ASocket != INVALID_SOCKET)
-        ++m_serial;
+        ++FSerial;
 }
 
 TCustomWinSocket::~TCustomWinSocket() {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
+    std::lock_guard<std::recursive_mutex> guard(FLock);
     // Nothing is reported while the object goes.
     OnSocketEvent = nullptr;
     OnErrorEvent = nullptr;
-    if (m_lookup) {
-        HostLookup::cancel(m_lookup);
-        m_lookup = 0;
+    if (FLookup) {
+        HostLookup::Cancel(FLookup);
+        FLookup = 0;
     }
-    if (m_sink)
-        m_sink->select(INVALID_SOCKET, 0);
-    if (m_socket != INVALID_SOCKET) {
-        closesocket(m_socket);
-        m_socket = INVALID_SOCKET;
+    if (FSink)
+        FSink->Select(INVALID_SOCKET, 0);
+    if (FSocket != INVALID_SOCKET) {
+        closesocket(FSocket);
+        FSocket = INVALID_SOCKET;
     }
-    m_connected = false;
+    FConnected = false;
 }
 
 AsyncSelect *TCustomWinSocket::Sink() {
-    if (!m_sink) {
-        m_sink = new AsyncSelect(this);
-        m_sink->setHandler(
-            [this](TSocket s, int kind, int error) { SocketMessage(s, kind, error); });
+    if (!FSink) {
+        FSink = new AsyncSelect(this);
+        FSink->SetHandler(
+            [this](TSocket socket, int kind, int error) { SocketMessage(socket, kind, error); });
     }
-    return m_sink;
+    return FSink;
 }
 
 TSocket TCustomWinSocket::SocketHandle() const {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return m_socket;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FSocket;
 }
 
 bool TCustomWinSocket::Connected() const {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return m_connected;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FConnected;
+}
+
+bool TCustomWinSocket::LookupPending() const {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FLookup != 0;
 }
 
 int TCustomWinSocket::SendQueueLength() const {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return int(m_sendQueue.size() - m_sendOffset);
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return int(FSendQueue.size() - FSendOffset);
 }
 
 void TCustomWinSocket::SetSocketHandle(TSocket Socket) {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    m_socket = Socket;
-    ++m_serial;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FSocket = Socket;
+    ++FSerial;
     ResetSendQueue();
 }
 
 void TCustomWinSocket::SetConnected(bool Value) {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    m_connected = Value;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FConnected = Value;
 }
 
 void TCustomWinSocket::SetPeer(quint32 Address, quint16 Port) {
-    m_peerAddress = Address;
-    m_peerPort = Port;
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    FPeerAddress = Address;
+    FPeerPort = Port;
 }
 
 void TCustomWinSocket::ResetSendQueue() {
-    m_sendQueue.clear();
-    m_sendOffset = 0;
-    m_sendFailed = false;
+    FSendQueue.clear();
+    FSendOffset = 0;
+    FFailed = false;
 }
 
 QByteArray TCustomWinSocket::RemoteAddress() const {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return inet_ntoa(m_peerAddress);
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return inet_ntoa(FPeerAddress);
 }
 
 int TCustomWinSocket::RemotePort() const {
-    std::lock_guard<std::recursive_mutex> guard(*m_lock);
-    return m_peerPort;
-}
-
-void TCustomWinSocket::Guarded(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const std::exception &e) {
-        reportException(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        reportException(QStringLiteral("unknown exception"));
-    }
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return FPeerPort;
 }
 
 void TCustomWinSocket::Event(TSocketEvent SocketEvent) {
     // A copy: the handler may destroy this object.
     const TSocketEventEvent callback = OnSocketEvent;
-    if (callback)
-        callback(this, SocketEvent);
+    if (!callback)
+        return;
+    TDispatchScope scope(this);
+    callback(this, SocketEvent);
 }
 
 void TCustomWinSocket::Error(TErrorEvent ErrorEvent, int &ErrorCode) {
     const TSocketErrorCallback callback = OnErrorEvent;
-    if (callback)
-        callback(this, ErrorEvent, ErrorCode);
+    if (!callback)
+        return;
+    TDispatchScope scope(this);
+    callback(this, ErrorEvent, ErrorCode);
 }
 
-void TCustomWinSocket::AsyncInitSocket(int Mask) { Sink()->select(m_socket, Mask); }
+void TCustomWinSocket::AsyncInitSocket(int Mask) { Sink()->Select(SocketHandle(), Mask); }
 
 void TCustomWinSocket::ConnectTo(quint32 Address, quint16 Port) {
-    CheckSocketResult(Sink()->connect(Endpoint{Address, Port}));
+    CheckSocketResult(Sink()->Connect(Endpoint{Address, Port}));
 }
 
 void TCustomWinSocket::AsyncLookup(const QByteArray &Name) {
-    if (m_lookup)
-        HostLookup::cancel(m_lookup);
-    m_lookup = HostLookup::start(Name, this, [this](int error, const QList<quint32> &addresses) {
-        m_lookup = 0;
-        QPointer<TCustomWinSocket> self(this);
-        ++m_depth;
-        Guarded([&] { LookupDone(error, addresses); });
-        if (!self)
-            return;
-        if (--m_depth == 0)
-            DispatchFinished();
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (FLookup)
+        HostLookup::Cancel(FLookup);
+    FLookup = HostLookup::Start(Name, this, [this](int error, const QList<quint32> &addresses) {
+        {
+            std::lock_guard<std::recursive_mutex> done(FLock);
+            FLookup = 0;
+        }
+        TDispatchScope scope(this);
+        GuardHandler("socket lookup", [&] { LookupDone(error, addresses); });
     });
 }
 
 void TCustomWinSocket::LookupDone(int, const QList<quint32> &) {}
 
 void TCustomWinSocket::SocketMessage(TSocket Socket, int Kind, int ErrorCode) {
-    QPointer<TCustomWinSocket> self(this);
-    ++m_depth;
-    Guarded([&] {
+    TDispatchScope scope(this);
+    GuardHandler("socket notification", [&] {
         if (ErrorCode != 0) {
             int code = ErrorCode;
-            Error(errorEventOf(Kind), code);
+            Error(ErrorEventOf(Kind), code);
             return;
         }
         switch (Kind) {
@@ -217,10 +204,6 @@ void TCustomWinSocket::SocketMessage(TSocket Socket, int Kind, int ErrorCode) {
             break;
         }
     });
-    if (!self)
-        return;
-    if (--m_depth == 0)
-        DispatchFinished();
 }
 
 void TCustomWinSocket::Accept(TSocket) {}
@@ -228,86 +211,97 @@ void TCustomWinSocket::Accept(TSocket) {}
 void TCustomWinSocket::Connect(TSocket) {}
 
 void TCustomWinSocket::Read(TSocket Socket) {
-    if (Socket != INVALID_SOCKET && Socket == m_socket)
+    if (Socket != INVALID_SOCKET && Socket == SocketHandle())
         Event(seRead);
 }
 
 void TCustomWinSocket::Write(TSocket Socket) {
-    if (Socket == INVALID_SOCKET || Socket != m_socket)
+    if (Socket == INVALID_SOCKET || Socket != SocketHandle())
         return;
     FlushSendQueue();
 }
 
 void TCustomWinSocket::FlushSendQueue() {
-    auto lock = m_lock;
+    TFailure failure;
+    bool failed = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(*lock);
-        while (m_sendOffset < m_sendQueue.size()) {
-            const int chunk = int(qMin<qsizetype>(m_sendQueue.size() - m_sendOffset, 1 << 20));
-            const int n = Sink()->send(m_sendQueue.constData() + m_sendOffset, chunk);
-            if (n == SOCKET_ERROR) {
-                const int err = WSAGetLastError();
-                if (err == WSAEWOULDBLOCK)
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (FFailed)
+            return; // its report closes the socket
+        while (FSendOffset < FSendQueue.size()) {
+            const int chunk = int(qMin<qsizetype>(FSendQueue.size() - FSendOffset, 1 << 20));
+            const int sent = Sink()->Send(FSendQueue.constData() + FSendOffset, chunk);
+            if (sent == SOCKET_ERROR) {
+                const int error = WSAGetLastError();
+                if (error == WSAEWOULDBLOCK)
                     return; // the sink reports the next chance to write
-                HardFailure(eeSend, err);
-                return;
+                failure = NoteFailure(eeSend, error);
+                failed = true;
+                break;
             }
-            m_sendOffset += n;
-            if (n < chunk)
+            FSendOffset += sent;
+            if (sent < chunk)
                 return;
         }
-        m_sendQueue.clear();
-        m_sendOffset = 0;
+        if (!failed) {
+            FSendQueue.clear();
+            FSendOffset = 0;
+        }
+    }
+    if (failed) {
+        if (failure.Due)
+            ReportFailure(failure);
+        return;
     }
     // Everything queued is on its way: the socket can take data again.
     Event(seWrite);
 }
 
-void TCustomWinSocket::HardFailure(TErrorEvent ErrorEvent, int Code) {
+TCustomWinSocket::TFailure TCustomWinSocket::NoteFailure(TErrorEvent ErrorEvent, int Code) {
+    // Under the lock. Until the report has closed the socket every send and receive is refused,
+    // so a failure is reported once whichever thread meets it first.
+    FFailed = true;
+    FSendQueue.clear();
+    FSendOffset = 0;
+    TFailure failure;
+    failure.ErrorEvent = ErrorEvent;
+    failure.Code = Code;
+    failure.Socket = FSocket;
     if (QThread::currentThread() == thread()) {
-        const TSocket socket = m_socket;
-        QPointer<TCustomWinSocket> self(this);
-        int code = Code;
-        try {
-            Error(ErrorEvent, code);
-        } catch (...) {
-            if (self)
-                Disconnect(socket);
-            throw;
-        }
-        if (self)
-            Disconnect(socket);
-        return;
+        failure.Due = true;
+        return failure;
     }
-    // On another thread (the voice link's): report it on the GUI thread, where the notifiers
-    // live; until then further sends on this socket are refused.
-    m_sendFailed = true;
-    m_sendQueue.clear();
-    m_sendOffset = 0;
-    const TSocket socket = m_socket;
-    const quint64 serial = m_serial;
+    // On another thread (the voice link's): reported on the GUI thread, where the notifiers
+    // live.
+    const quint64 serial = FSerial;
     QMetaObject::invokeMethod(
         this,
-        [this, socket, serial, ErrorEvent, Code] {
+        [this, failure, serial] {
             {
-                std::lock_guard<std::recursive_mutex> guard(*m_lock);
-                if (socket != m_socket || serial != m_serial || !m_sendFailed)
+                std::lock_guard<std::recursive_mutex> guard(FLock);
+                if (failure.Socket != FSocket || serial != FSerial || !FFailed)
                     return;
             }
-            QPointer<TCustomWinSocket> self(this);
-            ++m_depth;
-            Guarded([&] {
-                int code = Code;
-                Error(ErrorEvent, code);
-                if (self)
-                    Disconnect(socket);
-            });
-            if (!self)
-                return;
-            if (--m_depth == 0)
-                DispatchFinished();
+            TDispatchScope scope(this);
+            GuardHandler("socket failure report", [&] { ReportFailure(failure); });
         },
         Qt::QueuedConnection);
+    return TFailure();
+}
+
+void TCustomWinSocket::ReportFailure(const TFailure &Failure) {
+    // Without the lock, on the GUI thread: OnError, then the close (also when OnError raised).
+    QPointer<TCustomWinSocket> self(this);
+    int code = Failure.Code;
+    try {
+        Error(Failure.ErrorEvent, code);
+    } catch (...) {
+        if (self)
+            Disconnect(Failure.Socket);
+        throw;
+    }
+    if (self)
+        Disconnect(Failure.Socket);
 }
 
 int TCustomWinSocket::SendText(const QByteArray &Text) {
@@ -315,124 +309,142 @@ int TCustomWinSocket::SendText(const QByteArray &Text) {
 }
 
 int TCustomWinSocket::SendBuf(const void *Buf, int Count) {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    if (!m_connected || m_socket == INVALID_SOCKET || Count <= 0 || !Buf)
-        return 0;
-    if (m_sendFailed)
-        return -1;
-    const char *data = static_cast<const char *>(Buf);
-    if (m_sendOffset < m_sendQueue.size()) {
-        // Earlier bytes still wait: these go after them, in order.
-        m_sendQueue.append(data, Count);
-        return Count;
+    TFailure failure;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (!FConnected || FSocket == INVALID_SOCKET || Count <= 0 || !Buf)
+            return 0;
+        if (FFailed)
+            return -1;
+        const char *data = static_cast<const char *>(Buf);
+        if (FSendOffset < FSendQueue.size()) {
+            // Earlier bytes still wait: these go after them, in order.
+            FSendQueue.append(data, Count);
+            return Count;
+        }
+        FSendQueue.clear();
+        FSendOffset = 0;
+        const int sent = Sink()->Send(data, Count);
+        if (sent == Count)
+            return Count;
+        if (sent >= 0) {
+            FSendQueue.append(data + sent, Count - sent);
+            return Count;
+        }
+        const int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) {
+            FSendQueue.append(data, Count);
+            return Count;
+        }
+        failure = NoteFailure(eeSend, error);
     }
-    m_sendQueue.clear();
-    m_sendOffset = 0;
-    const int n = Sink()->send(data, Count);
-    if (n == Count)
-        return Count;
-    if (n >= 0) {
-        m_sendQueue.append(data + n, Count - n);
-        return Count;
-    }
-    const int err = WSAGetLastError();
-    if (err == WSAEWOULDBLOCK) {
-        m_sendQueue.append(data, Count);
-        return Count;
-    }
-    HardFailure(eeSend, err);
+    if (failure.Due)
+        ReportFailure(failure);
     return -1;
 }
 
 int TCustomWinSocket::ReceiveLength() {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    if (!m_connected || m_socket == INVALID_SOCKET)
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (!FConnected || FSocket == INVALID_SOCKET)
         return 0;
     int count = 0;
-    if (bytesAvailable(m_socket, &count) == SOCKET_ERROR)
+    if (bytesAvailable(FSocket, &count) == SOCKET_ERROR)
         return 0;
     return count;
 }
 
 int TCustomWinSocket::ReceiveBuf(void *Buf, int Count) {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    if (Count == -1)
-        return ReceiveLength();
-    if (!m_connected || m_socket == INVALID_SOCKET || Count < 0 || (!Buf && Count > 0))
-        return 0;
-    const int n = Sink()->recv(static_cast<char *>(Buf), Count);
-    if (n == SOCKET_ERROR) {
-        const int err = WSAGetLastError();
-        if (err != WSAEWOULDBLOCK)
-            HardFailure(eeReceive, err);
+    TFailure failure;
+    int received = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (Count == -1)
+            return ReceiveLength();
+        if (!FConnected || FSocket == INVALID_SOCKET || Count < 0 || (!Buf && Count > 0))
+            return 0;
+        if (FFailed)
+            return -1;
+        received = Sink()->Recv(static_cast<char *>(Buf), Count);
+        if (received == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            if (error != WSAEWOULDBLOCK)
+                failure = NoteFailure(eeReceive, error);
+        }
     }
-    return n;
+    if (failure.Due)
+        ReportFailure(failure);
+    return received;
 }
 
 QByteArray TCustomWinSocket::ReceiveText() {
     const int length = ReceiveLength();
     QByteArray text(length, '\0');
-    const int n = ReceiveBuf(text.data(), length);
-    if (n <= 0)
+    const int received = ReceiveBuf(text.data(), length);
+    if (received <= 0)
         return QByteArray();
-    text.truncate(n);
+    text.truncate(received);
     return text;
 }
 
 void TCustomWinSocket::Close() { Disconnect(SocketHandle()); }
 
 void TCustomWinSocket::Disconnect(TSocket Socket) {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    if (m_lookup) {
-        HostLookup::cancel(m_lookup);
-        m_lookup = 0;
-    }
-    // A handler of the disconnect that disconnects again only ends up here once.
-    if (Socket == INVALID_SOCKET || Socket != m_socket || m_disconnecting)
-        return;
-    QPointer<TCustomWinSocket> self(this);
-    m_disconnecting = true;
-    try {
-        Event(seDisconnect);
-    } catch (...) {
-        // The socket still closes when the handler fails; the failure goes on to its report.
-        if (self) {
-            m_disconnecting = false;
-            CloseHandle(Socket);
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (FLookup) {
+            HostLookup::Cancel(FLookup);
+            FLookup = 0;
         }
-        throw;
+        // A handler of the disconnect that disconnects again only ends up here once.
+        if (Socket == INVALID_SOCKET || Socket != FSocket || FDisconnecting)
+            return;
+        FDisconnecting = true;
     }
-    if (!self)
-        return;
-    m_disconnecting = false;
-    CloseHandle(Socket);
+    TDispatchScope scope(this);
+    // The socket closes also when the handler raises; the exception goes on to the caller.
+    auto close = qScopeGuard([&] {
+        if (!scope.Alive())
+            return;
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        FDisconnecting = false;
+        CloseHandle(Socket);
+    });
+    // OnDisconnect runs while the socket is still open, without the lock.
+    Event(seDisconnect);
 }
 
 void TCustomWinSocket::CloseHandle(TSocket Socket) {
-    if (Socket != m_socket)
+    if (Socket != FSocket)
         return;
     // The notifiers go before the descriptor, so none ever watches a closed or reused number.
-    if (m_sink)
-        m_sink->select(INVALID_SOCKET, 0);
-    if (CheckSocketResult(closesocket(m_socket)) == SocketCallFailed)
+    if (FSink)
+        FSink->Select(INVALID_SOCKET, 0);
+    if (CheckSocketResult(closesocket(FSocket)) == SocketCallFailed)
         return;
-    m_socket = INVALID_SOCKET;
+    FSocket = INVALID_SOCKET;
     SetPeer(0, 0);
-    m_connected = false;
+    FConnected = false;
+    ResetSendQueue();
+}
+
+void TCustomWinSocket::CloseQuietly() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (FSink)
+        FSink->Select(INVALID_SOCKET, 0);
+    if (FSocket != INVALID_SOCKET)
+        closesocket(FSocket);
+    FSocket = INVALID_SOCKET;
+    SetPeer(0, 0);
+    FConnected = false;
     ResetSendQueue();
 }
 
 QByteArray TCustomWinSocket::GetLocalAddress() {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    if (m_socket == INVALID_SOCKET)
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (FSocket == INVALID_SOCKET)
         return QByteArray();
     Endpoint local;
-    if (getsockname(m_socket, &local) == SOCKET_ERROR)
+    if (getsockname(FSocket, &local) == SOCKET_ERROR)
         return QByteArray();
     return inet_ntoa(local.address);
 }
@@ -445,15 +457,13 @@ TClientWinSocket::TClientWinSocket(TSocket ASocket, QObject *parent)
 
 void TClientWinSocket::Open(const QString &Host, const QString &Address, int Port) {
     {
-        std::lock_guard<std::recursive_mutex> guard(*m_lock);
+        std::lock_guard<std::recursive_mutex> guard(FLock);
         if (SocketHandle() != INVALID_SOCKET && !Connected()) {
             // An earlier attempt is still resolving or connecting: it is given up quietly, so
             // its socket neither leaks nor connects behind the new one's back.
             if (LookupPending())
                 Disconnect(INVALID_SOCKET); // cancels the lookup only
-            Sink()->select(INVALID_SOCKET, 0);
-            closesocket(SocketHandle());
-            SetSocketHandle(INVALID_SOCKET);
+            CloseQuietly();
         }
         SetSocketHandle(winsock::socket());
     }
@@ -462,25 +472,25 @@ void TClientWinSocket::Open(const QString &Host, const QString &Address, int Por
     if (!self)
         return;
     if (!Host.isEmpty()) {
-        m_lookupPort = Port;
+        FLookupPort = Port;
         AsyncLookup(Host.toUtf8());
         return;
     }
     if (Address.isEmpty())
         return;
-    m_lookupPort = Port;
+    FLookupPort = Port;
     StartConnect(inet_addr(Address.toLatin1()));
 }
 
 void TClientWinSocket::StartConnect(quint32 Address) {
-    SetPeer(Address, quint16(m_lookupPort));
+    SetPeer(Address, quint16(FLookupPort));
     AsyncInitSocket(kClientMask);
     QPointer<TClientWinSocket> self(this);
     Event(seConnecting);
     if (!self)
         return;
     // The result is not looked at: a failure at once still arrives as a connect notification.
-    ConnectTo(Address, quint16(m_lookupPort));
+    ConnectTo(Address, quint16(FLookupPort));
 }
 
 void TClientWinSocket::LookupDone(int Error, const QList<quint32> &Addresses) {
@@ -504,24 +514,24 @@ void TClientWinSocket::Connect(TSocket) {
 TAbstractSocket::TAbstractSocket(QObject *parent) : QObject(parent) {}
 
 void TAbstractSocket::SetActive(bool Value) {
-    if (Value == m_active)
+    if (Value == FActive)
         return;
     DoActivate(Value);
 }
 
 void TAbstractSocket::SetAddress(const QString &Value) {
-    if (QString::compare(Value, m_address, Qt::CaseInsensitive) != 0)
-        m_address = Value;
+    if (QString::compare(Value, FAddress, Qt::CaseInsensitive) != 0)
+        FAddress = Value;
 }
 
 void TAbstractSocket::SetHost(const QString &Value) {
-    if (QString::compare(Value, m_host, Qt::CaseInsensitive) != 0)
-        m_host = Value;
+    if (QString::compare(Value, FHost, Qt::CaseInsensitive) != 0)
+        FHost = Value;
 }
 
 void TAbstractSocket::SetPort(int Value) {
-    if (Value != m_port)
-        m_port = Value;
+    if (Value != FPort)
+        FPort = Value;
 }
 
 TCustomSocket::TCustomSocket(QObject *parent) : TAbstractSocket(parent) {}
@@ -536,15 +546,15 @@ void TCustomSocket::Event(TCustomWinSocket *Socket, TSocketEvent SocketEvent) {
         handler = OnConnecting;
         break;
     case seConnect:
-        m_active = true;
+        FActive = true;
         handler = OnConnect;
         break;
     case seDisconnect:
-        m_active = false;
+        FActive = false;
         handler = OnDisconnect;
         break;
     case seListen:
-        m_active = true;
+        FActive = true;
         handler = OnListen;
         break;
     case seAccept:
@@ -568,21 +578,23 @@ void TCustomSocket::Error(TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int 
 }
 
 TClientSocket::TClientSocket(QObject *parent) : TCustomSocket(parent) {
-    m_socket = new TClientWinSocket(INVALID_SOCKET, this);
-    m_socket->OnSocketEvent = [this](TCustomWinSocket *s, TSocketEvent e) { Event(s, e); };
-    m_socket->OnErrorEvent = [this](TCustomWinSocket *s, TErrorEvent e, int &code) {
-        Error(s, e, code);
+    FSocket = new TClientWinSocket(INVALID_SOCKET, this);
+    FSocket->OnSocketEvent = [this](TCustomWinSocket *socket, TSocketEvent event) {
+        Event(socket, event);
+    };
+    FSocket->OnErrorEvent = [this](TCustomWinSocket *socket, TErrorEvent event, int &code) {
+        Error(socket, event, code);
     };
 }
 
-TClientSocket::~TClientSocket() { delete m_socket; }
+TClientSocket::~TClientSocket() { delete FSocket; }
 
 void TClientSocket::DoActivate(bool Value) {
     if (Value) {
-        if (!m_socket->Connected())
-            m_socket->Open(m_host, m_address, m_port);
-    } else if (m_socket->Connected()) {
-        m_socket->Disconnect(m_socket->SocketHandle());
+        if (!FSocket->Connected())
+            FSocket->Open(FHost, FAddress, FPort);
+    } else if (FSocket->Connected()) {
+        FSocket->Disconnect(FSocket->SocketHandle());
     }
 }
 
@@ -598,84 +610,91 @@ TServerWinSocket::~TServerWinSocket() {
     Disconnect(SocketHandle());
 }
 
-void TServerWinSocket::Listen(int Port) {
+void TServerWinSocket::Listen(int Port, const QString &BindAddress) {
     SetSocketHandle(winsock::socket());
     QPointer<TServerWinSocket> self(this);
     Event(seLookup);
     if (!self)
         return;
-    const TSocket s = SocketHandle();
-    SetPeer(0, quint16(Port));
-    CheckSocketResult(winsock::bind(s, Endpoint{0, quint16(Port)}));
-    AsyncInitSocket(FD_ACCEPT);
-    Event(seListen);
-    if (!self)
+    const TSocket socket = SocketHandle();
+    const quint32 address = BindAddress.isEmpty() ? 0 : inet_addr(BindAddress.toLatin1());
+    SetPeer(address, quint16(Port));
+    // Listening before OnListen: a failure is known before Active is set, and a socket that is
+    // not listening never reports itself listening on some port the system picked.
+    int code = 0;
+    if (address == 0xFFFFFFFFu)
+        code = WSAEADDRNOTAVAIL; // a text that does not parse: no address to listen on
+    else if (winsock::bind(socket, Endpoint{address, quint16(Port)}) == SOCKET_ERROR ||
+             winsock::listen(socket, 5) == SOCKET_ERROR)
+        code = WSAGetLastError();
+    if (code != 0) {
+        CloseQuietly();
+        Error(eeGeneral, code);
         return;
-    CheckSocketResult(winsock::listen(s, 5));
-    if (s == SocketHandle())
-        SetConnected(true);
+    }
+    AsyncInitSocket(FD_ACCEPT);
+    SetConnected(true);
+    Event(seListen);
 }
 
 int TServerWinSocket::ActiveConnections() const {
-    std::lock_guard<std::recursive_mutex> guard(m_listLock);
-    return int(m_connections.size());
+    std::lock_guard<std::recursive_mutex> guard(FListLock);
+    return int(FConnections.size());
 }
 
 TServerClientWinSocket *TServerWinSocket::Connections(int Index) const {
-    std::lock_guard<std::recursive_mutex> guard(m_listLock);
-    return Index >= 0 && Index < m_connections.size() ? m_connections.at(Index) : nullptr;
+    std::lock_guard<std::recursive_mutex> guard(FListLock);
+    return Index >= 0 && Index < FConnections.size() ? FConnections.at(Index) : nullptr;
 }
 
 void TServerWinSocket::AddClient(TServerClientWinSocket *Client) {
-    std::lock_guard<std::recursive_mutex> guard(m_listLock);
-    if (!m_connections.contains(Client))
-        m_connections.append(Client);
+    std::lock_guard<std::recursive_mutex> guard(FListLock);
+    if (!FConnections.contains(Client))
+        FConnections.append(Client);
 }
 
 void TServerWinSocket::RemoveClient(TServerClientWinSocket *Client) {
-    std::lock_guard<std::recursive_mutex> guard(m_listLock);
-    m_connections.removeAll(Client);
+    std::lock_guard<std::recursive_mutex> guard(FListLock);
+    FConnections.removeAll(Client);
 }
 
 void TServerWinSocket::Accept(TSocket Socket) {
     if (Socket == INVALID_SOCKET || Socket != SocketHandle())
         return;
     Endpoint peer;
-    const TSocket s = Sink()->accept(&peer);
-    if (s == INVALID_SOCKET)
+    const TSocket accepted = Sink()->Accept(&peer);
+    if (accepted == INVALID_SOCKET)
         return;
-    auto *client = new TServerClientWinSocket(s, this);
+    auto *client = new TServerClientWinSocket(accepted, this);
     client->SetPeer(peer.address, peer.port);
-    QPointer<TServerClientWinSocket> guard(client);
-    QPointer<TServerWinSocket> self(this);
     // The connection's reports below belong to this notification: a handler that closes it and
     // runs a nested loop must still find it there, so it is freed only once they are done.
-    ++client->m_depth;
-    auto done = qScopeGuard([&] {
-        if (guard && --guard->m_depth == 0)
-            guard->DispatchFinished();
-    });
+    TDispatchScope clientScope(client);
+    QPointer<TServerWinSocket> self(this);
     client->AsyncInitSocket(kClientMask);
     client->Event(seConnect);
-    if (!self || !guard)
+    if (!self || !clientScope.Alive())
         return;
     const TSocketEventEvent callback = OnSocketEvent;
-    if (callback)
-        callback(client, seAccept);
+    if (!callback)
+        return;
+    TDispatchScope scope(this);
+    callback(client, seAccept);
 }
 
 void TServerWinSocket::Disconnect(TSocket Socket) {
-    auto lock = m_lock;
-    std::lock_guard<std::recursive_mutex> guard(*lock);
-    for (;;) {
-        TServerClientWinSocket *last = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> list(m_listLock);
-            if (m_connections.isEmpty())
-                break;
-            last = m_connections.last();
+    {
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        for (;;) {
+            TServerClientWinSocket *last = nullptr;
+            {
+                std::lock_guard<std::recursive_mutex> list(FListLock);
+                if (FConnections.isEmpty())
+                    break;
+                last = FConnections.last();
+            }
+            delete last; // leaves the list, closes without a report
         }
-        delete last; // leaves the list, closes without a report
     }
     TCustomWinSocket::Disconnect(Socket);
 }
@@ -686,10 +705,13 @@ void TServerWinSocket::ClientEvent(TCustomWinSocket *Socket, TSocketEvent Socket
         ClientConnect(Socket);
         break;
     case seDisconnect: {
-        QPointer<TCustomWinSocket> guard(Socket);
+        // Freed later also when the handler raises, or it would stay until the server closes.
+        QPointer<TCustomWinSocket> connection(Socket);
+        auto freeLater = qScopeGuard([&] {
+            if (connection)
+                static_cast<TServerClientWinSocket *>(connection.data())->DeferFree();
+        });
         ClientDisconnect(Socket);
-        if (guard)
-            static_cast<TServerClientWinSocket *>(Socket)->DeferFree();
         break;
     }
     case seRead:
@@ -735,21 +757,22 @@ void TServerWinSocket::ClientErrorEvent(TCustomWinSocket *Socket, TErrorEvent Er
 }
 
 TServerClientWinSocket::TServerClientWinSocket(TSocket Socket, TServerWinSocket *ServerWinSocket)
-    : TCustomWinSocket(Socket, ServerWinSocket), m_server(ServerWinSocket) {
-    m_server->AddClient(this);
-    OnSocketEvent = [server = m_server](TCustomWinSocket *s, TSocketEvent e) {
-        server->ClientEvent(s, e);
+    : TCustomWinSocket(Socket, ServerWinSocket), FServerWinSocket(ServerWinSocket) {
+    FServerWinSocket->AddClient(this);
+    OnSocketEvent = [server = FServerWinSocket](TCustomWinSocket *socket, TSocketEvent event) {
+        server->ClientEvent(socket, event);
     };
-    OnErrorEvent = [server = m_server](TCustomWinSocket *s, TErrorEvent e, int &code) {
-        server->ClientErrorEvent(s, e, code);
+    OnErrorEvent = [server = FServerWinSocket](TCustomWinSocket *socket, TErrorEvent event,
+                                               int &code) {
+        server->ClientErrorEvent(socket, event, code);
     };
 }
 
 TServerClientWinSocket::~TServerClientWinSocket() {
     OnSocketEvent = nullptr;
     OnErrorEvent = nullptr;
-    if (m_server)
-        m_server->RemoveClient(this);
+    if (FServerWinSocket)
+        FServerWinSocket->RemoveClient(this);
 }
 
 void TServerClientWinSocket::DeferFree() {
@@ -758,43 +781,45 @@ void TServerClientWinSocket::DeferFree() {
 }
 
 void TServerClientWinSocket::DeferFreeMessage() {
-    // Still inside one of its own notifications (a handler running a nested loop): free it once
-    // that notification has been handled.
+    // Still inside one of its own handlers (one running a nested loop): freed once that handler
+    // has returned.
     if (DispatchDepth() > 0) {
-        m_freePending = true;
+        FFreePending = true;
         return;
     }
     delete this;
 }
 
 void TServerClientWinSocket::DispatchFinished() {
-    if (m_freePending) {
-        m_freePending = false;
+    if (FFreePending) {
+        FFreePending = false;
         DeferFree();
     }
 }
 
 TCustomServerSocket::TCustomServerSocket(QObject *parent) : TCustomSocket(parent) {
-    m_serverSocket = new TServerWinSocket(INVALID_SOCKET, this);
-    m_serverSocket->OnSocketEvent = [this](TCustomWinSocket *s, TSocketEvent e) { Event(s, e); };
-    m_serverSocket->OnErrorEvent = [this](TCustomWinSocket *s, TErrorEvent e, int &code) {
-        Error(s, e, code);
+    FServerSocket = new TServerWinSocket(INVALID_SOCKET, this);
+    FServerSocket->OnSocketEvent = [this](TCustomWinSocket *socket, TSocketEvent event) {
+        Event(socket, event);
+    };
+    FServerSocket->OnErrorEvent = [this](TCustomWinSocket *socket, TErrorEvent event, int &code) {
+        Error(socket, event, code);
     };
 }
 
-TCustomServerSocket::~TCustomServerSocket() { delete m_serverSocket; }
+TCustomServerSocket::~TCustomServerSocket() { delete FServerSocket; }
 
 void TCustomServerSocket::DoActivate(bool Value) {
-    if (Value == m_serverSocket->Connected())
+    if (Value == FServerSocket->Connected())
         return;
     if (Value)
-        m_serverSocket->Listen(m_port);
+        FServerSocket->Listen(FPort, FBindAddress);
     else
-        m_serverSocket->Disconnect(m_serverSocket->SocketHandle());
+        FServerSocket->Disconnect(FServerSocket->SocketHandle());
 }
 
 TServerSocket::TServerSocket(QObject *parent)
-    : TCustomServerSocket(parent), OnClientConnect(m_serverSocket->OnClientConnect),
-      OnClientDisconnect(m_serverSocket->OnClientDisconnect),
-      OnClientRead(m_serverSocket->OnClientRead), OnClientWrite(m_serverSocket->OnClientWrite),
-      OnClientError(m_serverSocket->OnClientError) {}
+    : TCustomServerSocket(parent), OnClientConnect(FServerSocket->OnClientConnect),
+      OnClientDisconnect(FServerSocket->OnClientDisconnect),
+      OnClientRead(FServerSocket->OnClientRead), OnClientWrite(FServerSocket->OnClientWrite),
+      OnClientError(FServerSocket->OnClientError) {}

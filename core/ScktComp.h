@@ -10,6 +10,15 @@
 // socket object's send queue and sent when the socket can take data again. Sends may come from
 // another thread (the voice link); a hard send failure there is reported (OnError, then
 // OnDisconnect) later on the GUI thread.
+//
+// No handler runs under a socket object's lock: each operation decides under the lock what is to
+// be reported, releases it, then raises the report. A send from another thread therefore never
+// waits for a handler (a message box, a close that joins a media thread).
+//
+// What a handler raises inside a notification ends that notification's handling and is reported
+// once, by GuardHandler; what it raises inside a user's call (writing Active, Close, SendBuf,
+// ReceiveBuf) passes back to that caller, after the socket has been closed where the call closes
+// it.
 #pragma once
 
 #include "platform/winsock/AsyncSelect.h"
@@ -18,15 +27,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <mutex>
 
 // Result codes of a socket call.
-constexpr int SocketCallSucceeded = 0;
-constexpr int SocketWouldBlock = winsock::WSAEWOULDBLOCK; // 10035
+constexpr int kSocketCallSucceeded = 0;
+constexpr int kSocketWouldBlock = winsock::WSAEWOULDBLOCK; // 10035
 constexpr int SocketCallFailed = 555;
 
 // 0 for a call that succeeded (result not SOCKET_ERROR), 10035 for would-block, else 555, taken
@@ -67,11 +76,6 @@ using TSocketEventEvent = std::function<void(TCustomWinSocket *Socket, TSocketEv
 using TSocketErrorCallback =
     std::function<void(TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode)>;
 
-// Where an exception that escapes an event handler is reported (the socket carries on). The
-// default writes a warning; the application may install its own report.
-using TSocketExceptionReport = std::function<void(const QString &message)>;
-void SetSocketExceptionReport(TSocketExceptionReport report);
-
 // The socket object: owns one TCP socket.
 class TCustomWinSocket : public QObject {
     Q_OBJECT
@@ -81,12 +85,14 @@ public:
     ~TCustomWinSocket() override;
 
     // Sends the bytes; returns their count once they are sent or queued, 0 when not connected,
-    // -1 after a hard failure (reported as OnError eeSend, then OnDisconnect).
+    // -1 after a hard failure (reported as OnError eeSend, then OnDisconnect) and for every send
+    // after it until the socket has been closed.
     int SendText(const QByteArray &Text);
     int SendBuf(const void *Buf, int Count);
     // Bytes waiting to be read; 0 when not connected.
     int ReceiveLength();
-    // Bytes read (0 when the peer has closed), or -1; Count -1 returns ReceiveLength.
+    // Bytes read (0 when the peer has closed), or -1; Count -1 returns ReceiveLength. After a
+    // hard failure (reported as OnError eeReceive, then OnDisconnect) -1 without a report.
     int ReceiveBuf(void *Buf, int Count);
     // Exactly the bytes read (any byte value, NUL included); empty when nothing came.
     QByteArray ReceiveText();
@@ -118,6 +124,22 @@ public:
     qint32 ReplyLength = 0;
 
 protected:
+    // Marks the object as busy in a handler while it lives; when the outermost scope of an
+    // object ends, DispatchFinished runs (a connection object whose free request came meanwhile
+    // is freed then). It follows the object: one destroyed inside is left alone.
+    class TDispatchScope {
+    public:
+        explicit TDispatchScope(TCustomWinSocket *Socket);
+        ~TDispatchScope();
+        TDispatchScope(const TDispatchScope &) = delete;
+        TDispatchScope &operator=(const TDispatchScope &) = delete;
+        // False once the object has been destroyed.
+        bool Alive() const { return !FSocket.isNull(); }
+
+    private:
+        QPointer<TCustomWinSocket> FSocket;
+    };
+
     // Notification handlers, each with the socket the notification carries.
     virtual void Accept(winsock::TSocket Socket);
     virtual void Connect(winsock::TSocket Socket);
@@ -132,48 +154,59 @@ protected:
     // Starts a host-name lookup; LookupDone runs later on the GUI thread unless cancelled.
     void AsyncLookup(const QByteArray &Name);
     virtual void LookupDone(int Error, const QList<quint32> &Addresses);
-    bool LookupPending() const { return m_lookup != 0; }
+    bool LookupPending() const;
     void SetSocketHandle(winsock::TSocket Socket);
     void SetConnected(bool Value);
     void SetPeer(quint32 Address, quint16 Port);
-    // Runs a handler, catching and reporting what it throws.
-    void Guarded(const std::function<void()> &call);
     // The connect call through the notification sink (immediate failures arrive later as a
     // connect notification).
     void ConnectTo(quint32 Address, quint16 Port);
     // The notification sink, created on first use.
     winsock::AsyncSelect *Sink();
 
-    // Shared so that a handler that destroys the object cannot pull the mutex from under a
-    // caller that still holds it.
-    std::shared_ptr<std::recursive_mutex> m_lock;
+    // Closes the socket without any report (a listening socket that could not listen).
+    void CloseQuietly();
+
+    // Held by sending, receiving, closing and the local-address query; never while a handler
+    // runs.
+    mutable std::recursive_mutex FLock;
+
+    int DispatchDepth() const { return FDispatchDepth; }
+    virtual void DispatchFinished() {}
 
 private:
     friend class TServerWinSocket;
+    // A hard send or receive failure, found under the lock and reported once it is released.
+    struct TFailure {
+        bool Due = false; // to be reported by the caller, on the GUI thread
+        TErrorEvent ErrorEvent = eeGeneral;
+        int Code = 0;
+        winsock::TSocket Socket = winsock::INVALID_SOCKET;
+    };
+
     void SocketMessage(winsock::TSocket Socket, int Kind, int ErrorCode);
     void FlushSendQueue();
-    void HardFailure(TErrorEvent ErrorEvent, int Code);
+    TFailure NoteFailure(TErrorEvent ErrorEvent, int Code);
+    void ReportFailure(const TFailure &Failure);
     void ResetSendQueue();
     void CloseHandle(winsock::TSocket Socket);
 
-    winsock::TSocket m_socket = winsock::INVALID_SOCKET;
-    bool m_connected = false;
-    quint32 m_peerAddress = 0;
-    quint16 m_peerPort = 0;
-    winsock::AsyncSelect *m_sink = nullptr;
-    quint64 m_lookup = 0;
-    // Bytes not yet taken by the system, from m_sendOffset on.
-    QByteArray m_sendQueue;
-    qsizetype m_sendOffset = 0;
-    bool m_sendFailed = false;
-    bool m_disconnecting = false;
+    winsock::TSocket FSocket = winsock::INVALID_SOCKET;
+    bool FConnected = false;
+    quint32 FPeerAddress = 0;
+    quint16 FPeerPort = 0;
+    winsock::AsyncSelect *FSink = nullptr;
+    quint64 FLookup = 0;
+    // Bytes not yet taken by the system, from FSendOffset on.
+    QByteArray FSendQueue;
+    qsizetype FSendOffset = 0;
+    // A hard failure waits for its report and the close: sends and receives are refused.
+    bool FFailed = false;
+    bool FDisconnecting = false;
     // Counts the sockets this object has held, to tell a late report of an earlier one.
-    quint64 m_serial = 0;
-    int m_depth = 0;
-
-protected:
-    int DispatchDepth() const { return m_depth; }
-    virtual void DispatchFinished() {}
+    quint64 FSerial = 0;
+    // Handlers of this object running now (TDispatchScope).
+    int FDispatchDepth = 0;
 };
 
 // The client side: a socket object that connects to Host or Address on Port.
@@ -191,7 +224,7 @@ protected:
 
 private:
     void StartConnect(quint32 Address);
-    int m_lookupPort = 0;
+    int FLookupPort = 0;
 };
 
 // The component base: Active, Address, Host, Port.
@@ -200,13 +233,13 @@ class TAbstractSocket : public QObject {
 public:
     explicit TAbstractSocket(QObject *parent = nullptr);
 
-    bool Active() const { return m_active; }
+    bool Active() const { return FActive; }
     void SetActive(bool Value);
-    QString Address() const { return m_address; }
+    QString Address() const { return FAddress; }
     void SetAddress(const QString &Value);
-    QString Host() const { return m_host; }
+    QString Host() const { return FHost; }
     void SetHost(const QString &Value);
-    int Port() const { return m_port; }
+    int Port() const { return FPort; }
     void SetPort(int Value);
 
 protected:
@@ -214,10 +247,10 @@ protected:
     virtual void Error(TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode) = 0;
     virtual void DoActivate(bool Value) = 0;
 
-    bool m_active = false;
-    QString m_address;
-    QString m_host;
-    int m_port = 0;
+    bool FActive = false;
+    QString FAddress;
+    QString FHost;
+    int FPort = 0;
 };
 
 // Holds the event handlers and turns a socket object's reports into them.
@@ -249,13 +282,13 @@ public:
     explicit TClientSocket(QObject *parent = nullptr);
     ~TClientSocket() override;
 
-    TClientWinSocket *Socket() const { return m_socket; }
+    TClientWinSocket *Socket() const { return FSocket; }
 
 protected:
     void DoActivate(bool Value) override;
 
 private:
-    TClientWinSocket *m_socket = nullptr;
+    TClientWinSocket *FSocket = nullptr;
 };
 
 // The listening socket object with its connections.
@@ -266,8 +299,11 @@ public:
                               QObject *parent = nullptr);
     ~TServerWinSocket() override;
 
-    // Binds to every local address on Port and listens (backlog 5); failures are ignored.
-    void Listen(int Port);
+    // Binds to BindAddress (dotted IPv4; empty: every local address) on Port and listens
+    // (backlog 5), then reports seListen. When the bind or the listen fails (the port is taken,
+    // the address is not this machine's) the socket is closed again without seListen or
+    // seDisconnect and the failure is reported as an error (eeGeneral, the platform's code).
+    void Listen(int Port, const QString &BindAddress = QString());
     // Destroys every connection without reports, then closes the listening socket.
     void Disconnect(winsock::TSocket Socket) override;
 
@@ -294,8 +330,8 @@ private:
     void RemoveClient(TServerClientWinSocket *Client);
     void ClientEvent(TCustomWinSocket *Socket, TSocketEvent SocketEvent);
 
-    QList<TServerClientWinSocket *> m_connections;
-    mutable std::recursive_mutex m_listLock;
+    QList<TServerClientWinSocket *> FConnections;
+    mutable std::recursive_mutex FListLock;
 };
 
 // One accepted connection. After its OnClientDisconnect it frees itself later, once the current
@@ -306,7 +342,7 @@ public:
     TServerClientWinSocket(winsock::TSocket Socket, TServerWinSocket *ServerWinSocket);
     ~TServerClientWinSocket() override;
 
-    TServerWinSocket *ServerWinSocket() const { return m_server; }
+    TServerWinSocket *ServerWinSocket() const { return FServerWinSocket; }
 
 protected:
     void DispatchFinished() override;
@@ -315,23 +351,31 @@ private:
     friend class TServerWinSocket;
     void DeferFree();
     void DeferFreeMessage();
-    TServerWinSocket *m_server = nullptr;
-    bool m_freePending = false;
+    TServerWinSocket *FServerWinSocket = nullptr;
+    bool FFreePending = false;
 };
 
-// The server socket component: listens on Port on every local address.
+// The server socket component: listens on Port, on BindAddress (every local address when it is
+// empty, the default).
 class TCustomServerSocket : public TCustomSocket {
     Q_OBJECT
 public:
     explicit TCustomServerSocket(QObject *parent = nullptr);
     ~TCustomServerSocket() override;
 
-    TServerWinSocket *Socket() const { return m_serverSocket; }
+    TServerWinSocket *Socket() const { return FServerSocket; }
+
+    // The dotted IPv4 address to listen on; empty for every local address. A change takes
+    // effect at the next activation. When the bind fails, OnError reports it (eeGeneral, the
+    // platform's code) and Active stays false.
+    QString BindAddress() const { return FBindAddress; }
+    void SetBindAddress(const QString &Value) { FBindAddress = Value; }
 
 protected:
     void DoActivate(bool Value) override;
 
-    TServerWinSocket *m_serverSocket = nullptr;
+    TServerWinSocket *FServerSocket = nullptr;
+    QString FBindAddress;
 };
 
 class TServerSocket : public TCustomServerSocket {

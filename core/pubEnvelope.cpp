@@ -289,8 +289,12 @@ bool ParseNextCommand(QByteArray &Buffer, QByteArray &Word, TCommandFields &Fiel
 QByteArray MakeCommand(const QByteArray &Word, std::initializer_list<QByteArray> Fields) {
     QByteArray Text;
     Text.append(CommandStart).append(Word);
-    for (const QByteArray &F : Fields)
-        Text.append(FieldStart).append(F);
+    for (const QByteArray &F : Fields) {
+        Text.append(FieldStart);
+        for (const char c : F)
+            if (c != CommandStart && c != FieldStart)
+                Text.append(c);
+    }
     Text.append(FieldStart);
     return Text;
 }

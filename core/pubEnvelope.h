@@ -75,7 +75,9 @@ QByteArray DecodePayload(const QByteArray &Payload, const TEnvelopeSettings &Set
 bool ParseNextCommand(QByteArray &Buffer, QByteArray &Word, TCommandFields &Fields);
 
 // Builds a command text: 0x9F, the word, each field preceded by 0xA6, and a final 0xA6.
-// Fields must not contain 0x9F or 0xA6 (they are not escaped).
+// Fields are not escaped: the bytes 0x9F and 0xA6 are removed from every field, since the
+// receiver would take them for a new command or a new field (the Windows-1252 codec gives them
+// for the characters 'Ÿ' and '¦' that a user may type).
 QByteArray MakeCommand(const QByteArray &Word, std::initializer_list<QByteArray> Fields);
 
 // The frame reader: cuts a byte stream into server frames (a first byte, seven length digits,

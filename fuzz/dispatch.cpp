@@ -2,6 +2,8 @@
 // The first input byte chooses the road: odd, the rest is a command text sent in one envelope
 // (so the handlers see well-formed commands with arbitrary fields); even, the rest is the raw
 // byte stream, cut into reads of (first byte / 2 + 1) bytes, every complete frame dispatched.
+// Either way the rest, cut in three, is also built into a command by MakeCommand: it must parse
+// back as that one command, its fields without the command and field markers.
 #include "core/ComClient.h"
 #include "core/Data.h"
 #include "core/DataDispatch.h"
@@ -139,9 +141,10 @@ public:
         setObjectName(FormNames::NewRForm);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    QString GroupLabelText() const override { return "Lobby: General Chat"; }
-    bool LockBoxChecked() const override { return true; }
-    QString PassEditText() const override { return "pw"; }
+    QString Lobby() const override { return "General Chat"; }
+    bool Locked() const override { return true; }
+    QString Password() const override { return "pw"; }
+    void Close() override { close(); }
 };
 
 class NoBrowser : public vcl::UrlOpener {
@@ -203,6 +206,24 @@ struct World {
     Main *main = nullptr;
 };
 
+// The fields as MakeCommand must write them: without the bytes 0x9F and 0xA6.
+QByteArray WithoutMarkers(QByteArray field) {
+    field.removeIf([](char c) { return c == CommandStart || c == FieldStart; });
+    return field;
+}
+
+void CheckBuiltCommand(const QByteArray &rest) {
+    const qsizetype third = rest.size() / 3;
+    const QByteArray a = rest.left(third), b = rest.mid(third, third), c = rest.mid(2 * third);
+    QByteArray buffer = MakeCommand("ChatMsg", {a, b, c});
+    QByteArray word;
+    TCommandFields fields;
+    if (!ParseNextCommand(buffer, word, fields) || !buffer.isEmpty() || word != "ChatMsg" ||
+        fields[0] != WithoutMarkers(a) || fields[1] != WithoutMarkers(b) ||
+        fields[2] != WithoutMarkers(c) || !fields[3].isEmpty() || !fields[4].isEmpty())
+        std::abort(); // a marker inside a field would split the command at the receiver
+}
+
 World &TheWorld() {
     static World *w = new World;
     return *w;
@@ -221,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     World &w = TheWorld();
     w.Reset();
     const QByteArray rest(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size - 1));
+    CheckBuiltCommand(rest);
     if (Data[0] & 1) {
         w.dm->MainClientRead(nullptr, w.socket, EncodeCommand(rest).mid(ServerFrameHeaderSize));
         if (w.dm->ChatFormTable->RecordCount() > 1)

@@ -13,12 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t step = data[0] % 64 + 1;
     TMediaLinkReader reader;
     uint32_t announced = 0;
-    reader.OnProgress = [&](uint32_t all, uint32_t cur, const QByteArray &) {
+    const TMediaLinkReader::TProgress progress = [&](uint32_t all, uint32_t cur,
+                                                     const QByteArray &) {
         if (cur > all || all > TMediaLinkReader::kMaxMessage)
             std::abort();
         announced = all;
     };
-    reader.OnMessage = [&](const QByteArray &m) {
+    const TMediaLinkReader::TMessage message = [&](const QByteArray &m) {
         if (uint32_t(m.size()) != announced || m.isEmpty())
             std::abort();
         return true;
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t at = 1; at < size; at += step) {
         reader.Append(QByteArray(reinterpret_cast<const char *>(data + at),
                                  qsizetype(std::min(step, size - at))));
-        while (reader.Process()) {
+        while (reader.Process(progress, message)) {
         }
     }
     return 0;

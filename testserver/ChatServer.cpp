@@ -10,33 +10,6 @@
 
 namespace testserver {
 
-// Our listening socket object, bound to the loopback address only: a test server must never be
-// reachable from the network.
-class ChatServer::Listener : public TServerWinSocket {
-public:
-    using TServerWinSocket::TServerWinSocket;
-
-    // Binds to 127.0.0.1 at the port (0: a free one) and listens; answers the bound port, or 0.
-    quint16 ListenOnLoopback(quint16 port) {
-        const winsock::TSocket s = winsock::socket();
-        if (s == winsock::INVALID_SOCKET)
-            return 0;
-        winsock::Endpoint local;
-        local.address = 0x7F000001;
-        local.port = port;
-        winsock::Endpoint bound;
-        if (winsock::bind(s, local) != 0 || winsock::listen(s, 16) != 0 ||
-            winsock::getsockname(s, &bound) != 0) {
-            winsock::closesocket(s);
-            return 0;
-        }
-        SetSocketHandle(s);
-        AsyncInitSocket(winsock::FD_ACCEPT);
-        SetConnected(true);
-        return bound.port;
-    }
-};
-
 namespace {
 
 // Every command of a command text, with its fields up to the last one that is not empty.
@@ -66,6 +39,8 @@ ChatServer::ChatServer(QObject *parent) : QObject(parent) {
             if (FSessions.value(id) && FSessions.value(id)->Socket)
                 SendKeepAlive(id);
     });
+    FFlood.setInterval(0);
+    connect(&FFlood, &QTimer::timeout, this, &ChatServer::FloodTurn);
 }
 
 ChatServer::~ChatServer() { Close(); }
@@ -73,7 +48,10 @@ ChatServer::~ChatServer() { Close(); }
 bool ChatServer::Listen(const TServerSettings &settings) {
     Close();
     FEnvelope = settings.Envelope;
-    FListener = new Listener(winsock::INVALID_SOCKET, this);
+    // The loopback address only: a test server must never be reachable from the network.
+    FListener = new TServerSocket(this);
+    FListener->SetBindAddress("127.0.0.1");
+    FListener->SetPort(settings.ChatPort);
     FListener->OnClientConnect = [this](QObject *, TCustomWinSocket *s) { OnClientConnect(s); };
     FListener->OnClientRead = [this](QObject *, TCustomWinSocket *s) { OnClientRead(s); };
     FListener->OnClientDisconnect = [this](QObject *, TCustomWinSocket *s) {
@@ -84,12 +62,15 @@ bool ChatServer::Listen(const TServerSettings &settings) {
         if (s)
             s->Close();
     };
-    FPort = FListener->ListenOnLoopback(settings.ChatPort);
-    if (FPort == 0) {
+    FListener->SetActive(true);
+    winsock::Endpoint bound;
+    if (!FListener->Active() ||
+        winsock::getsockname(FListener->Socket()->SocketHandle(), &bound) != 0) {
         delete FListener;
         FListener = nullptr;
         return false;
     }
+    FPort = bound.port;
     return true;
 }
 
@@ -99,7 +80,7 @@ void ChatServer::Close() {
         // Closing the listener destroys its connections without reports.
         FListener->OnClientDisconnect = nullptr;
         FListener->OnClientRead = nullptr;
-        FListener->Close();
+        FListener->SetActive(false);
         delete FListener;
         FListener = nullptr;
     }
@@ -209,6 +190,32 @@ void ChatServer::SendRaw(int session, const QByteArray &bytes) {
 }
 
 void ChatServer::SendKeepAlive(int session) { Send(session, MakeCommand("p", {})); }
+
+void ChatServer::Flood(int session, const QList<QByteArray> &commandTexts, int perTurn) {
+    auto s = FSessions.value(session);
+    if (!s || commandTexts.isEmpty())
+        return;
+    s->FloodQueue.append(commandTexts);
+    s->FloodPerTurn = qMax(1, perTurn);
+    FFlood.start();
+}
+
+bool ChatServer::Flooding(int session) const {
+    const auto s = FSessions.value(session);
+    return s && !s->FloodQueue.isEmpty();
+}
+
+void ChatServer::FloodTurn() {
+    bool more = false;
+    for (int id : Sessions()) {
+        const auto s = FSessions.value(id);
+        for (int n = 0; s && n < s->FloodPerTurn && !s->FloodQueue.isEmpty(); ++n)
+            Send(id, s->FloodQueue.takeFirst());
+        more = more || (s && !s->FloodQueue.isEmpty());
+    }
+    if (!more)
+        FFlood.stop();
+}
 
 void ChatServer::Disconnect(int session) { CloseSession(session); }
 

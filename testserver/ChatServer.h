@@ -19,6 +19,7 @@
 #include <memory>
 
 class TCustomWinSocket;
+class TServerSocket;
 
 namespace testserver {
 
@@ -56,6 +57,12 @@ public:
     // Bytes exactly as given (frames, broken frames, several frames at once).
     void SendRaw(int session, const QByteArray &bytes);
     void SendKeepAlive(int session);
+    // Pushes one envelope per command text, in order, a few envelopes each turn of the event
+    // loop, as a server that streams them does; the client meanwhile reads (and handles, in
+    // nested loops of its message boxes) what came before. Flooding answers whether some are
+    // still to be handed to the connection.
+    void Flood(int session, const QList<QByteArray> &commandTexts, int perTurn = 4);
+    bool Flooding(int session) const;
     void Disconnect(int session);
     // Sends the keep-alive to every connection each interval (0 stops it).
     void SetKeepAliveInterval(int milliseconds);
@@ -113,6 +120,9 @@ private:
         QByteArray Room; // the room the user is in; empty: in the lobby only
         bool IsBot = false;
         QList<ReceivedCommand> Inbox; // bots only
+        // What Flood has still to send, and how many envelopes a turn.
+        QList<QByteArray> FloodQueue;
+        int FloodPerTurn = 1;
     };
 
     void OnClientConnect(TCustomWinSocket *socket);
@@ -129,6 +139,7 @@ private:
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
+    void FloodTurn();
 
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);
@@ -148,8 +159,7 @@ private:
     int FBotTurn = 0;
     QTimer FBotChat;
 
-    class Listener;
-    Listener *FListener = nullptr; // owned (child)
+    TServerSocket *FListener = nullptr; // owned (child)
     TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();
     quint16 FPort = 0;
     int FNextSession = 1;
@@ -157,6 +167,7 @@ private:
     QMap<int, std::shared_ptr<Session>> FSessions;
     QList<ReceivedCommand> FReceived;
     QTimer FKeepAlive;
+    QTimer FFlood;
 };
 
 } // namespace testserver

@@ -11,43 +11,43 @@ namespace winsock {
 
 AsyncSelect::AsyncSelect(QObject *parent) : QObject(parent) {}
 
-AsyncSelect::~AsyncSelect() { stopNotifiers(); }
+AsyncSelect::~AsyncSelect() { StopNotifiers(); }
 
-void AsyncSelect::setHandler(Handler handler) { m_handler = std::move(handler); }
+void AsyncSelect::SetHandler(Handler handler) { FHandler = std::move(handler); }
 
-void AsyncSelect::stopNotifiers() {
+void AsyncSelect::StopNotifiers() {
     // Deleted before the socket is closed, so that no notifier ever watches a stale descriptor.
-    delete m_read;
-    m_read = nullptr;
-    delete m_write;
-    m_write = nullptr;
+    delete FReadNotifier;
+    FReadNotifier = nullptr;
+    delete FWriteNotifier;
+    FWriteNotifier = nullptr;
 }
 
-int AsyncSelect::select(TSocket s, int mask) {
-    stopNotifiers();
-    ++m_generation;
-    m_connecting = false;
-    m_closed = false;
+int AsyncSelect::Select(TSocket s, int mask) {
+    StopNotifiers();
+    ++FGeneration;
+    FConnecting = false;
+    FClosed = false;
     if (s == INVALID_SOCKET || mask == 0) {
-        m_socket = INVALID_SOCKET;
-        m_mask = 0;
+        FSocket = INVALID_SOCKET;
+        FMask = 0;
         if (s == INVALID_SOCKET && mask != 0) {
             WSASetLastError(WSAENOTSOCK);
             return SOCKET_ERROR;
         }
         return 0;
     }
-    m_socket = s;
-    m_mask = mask;
-    m_read = new QSocketNotifier(s, QSocketNotifier::Read, this);
-    m_read->setEnabled(false);
-    QObject::connect(m_read, &QSocketNotifier::activated, this, &AsyncSelect::onReadable);
-    m_write = new QSocketNotifier(s, QSocketNotifier::Write, this);
-    m_write->setEnabled(false);
-    QObject::connect(m_write, &QSocketNotifier::activated, this, &AsyncSelect::onWritable);
+    FSocket = s;
+    FMask = mask;
+    FReadNotifier = new QSocketNotifier(s, QSocketNotifier::Read, this);
+    FReadNotifier->setEnabled(false);
+    QObject::connect(FReadNotifier, &QSocketNotifier::activated, this, &AsyncSelect::OnReadable);
+    FWriteNotifier = new QSocketNotifier(s, QSocketNotifier::Write, this);
+    FWriteNotifier->setEnabled(false);
+    QObject::connect(FWriteNotifier, &QSocketNotifier::activated, this, &AsyncSelect::OnWritable);
 
     if (mask & FD_ACCEPT) {
-        m_read->setEnabled(true);
+        FReadNotifier->setEnabled(true);
         return 0;
     }
     Endpoint peer, local;
@@ -55,21 +55,21 @@ int AsyncSelect::select(TSocket s, int mask) {
     if (getpeername(s, &peer) == 0) {
         // Already connected (an accepted connection): data may wait, and it can take data.
         if (mask & (FD_READ | FD_CLOSE))
-            m_read->setEnabled(true);
+            FReadNotifier->setEnabled(true);
         if (mask & FD_WRITE)
-            post(FD_WRITE, 0);
+            Post(FD_WRITE, 0);
     } else if (getsockname(s, &local) == 0 && local.port != 0) {
         // Bound but without a peer: a connection that the peer reset before it was accepted.
         // Its close still has to be reported, or the connection would never end.
         if (mask & FD_CLOSE)
-            m_read->setEnabled(true);
+            FReadNotifier->setEnabled(true);
     }
     WSASetLastError(saved);
     return 0;
 }
 
-int AsyncSelect::connect(const Endpoint &peer) {
-    const TSocket s = m_socket;
+int AsyncSelect::Connect(const Endpoint &peer) {
+    const TSocket s = FSocket;
     if (s == INVALID_SOCKET) {
         WSASetLastError(WSAENOTSOCK);
         return SOCKET_ERROR;
@@ -77,141 +77,141 @@ int AsyncSelect::connect(const Endpoint &peer) {
     const int r = winsock::connect(s, peer);
     const int err = WSAGetLastError();
     if (r == 0) {
-        post(FD_CONNECT, 0);
+        Post(FD_CONNECT, 0);
     } else if (err == WSAEWOULDBLOCK) {
-        m_connecting = true;
+        FConnecting = true;
         // Until the connect completes only the write side tells its outcome.
-        if (m_read)
-            m_read->setEnabled(false);
-        if (m_write)
-            m_write->setEnabled(true);
+        if (FReadNotifier)
+            FReadNotifier->setEnabled(false);
+        if (FWriteNotifier)
+            FWriteNotifier->setEnabled(true);
     } else {
         // Failed at once (unreachable, refused, bad address): the owner still hears of it, later.
-        post(FD_CONNECT, err);
+        Post(FD_CONNECT, err);
     }
     WSASetLastError(err);
     return r;
 }
 
-int AsyncSelect::send(const char *buf, int len) {
-    const TSocket s = m_socket;
+int AsyncSelect::Send(const char *buf, int len) {
+    const TSocket s = FSocket;
     const int r = winsock::send(s, buf, len);
     const int err = WSAGetLastError();
     if ((r == SOCKET_ERROR && err == WSAEWOULDBLOCK) || (r >= 0 && r < len))
-        requestWrite();
+        RequestWrite();
     WSASetLastError(err);
     return r;
 }
 
-int AsyncSelect::recv(char *buf, int len) {
-    const quint64 g = m_generation;
-    const int r = winsock::recv(m_socket, buf, len);
+int AsyncSelect::Recv(char *buf, int len) {
+    const quint64 g = FGeneration;
+    const int r = winsock::recv(FSocket, buf, len);
     const int err = WSAGetLastError();
-    rearm(FD_READ, g);
+    Rearm(FD_READ, g);
     WSASetLastError(err);
     return r;
 }
 
-TSocket AsyncSelect::accept(Endpoint *peer) {
-    const quint64 g = m_generation;
-    const TSocket r = winsock::accept(m_socket, peer);
+TSocket AsyncSelect::Accept(Endpoint *peer) {
+    const quint64 g = FGeneration;
+    const TSocket r = winsock::accept(FSocket, peer);
     const int err = WSAGetLastError();
     // A socket that is not listening (its listen failed) would report itself readable for
     // ever: no further FD_ACCEPT then.
     if (r != INVALID_SOCKET || (err != WSAEINVAL && err != WSAENOTSOCK && err != WSAEBADF))
-        rearm(FD_ACCEPT, g);
+        Rearm(FD_ACCEPT, g);
     WSASetLastError(err);
     return r;
 }
 
-void AsyncSelect::requestWrite() { rearm(FD_WRITE, m_generation); }
+void AsyncSelect::RequestWrite() { Rearm(FD_WRITE, FGeneration); }
 
-void AsyncSelect::rearm(int kind, quint64 generation) {
+void AsyncSelect::Rearm(int kind, quint64 generation) {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
-            this, [this, kind, generation] { rearm(kind, generation); }, Qt::QueuedConnection);
+            this, [this, kind, generation] { Rearm(kind, generation); }, Qt::QueuedConnection);
         return;
     }
-    if (generation != m_generation)
+    if (generation != FGeneration)
         return;
     switch (kind) {
     case FD_READ:
-        if (m_read && !m_closed && (m_mask & (FD_READ | FD_CLOSE)))
-            m_read->setEnabled(true);
+        if (FReadNotifier && !FClosed && (FMask & (FD_READ | FD_CLOSE)))
+            FReadNotifier->setEnabled(true);
         break;
     case FD_ACCEPT:
-        if (m_read && (m_mask & FD_ACCEPT))
-            m_read->setEnabled(true);
+        if (FReadNotifier && (FMask & FD_ACCEPT))
+            FReadNotifier->setEnabled(true);
         break;
     case FD_WRITE:
-        if (m_write && !m_connecting && (m_mask & FD_WRITE))
-            m_write->setEnabled(true);
+        if (FWriteNotifier && !FConnecting && (FMask & FD_WRITE))
+            FWriteNotifier->setEnabled(true);
         break;
     default:
         break;
     }
 }
 
-void AsyncSelect::post(int kind, int error) {
-    const quint64 g = m_generation;
+void AsyncSelect::Post(int kind, int error) {
+    const quint64 g = FGeneration;
     QMetaObject::invokeMethod(
-        this, [this, g, kind, error] { deliver(g, kind, error); }, Qt::QueuedConnection);
+        this, [this, g, kind, error] { Deliver(g, kind, error); }, Qt::QueuedConnection);
 }
 
-void AsyncSelect::onReadable() {
-    m_read->setEnabled(false);
-    if (m_mask & FD_ACCEPT) {
-        post(FD_ACCEPT, 0);
+void AsyncSelect::OnReadable() {
+    FReadNotifier->setEnabled(false);
+    if (FMask & FD_ACCEPT) {
+        Post(FD_ACCEPT, 0);
         return;
     }
     char c;
-    const ssize_t r = ::recv(m_socket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t r = ::recv(FSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (r > 0) {
-        if (m_mask & FD_READ)
-            post(FD_READ, 0);
+        if (FMask & FD_READ)
+            Post(FD_READ, 0);
     } else if (r == 0) {
-        m_closed = true;
-        if (m_mask & FD_CLOSE)
-            post(FD_CLOSE, 0);
+        FClosed = true;
+        if (FMask & FD_CLOSE)
+            Post(FD_CLOSE, 0);
     } else if (errno == EAGAIN || errno == EINTR) {
-        m_read->setEnabled(true);
+        FReadNotifier->setEnabled(true);
     } else {
-        m_closed = true;
-        if (m_mask & FD_CLOSE)
-            post(FD_CLOSE, ErrorFromErrno(errno));
+        FClosed = true;
+        if (FMask & FD_CLOSE)
+            Post(FD_CLOSE, ErrorFromErrno(errno));
     }
 }
 
-void AsyncSelect::onWritable() {
-    m_write->setEnabled(false);
-    if (!m_connecting) {
-        post(FD_WRITE, 0);
+void AsyncSelect::OnWritable() {
+    FWriteNotifier->setEnabled(false);
+    if (!FConnecting) {
+        Post(FD_WRITE, 0);
         return;
     }
-    m_connecting = false;
+    FConnecting = false;
     int soError = 0;
     socklen_t len = sizeof soError;
-    if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
+    if (::getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &soError, &len) < 0)
         soError = errno;
-    post(FD_CONNECT, ErrorFromErrno(soError));
+    Post(FD_CONNECT, ErrorFromErrno(soError));
 }
 
-void AsyncSelect::deliver(quint64 generation, int kind, int error) {
-    if (generation != m_generation)
+void AsyncSelect::Deliver(quint64 generation, int kind, int error) {
+    if (generation != FGeneration)
         return;
     if (kind == FD_CONNECT && error == 0) {
         // The connection is up: data may come, and it can take data now.
-        if (m_read && (m_mask & (FD_READ | FD_CLOSE)))
-            m_read->setEnabled(true);
-        if (m_mask & FD_WRITE)
-            post(FD_WRITE, 0);
+        if (FReadNotifier && (FMask & (FD_READ | FD_CLOSE)))
+            FReadNotifier->setEnabled(true);
+        if (FMask & FD_WRITE)
+            Post(FD_WRITE, 0);
     }
-    if (!(m_mask & kind))
+    if (!(FMask & kind))
         return;
     // A copy: the handler may destroy the sink.
-    const Handler handler = m_handler;
+    const Handler handler = FHandler;
     if (handler)
-        handler(m_socket, kind, error);
+        handler(FSocket, kind, error);
 }
 
 } // namespace winsock

@@ -10,10 +10,10 @@
 // - FD_CLOSE once when the peer has closed (after its data has been read), with WSAECONNRESET
 //   when it reset the connection.
 // - FD_ACCEPT when a connection waits; the next one only after the next accept.
-// Notifications of an earlier subscription (an earlier select, or a socket since closed whose
+// Notifications of an earlier subscription (an earlier Select, or a socket since closed whose
 // descriptor number has been reused) are never delivered.
 //
-// recv, send and accept go through the sink so that it can re-arm its notifications; they may
+// Recv, Send and Accept go through the sink so that it can re-arm its notifications; they may
 // be called from any thread: the sink's notifiers are only ever touched on its own thread.
 #pragma once
 
@@ -37,44 +37,44 @@ public:
     explicit AsyncSelect(QObject *parent = nullptr);
     ~AsyncSelect() override;
 
-    void setHandler(Handler handler);
+    void SetHandler(Handler handler);
 
     // Subscribes socket s to the kinds in mask; mask 0 (or INVALID_SOCKET) ends the
     // subscription. Drops every notification of the earlier subscription that is still queued.
     // Call on the sink's thread only. Returns 0, or SOCKET_ERROR with WSAENOTSOCK.
-    int select(TSocket s, int mask);
-    TSocket socket() const { return m_socket.load(); }
-    int mask() const { return m_mask; }
+    int Select(TSocket s, int mask);
+    TSocket Socket() const { return FSocket.load(); }
+    int Mask() const { return FMask; }
 
     // The socket calls, with the re-arming described above.
-    int connect(const Endpoint &peer);
-    int send(const char *buf, int len);
-    int recv(char *buf, int len);
-    TSocket accept(Endpoint *peer);
+    int Connect(const Endpoint &peer);
+    int Send(const char *buf, int len);
+    int Recv(char *buf, int len);
+    TSocket Accept(Endpoint *peer);
 
     // Queues a notification for the current subscription, to be delivered later on the sink's
     // thread (safe from any thread). Used for failures found outside the sink, e.g. a send
     // that failed on a streaming thread.
-    void post(int kind, int error);
+    void Post(int kind, int error);
 
     // Asks for one FD_WRITE once the socket can take data (safe from any thread).
-    void requestWrite();
+    void RequestWrite();
 
 private:
-    void onReadable();
-    void onWritable();
-    void rearm(int kind, quint64 generation);
-    void deliver(quint64 generation, int kind, int error);
-    void stopNotifiers();
+    void OnReadable();
+    void OnWritable();
+    void Rearm(int kind, quint64 generation);
+    void Deliver(quint64 generation, int kind, int error);
+    void StopNotifiers();
 
-    Handler m_handler;
-    std::atomic<TSocket> m_socket{INVALID_SOCKET};
-    std::atomic<quint64> m_generation{0};
-    int m_mask = 0;
-    bool m_connecting = false;
-    bool m_closed = false;
-    QSocketNotifier *m_read = nullptr;
-    QSocketNotifier *m_write = nullptr;
+    Handler FHandler;
+    std::atomic<TSocket> FSocket{INVALID_SOCKET};
+    std::atomic<quint64> FGeneration{0};
+    int FMask = 0;
+    bool FConnecting = false;
+    bool FClosed = false;
+    QSocketNotifier *FReadNotifier = nullptr;
+    QSocketNotifier *FWriteNotifier = nullptr;
 };
 
 } // namespace winsock

@@ -17,26 +17,26 @@ namespace winsock {
 
 namespace {
 
-struct Pending {
-    QPointer<QObject> context;
-    HostLookup::Callback callback;
+struct PendingLookup {
+    QPointer<QObject> Context;
+    HostLookup::Callback Callback;
 };
 
 // The pending lookups, by handle; an answer whose handle is gone (cancelled) is dropped.
 // They live for the whole run (never destroyed), so that a worker still waiting for a name
 // server when the program ends finds them in place.
-struct State {
-    std::mutex mutex;
-    QHash<quint64, Pending> pending;
-    quint64 nextHandle = 0;
+struct LookupState {
+    std::mutex Mutex;
+    QHash<quint64, PendingLookup> Pending;
+    quint64 NextHandle = 0;
 };
-State &state() {
-    static State *s = new State;
-    return *s;
+LookupState &State() {
+    static LookupState *state = new LookupState;
+    return *state;
 }
 
 // Workers of their own, so that a slow name server never holds up the end of the program.
-QThreadPool *workers() {
+QThreadPool *Workers() {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(4);
@@ -46,7 +46,7 @@ QThreadPool *workers() {
 }
 
 // Receives the answers on the GUI thread. It lives for the whole run.
-QObject *hub() {
+QObject *Hub() {
     static QObject *h = [] {
         auto *o = new QObject;
         if (QCoreApplication *app = QCoreApplication::instance())
@@ -56,26 +56,26 @@ QObject *hub() {
     return h;
 }
 
-void answer(quint64 handle, int error, QList<quint32> addresses) {
+void Answer(quint64 handle, int error, QList<quint32> addresses) {
     QMetaObject::invokeMethod(
-        hub(),
+        Hub(),
         [handle, error, addresses] {
-            Pending p;
+            PendingLookup p;
             {
-                std::lock_guard<std::mutex> lock(state().mutex);
-                auto it = state().pending.find(handle);
-                if (it == state().pending.end())
+                std::lock_guard<std::mutex> lock(State().Mutex);
+                auto it = State().Pending.find(handle);
+                if (it == State().Pending.end())
                     return;
                 p = it.value();
-                state().pending.erase(it);
+                State().Pending.erase(it);
             }
-            if (p.context && p.callback)
-                p.callback(error, addresses);
+            if (p.Context && p.Callback)
+                p.Callback(error, addresses);
         },
         Qt::QueuedConnection);
 }
 
-int errorFromGai(int rc) {
+int ErrorFromGai(int rc) {
     switch (rc) {
     case EAI_NONAME:
         return WSAHOST_NOT_FOUND;
@@ -91,7 +91,7 @@ int errorFromGai(int rc) {
 }
 
 // getaddrinfo for IPv4 stream addresses; flags AI_NUMERICHOST keeps it off the name server.
-void resolve(const QByteArray &name, int flags, int *error, QList<quint32> *addresses) {
+void Resolve(const QByteArray &name, int flags, int *error, QList<quint32> *addresses) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -99,7 +99,7 @@ void resolve(const QByteArray &name, int flags, int *error, QList<quint32> *addr
     addrinfo *res = nullptr;
     const int rc = ::getaddrinfo(name.constData(), nullptr, &hints, &res);
     if (rc != 0) {
-        *error = errorFromGai(rc);
+        *error = ErrorFromGai(rc);
         return;
     }
     *error = 0;
@@ -115,7 +115,7 @@ void resolve(const QByteArray &name, int flags, int *error, QList<quint32> *addr
 
 } // namespace
 
-HostLookup::Route HostLookup::route(const QByteArray &name) {
+HostLookup::Route HostLookup::RouteOf(const QByteArray &name) {
     QByteArray n = name.toLower();
     if (n.endsWith('.'))
         n.chop(1);
@@ -144,48 +144,48 @@ HostLookup::Route HostLookup::route(const QByteArray &name) {
     return Route::Resolver;
 }
 
-quint64 HostLookup::start(const QByteArray &name, QObject *context, Callback callback) {
-    hub();
+quint64 HostLookup::Start(const QByteArray &name, QObject *context, Callback callback) {
+    Hub();
     quint64 handle;
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        handle = ++state().nextHandle;
-        state().pending.insert(handle, Pending{context, std::move(callback)});
+        std::lock_guard<std::mutex> lock(State().Mutex);
+        handle = ++State().NextHandle;
+        State().Pending.insert(handle, PendingLookup{context, std::move(callback)});
     }
-    const Route r = route(name);
+    const Route r = RouteOf(name);
     switch (r) {
     case Route::Literal: {
-        // Parsed as route() read it: without the root's trailing dot.
+        // Parsed as RouteOf read it: without the root's trailing dot.
         QByteArray literal = name;
         if (literal.endsWith('.'))
             literal.chop(1);
         int error = 0;
         QList<quint32> addresses;
-        resolve(literal, AI_NUMERICHOST, &error, &addresses);
-        answer(handle, error, addresses);
+        Resolve(literal, AI_NUMERICHOST, &error, &addresses);
+        Answer(handle, error, addresses);
         break;
     }
     case Route::Loopback:
-        answer(handle, 0, {0x7F000001u});
+        Answer(handle, 0, {0x7F000001u});
         break;
     case Route::Invalid:
-        answer(handle, WSAHOST_NOT_FOUND, {});
+        Answer(handle, WSAHOST_NOT_FOUND, {});
         break;
     case Route::Resolver:
-        workers()->start([handle, name] {
+        Workers()->start([handle, name] {
             int error = 0;
             QList<quint32> addresses;
-            resolve(name, 0, &error, &addresses);
-            answer(handle, error, addresses);
+            Resolve(name, 0, &error, &addresses);
+            Answer(handle, error, addresses);
         });
         break;
     }
     return handle;
 }
 
-int HostLookup::cancel(quint64 handle) {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (state().pending.remove(handle) == 0) {
+int HostLookup::Cancel(quint64 handle) {
+    std::lock_guard<std::mutex> lock(State().Mutex);
+    if (State().Pending.remove(handle) == 0) {
         WSASetLastError(WSAEINVAL);
         return SOCKET_ERROR;
     }

@@ -21,15 +21,15 @@ public:
     // error 0 with the IPv4 addresses (host byte order, possibly none), or a lookup error.
     using Callback = std::function<void(int error, const QList<quint32> &addresses)>;
 
-    // Starts a lookup; the callback runs later on context's thread, never inside start.
+    // Starts a lookup; the callback runs later on context's thread, never inside Start.
     // Returns the request handle (never 0).
-    static quint64 start(const QByteArray &name, QObject *context, Callback callback);
+    static quint64 Start(const QByteArray &name, QObject *context, Callback callback);
     // WSACancelAsyncRequest: 0, or SOCKET_ERROR with WSAEINVAL for a handle that is not pending.
-    static int cancel(quint64 handle);
+    static int Cancel(quint64 handle);
 
     // How a name is answered, decided without any lookup.
     enum class Route { Literal, Loopback, Invalid, Resolver };
-    static Route route(const QByteArray &name);
+    static Route RouteOf(const QByteArray &name);
 };
 
 } // namespace winsock

@@ -13,14 +13,14 @@ namespace winsock {
 
 namespace {
 
-thread_local int t_lastError = 0;
+thread_local int threadLastError = 0;
 
-int fail(int err) {
-    t_lastError = ErrorFromErrno(err);
+int Fail(int err) {
+    threadLastError = ErrorFromErrno(err);
     return SOCKET_ERROR;
 }
 
-sockaddr_in toSockaddr(const Endpoint &e) {
+sockaddr_in ToSockaddr(const Endpoint &e) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(e.port);
@@ -28,14 +28,14 @@ sockaddr_in toSockaddr(const Endpoint &e) {
     return sa;
 }
 
-Endpoint fromSockaddr(const sockaddr_in &sa) {
+Endpoint FromSockaddr(const sockaddr_in &sa) {
     return Endpoint{ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
 }
 
 } // namespace
 
-int WSAGetLastError() { return t_lastError; }
-void WSASetLastError(int code) { t_lastError = code; }
+int WSAGetLastError() { return threadLastError; }
+void WSASetLastError(int code) { threadLastError = code; }
 
 int ErrorFromErrno(int err) {
     switch (err) {
@@ -106,30 +106,30 @@ int ErrorFromErrno(int err) {
 TSocket socket() {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) {
-        fail(errno);
+        Fail(errno);
         return INVALID_SOCKET;
     }
     return s;
 }
 
 int connect(TSocket s, const Endpoint &peer) {
-    const sockaddr_in sa = toSockaddr(peer);
+    const sockaddr_in sa = ToSockaddr(peer);
     int r;
     do
         r = ::connect(s, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
     while (r < 0 && errno == EINTR);
-    return r < 0 ? fail(errno) : 0;
+    return r < 0 ? Fail(errno) : 0;
 }
 
 int bind(TSocket s, const Endpoint &local) {
     const int one = 1;
     if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0)
-        return fail(errno);
-    const sockaddr_in sa = toSockaddr(local);
-    return ::bind(s, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) < 0 ? fail(errno) : 0;
+        return Fail(errno);
+    const sockaddr_in sa = ToSockaddr(local);
+    return ::bind(s, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) < 0 ? Fail(errno) : 0;
 }
 
-int listen(TSocket s, int backlog) { return ::listen(s, backlog) < 0 ? fail(errno) : 0; }
+int listen(TSocket s, int backlog) { return ::listen(s, backlog) < 0 ? Fail(errno) : 0; }
 
 TSocket accept(TSocket s, Endpoint *peer) {
     sockaddr_in sa{};
@@ -139,38 +139,38 @@ TSocket accept(TSocket s, Endpoint *peer) {
         r = ::accept4(s, reinterpret_cast<sockaddr *>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     while (r < 0 && errno == EINTR);
     if (r < 0) {
-        fail(errno);
+        Fail(errno);
         return INVALID_SOCKET;
     }
     if (peer)
-        *peer = fromSockaddr(sa);
+        *peer = FromSockaddr(sa);
     return r;
 }
 
 int send(TSocket s, const char *buf, int len) {
     if (len < 0)
-        return fail(EINVAL);
+        return Fail(EINVAL);
     ssize_t r;
     do
         r = ::send(s, buf, size_t(len), MSG_NOSIGNAL);
     while (r < 0 && errno == EINTR);
-    return r < 0 ? fail(errno) : int(r);
+    return r < 0 ? Fail(errno) : int(r);
 }
 
 int recv(TSocket s, char *buf, int len) {
     if (len < 0)
-        return fail(EINVAL);
+        return Fail(EINVAL);
     ssize_t r;
     do
         r = ::recv(s, buf, size_t(len), 0);
     while (r < 0 && errno == EINTR);
-    return r < 0 ? fail(errno) : int(r);
+    return r < 0 ? Fail(errno) : int(r);
 }
 
 int bytesAvailable(TSocket s, int *count) {
     int n = 0;
     if (::ioctl(s, FIONREAD, &n) < 0)
-        return fail(errno);
+        return Fail(errno);
     *count = n;
     return 0;
 }
@@ -179,10 +179,10 @@ int getsockname(TSocket s, Endpoint *local) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     if (::getsockname(s, reinterpret_cast<sockaddr *>(&sa), &len) < 0)
-        return fail(errno);
+        return Fail(errno);
     if (sa.sin_family != AF_INET)
-        return fail(EAFNOSUPPORT);
-    *local = fromSockaddr(sa);
+        return Fail(EAFNOSUPPORT);
+    *local = FromSockaddr(sa);
     return 0;
 }
 
@@ -190,17 +190,17 @@ int getpeername(TSocket s, Endpoint *peer) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     if (::getpeername(s, reinterpret_cast<sockaddr *>(&sa), &len) < 0)
-        return fail(errno);
-    *peer = fromSockaddr(sa);
+        return Fail(errno);
+    *peer = FromSockaddr(sa);
     return 0;
 }
 
 int closesocket(TSocket s) {
     if (s < 0)
-        return fail(EBADF);
+        return Fail(EBADF);
     // close() releases the descriptor even when it reports EINTR; never retry it.
     if (::close(s) < 0 && errno != EINTR)
-        return fail(errno);
+        return Fail(errno);
     return 0;
 }
 

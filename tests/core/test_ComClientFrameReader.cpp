@@ -9,7 +9,7 @@ QByteArray Frame(const QByteArray &payload) {
     return char(0xB1) + QByteArray::number(payload.size()).rightJustified(7, '0') + payload;
 }
 
-const QByteArray KeepAlive = QByteArray("\x9Fp\xA6", 3);
+const QByteArray kKeepAlive = QByteArray("\x9Fp\xA6", 3);
 
 // Feeds the chunks one read at a time and collects every payload handed out.
 QList<QByteArray> Read(TFrameReader &reader, const QList<QByteArray> &chunks,
@@ -40,62 +40,63 @@ TEST_P(FrameReaderCases, DeliversPayloadsInStreamOrder) {
     EXPECT_EQ(Read(reader, GetParam().chunks), GetParam().payloads);
 }
 
-const QByteArray Two = Frame(KeepAlive) + Frame("second");
+const QByteArray kTwo = Frame(kKeepAlive) + Frame("second");
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, FrameReaderCases,
-    ::testing::Values(
-        ChunkCase{"OneRead", {Frame(KeepAlive)}, {KeepAlive}},
-        ChunkCase{"ThreeReads",
-                  {Frame(KeepAlive).left(1), Frame(KeepAlive).mid(1, 7), Frame(KeepAlive).mid(8)},
-                  {KeepAlive}},
-        ChunkCase{"TwoFramesOneRead", {Two}, {KeepAlive, "second"}},
-        ChunkCase{"FrameAndPartOfNext",
-                  {Two.left(Frame(KeepAlive).size() + 5), Two.mid(Frame(KeepAlive).size() + 5)},
-                  {KeepAlive, "second"}},
-        ChunkCase{"ByteByByte",
-                  [] {
-                      QList<QByteArray> bytes;
-                      for (char c : Two)
-                          bytes.append(QByteArray(1, c));
-                      return bytes;
-                  }(),
-                  {KeepAlive, "second"}},
-        ChunkCase{"FirstByteNotExamined", {"X0000003" + KeepAlive}, {KeepAlive}},
-        ChunkCase{"LetterInDigitsDropsTheRead",
-                  {"\xB1"
-                   "00a0003" +
-                   KeepAlive + Frame("x")},
-                  {}},
-        ChunkCase{"ZeroLengthDropsTheRead",
-                  {"\xB1"
-                   "0000000" +
-                   Frame("x")},
-                  {}},
-        ChunkCase{"NextReadStartsFreshAfterBadHeader",
-                  {"\xB1"
-                   "00a0003" +
-                       KeepAlive,
-                   Frame("ok")},
-                  {"ok"}},
-        ChunkCase{"BadHeaderSplitOverReads",
-                  {"\xB1"
-                   "000",
-                   "0x03tail", Frame("ok")},
-                  {"ok"}}),
+    ::testing::Values(ChunkCase{"OneRead", {Frame(kKeepAlive)}, {kKeepAlive}},
+                      ChunkCase{"ThreeReads",
+                                {Frame(kKeepAlive).left(1), Frame(kKeepAlive).mid(1, 7),
+                                 Frame(kKeepAlive).mid(8)},
+                                {kKeepAlive}},
+                      ChunkCase{"TwoFramesOneRead", {kTwo}, {kKeepAlive, "second"}},
+                      ChunkCase{"FrameAndPartOfNext",
+                                {kTwo.left(Frame(kKeepAlive).size() + 5),
+                                 kTwo.mid(Frame(kKeepAlive).size() + 5)},
+                                {kKeepAlive, "second"}},
+                      ChunkCase{"ByteByByte",
+                                [] {
+                                    QList<QByteArray> bytes;
+                                    for (char c : kTwo)
+                                        bytes.append(QByteArray(1, c));
+                                    return bytes;
+                                }(),
+                                {kKeepAlive, "second"}},
+                      ChunkCase{"FirstByteNotExamined", {"X0000003" + kKeepAlive}, {kKeepAlive}},
+                      ChunkCase{"LetterInDigitsDropsTheRead",
+                                {"\xB1"
+                                 "00a0003" +
+                                 kKeepAlive + Frame("x")},
+                                {}},
+                      ChunkCase{"ZeroLengthDropsTheRead",
+                                {"\xB1"
+                                 "0000000" +
+                                 Frame("x")},
+                                {}},
+                      ChunkCase{"NextReadStartsFreshAfterBadHeader",
+                                {"\xB1"
+                                 "00a0003" +
+                                     kKeepAlive,
+                                 Frame("ok")},
+                                {"ok"}},
+                      ChunkCase{"BadHeaderSplitOverReads",
+                                {"\xB1"
+                                 "000",
+                                 "0x03tail", Frame("ok")},
+                                {"ok"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FrameReader, CompletesOnlyWithTheLastPiece) {
     TFrameReader reader;
     QList<int> after;
-    const QByteArray f = Frame(KeepAlive);
+    const QByteArray f = Frame(kKeepAlive);
     EXPECT_EQ(Read(reader, {f.left(1), f.mid(1, 7), f.mid(8)}, &after).size(), 1);
     EXPECT_EQ(after, QList<int>{2});
 }
 
 TEST(FrameReader, ResetAfterPartialHeaderReadsAFreshHeader) {
     TFrameReader reader;
-    EXPECT_TRUE(Read(reader, {Frame(KeepAlive).left(4)}).isEmpty());
+    EXPECT_TRUE(Read(reader, {Frame(kKeepAlive).left(4)}).isEmpty());
     reader.Reset();
     EXPECT_EQ(reader.Header().size(), 0);
     EXPECT_EQ(Read(reader, {Frame("new")}), QList<QByteArray>{"new"});

@@ -21,18 +21,17 @@ struct TRecorder {
     TMediaLinkReader Reader;
     QList<QByteArray> Messages;
     QList<QPair<uint32_t, uint32_t>> Progress;
-    TRecorder() {
-        Reader.OnMessage = [this](const QByteArray &m) {
-            Messages << m;
-            return true;
-        };
-        Reader.OnProgress = [this](uint32_t all, uint32_t cur, const QByteArray &) {
-            Progress << qMakePair(all, cur);
-        };
+    bool Pass() {
+        return Reader.Process([this](uint32_t all, uint32_t cur,
+                                     const QByteArray &) { Progress << qMakePair(all, cur); },
+                              [this](const QByteArray &m) {
+                                  Messages << m;
+                                  return true;
+                              });
     }
     void Read(const QByteArray &bytes) {
         Reader.Append(bytes);
-        while (Reader.Process()) {
+        while (Pass()) {
         }
     }
 };
@@ -93,21 +92,16 @@ TEST(MediaLinkReader, EmptyMessageRaisesProgressOnly) {
 }
 
 TEST(MediaLinkReader, PassLimitKeepsTheRestForLater) {
-    TMediaLinkReader reader;
-    int count = 0;
-    reader.OnMessage = [&](const QByteArray &) {
-        ++count;
-        return true;
-    };
+    TRecorder r;
     QByteArray bytes;
     for (int i = 0; i < 1500; ++i)
         bytes += FrameMediaLinkMessage("m");
-    reader.Append(bytes);
-    EXPECT_TRUE(reader.Process()); // the limit was reached with bytes left
-    EXPECT_LT(count, 1500);
-    while (reader.Process()) {
+    r.Reader.Append(bytes);
+    EXPECT_TRUE(r.Pass()); // the limit was reached with bytes left
+    EXPECT_LT(r.Messages.size(), 1500);
+    while (r.Pass()) {
     }
-    EXPECT_EQ(count, 1500); // nothing was dropped
+    EXPECT_EQ(r.Messages.size(), 1500); // nothing was dropped
 }
 
 TEST(MediaLinkReader, FramingSendsNothingEmpty) {

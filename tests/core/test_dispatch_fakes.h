@@ -250,17 +250,18 @@ private:
     static QString Ansi(const QByteArray &b) { return vcl::FromAnsi(b); }
 };
 
-// The create-room dialog as the dispatcher reads it.
+// The create-room dialog as the dispatcher reads it: the lobby as its label names it.
 class NewRoomDialog : public QWidget, public INewRoomDialog {
 public:
     NewRoomDialog() {
         setObjectName(FormNames::NewRForm);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    QString GroupLabelText() const override { return groupLabel; }
-    bool LockBoxChecked() const override { return locked; }
-    QString PassEditText() const override { return password; }
-    QString groupLabel = "Lobby: General Chat";
+    QString Lobby() const override { return lobby; }
+    bool Locked() const override { return locked; }
+    QString Password() const override { return password; }
+    void Close() override { close(); }
+    QString lobby = "General Chat";
     bool locked = false;
     QString password;
 };

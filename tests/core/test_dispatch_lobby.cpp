@@ -843,7 +843,7 @@ protected:
 
 struct JoinCase {
     const char *name;
-    QString label;
+    QString lobby;
     bool locked;
     QString password;
     QString join;
@@ -855,7 +855,7 @@ class NewRoomJoins : public LobbyReplies, public ::testing::WithParamInterface<J
 // the dialog closes.
 TEST_P(NewRoomJoins, SendJoinRoomFromTheDialog) {
     QPointer<NewRoomDialog> dialog = new NewRoomDialog;
-    dialog->groupLabel = GetParam().label;
+    dialog->lobby = GetParam().lobby;
     dialog->locked = GetParam().locked;
     dialog->password = GetParam().password;
     Read(Command("RNewRoom", {"OK", "Den", "1", ""}));
@@ -865,11 +865,11 @@ TEST_P(NewRoomJoins, SendJoinRoomFromTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Joins, NewRoomJoins,
-    ::testing::Values(JoinCase{"Open", "Lobby: General Chat", false, "typed",
+    ::testing::Values(JoinCase{"Open", "General Chat", false, "typed",
                                "JoinRoom|alice|General Chat|Den"},
-                      JoinCase{"Locked", "Lobby: Games", true, "pw", "JoinRoom|alice|Games|Den|pw"},
-                      JoinCase{"EmptyLobby", "Lobby: ", false, "", "JoinRoom|alice||Den"},
-                      JoinCase{"MarkersInThePassword", "Lobby: G", true,
+                      JoinCase{"Locked", "Games", true, "pw", "JoinRoom|alice|Games|Den|pw"},
+                      JoinCase{"EmptyLobby", "", false, "", "JoinRoom|alice||Den"},
+                      JoinCase{"MarkersInThePassword", "G", true,
                                QString::fromUtf8("a\u00a6p\u0178"), "JoinRoom|alice|G|Den|ap"}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -53,6 +53,12 @@ public:
             3000);
         return got;
     }
+    // Closes the connection with a reset instead of an orderly close.
+    void Reset() {
+        const linger hard{1, 0};
+        ::setsockopt(FConn, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        Drop();
+    }
     void Drop() {
         if (FConn != winsock::INVALID_SOCKET)
             winsock::closesocket(FConn);

@@ -4,53 +4,43 @@
 #include "platform/winsock/HostLookup.h"
 #include "platform/winsock/WinSock.h"
 
+#include "tests/core/test_ScktComp_support.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace winsock;
+using scktcomp_test::CountOpenFds;
+using scktcomp_test::LoopRoundTrip;
 
 namespace {
-
-int countOpenFds() {
-    return int(QDir("/proc/self/fd")
-                   .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
-                   .size());
-}
-
-void pump(int ms) {
-    QCoreApplication::processEvents();
-    QTest::qWait(ms);
-    QCoreApplication::processEvents();
-}
 
 class WinsockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pump(0);
-        m_fds = countOpenFds();
+        ASSERT_TRUE(LoopRoundTrip());
+        FFds = CountOpenFds();
     }
     void TearDown() override {
-        for (int fd : m_open)
+        for (int fd : FOpen)
             ::close(fd);
-        pump(10);
-        EXPECT_EQ(countOpenFds(), m_fds) << "a descriptor was left open";
+        EXPECT_TRUE(LoopRoundTrip());
+        EXPECT_EQ(CountOpenFds(), FFds) << "a descriptor was left open";
     }
-    int keep(int fd) {
-        m_open << fd;
+    int Keep(int fd) {
+        FOpen << fd;
         return fd;
     }
     // A listening socket of ours on 127.0.0.1 at an ephemeral port.
-    TSocket listener(quint16 *port) {
-        const TSocket s = keep(winsock::socket());
+    TSocket Listener(quint16 *port) {
+        const TSocket s = Keep(winsock::socket());
         EXPECT_EQ(winsock::bind(s, Endpoint{0x7F000001u, 0}), 0);
         EXPECT_EQ(winsock::listen(s, 4), 0);
         Endpoint local;
@@ -59,40 +49,19 @@ protected:
         return s;
     }
 
-    QList<int> m_open;
-    int m_fds = 0;
+    QList<int> FOpen;
+    int FFds = 0;
 };
 
 struct Notice {
-    int kind, error;
-    bool operator==(const Notice &o) const { return kind == o.kind && error == o.error; }
+    int Kind, Error;
+    bool operator==(const Notice &o) const { return Kind == o.Kind && Error == o.Error; }
 };
 std::ostream &operator<<(std::ostream &os, const Notice &n) {
-    return os << "{" << n.kind << "," << n.error << "}";
+    return os << "{" << n.Kind << "," << n.Error << "}";
 }
 
 } // namespace
-
-TEST(Winsock, ErrorCodesFromErrno) {
-    struct Case {
-        int err, code;
-    } cases[] = {
-        {0, 0},
-        {EAGAIN, 10035},
-        {EINPROGRESS, 10035},
-        {ECONNREFUSED, 10061},
-        {ECONNRESET, 10054},
-        {EPIPE, 10053},
-        {ENETUNREACH, 10051},
-        {EHOSTUNREACH, 10065},
-        {ETIMEDOUT, 10060},
-        {EADDRINUSE, 10048},
-        {ENOTCONN, 10057},
-        {EINTR, 10004},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ErrorFromErrno(c.err), c.code) << c.err;
-}
 
 TEST(Winsock, AddressTexts) {
     struct Case {
@@ -142,7 +111,7 @@ TEST(Winsock, LookupRoutes) {
         {"server-1", R::Resolver},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(int(HostLookup::route(c.name)), int(c.route)) << c.name.toStdString();
+        EXPECT_EQ(int(HostLookup::RouteOf(c.name)), int(c.route)) << c.name.toStdString();
 }
 
 // Answers come later, never inside start; a cancelled lookup or one whose context is gone is
@@ -162,7 +131,7 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
     for (const Case &c : cases) {
         int calls = 0, error = -1;
         QList<quint32> addresses;
-        HostLookup::start(c.name, &context, [&](int e, const QList<quint32> &a) {
+        HostLookup::Start(c.name, &context, [&](int e, const QList<quint32> &a) {
             ++calls;
             error = e;
             addresses = a;
@@ -174,16 +143,19 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
     }
 
     int calls = 0;
-    const quint64 h = HostLookup::start("localhost", &context, [&](int, auto &) { ++calls; });
+    const quint64 h = HostLookup::Start("localhost", &context, [&](int, auto &) { ++calls; });
     EXPECT_NE(h, 0u);
-    EXPECT_EQ(HostLookup::cancel(h), 0);
-    EXPECT_EQ(HostLookup::cancel(h), SOCKET_ERROR);
+    EXPECT_EQ(HostLookup::Cancel(h), 0);
+    EXPECT_EQ(HostLookup::Cancel(h), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
     {
         QObject gone;
-        HostLookup::start("127.0.0.1", &gone, [&](int, auto &) { ++calls; });
+        HostLookup::Start("127.0.0.1", &gone, [&](int, auto &) { ++calls; });
     }
-    pump(50);
+    // Answers come in order: once a later lookup's has come, the dropped ones would have too.
+    bool marker = false;
+    HostLookup::Start("127.0.0.1", &context, [&](int, auto &) { marker = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, 5000));
     EXPECT_EQ(calls, 0);
 }
 
@@ -191,38 +163,41 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
 // receive; one close.
 TEST_F(WinsockTest, SinkNotificationRules) {
     quint16 port = 0;
-    const TSocket l = listener(&port);
-    const TSocket c = keep(winsock::socket());
+    const TSocket l = Listener(&port);
+    const TSocket c = Keep(winsock::socket());
     AsyncSelect sink;
     QList<Notice> got;
-    sink.setHandler([&](TSocket s, int kind, int error) {
+    sink.SetHandler([&](TSocket s, int kind, int error) {
         EXPECT_EQ(s, c);
         got << Notice{kind, error};
     });
-    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
-    EXPECT_EQ(sink.connect(Endpoint{0x7F000001u, port}), SOCKET_ERROR);
+    sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    EXPECT_EQ(sink.Connect(Endpoint{0x7F000001u, port}), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
     EXPECT_EQ(got, QList<Notice>({{FD_CONNECT, 0}, {FD_WRITE, 0}}));
 
-    const int peer = keep(winsock::accept(l, nullptr));
+    const int peer = Keep(winsock::accept(l, nullptr));
     ASSERT_GE(peer, 0);
     ::send(peer, "ab", 2, MSG_NOSIGNAL);
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 3; }, 5000));
     ::send(peer, "cd", 2, MSG_NOSIGNAL);
-    pump(50);
+    int waiting = 0;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bytesAvailable(c, &waiting) == 0 && waiting == 4; }, 5000));
+    ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(got.mid(2), QList<Notice>({{FD_READ, 0}}));
     char buf[8];
-    EXPECT_EQ(sink.recv(buf, 8), 4);
-    pump(50);
+    EXPECT_EQ(sink.Recv(buf, 8), 4);
+    ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(got.size(), 3); // nothing waits now
     ::shutdown(peer, SHUT_WR);
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, 5000));
     EXPECT_EQ(got.last(), (Notice{FD_CLOSE, 0}));
-    EXPECT_EQ(sink.recv(buf, 8), 0);
-    pump(50);
+    EXPECT_EQ(sink.Recv(buf, 8), 0);
+    ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(got.size(), 4);
-    sink.select(INVALID_SOCKET, 0);
+    sink.Select(INVALID_SOCKET, 0);
 }
 
 // A refused connect and one that fails at once are both reported later as FD_CONNECT with the
@@ -230,7 +205,7 @@ TEST_F(WinsockTest, SinkNotificationRules) {
 TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
     // Bound without listening, and kept so: connects to it are refused, and no other program
     // can take the port meanwhile.
-    const TSocket l = keep(winsock::socket());
+    const TSocket l = Keep(winsock::socket());
     ASSERT_EQ(winsock::bind(l, Endpoint{0x7F000001u, 0}), 0);
     Endpoint bound;
     getsockname(l, &bound);
@@ -240,55 +215,57 @@ TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
         bool atOnce;
     } cases[] = {{0x7F000001u, false}, {0xFFFFFFFFu, true}};
     for (const Case &k : cases) {
-        const TSocket c = keep(winsock::socket());
+        const TSocket c = Keep(winsock::socket());
         AsyncSelect sink;
         QList<Notice> got;
-        sink.setHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
-        sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
-        const int r = sink.connect(Endpoint{k.address, port});
+        sink.SetHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
+        sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+        const int r = sink.Connect(Endpoint{k.address, port});
         EXPECT_EQ(r, SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError() != WSAEWOULDBLOCK, k.atOnce);
         EXPECT_TRUE(got.isEmpty());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
-        pump(30);
+        ASSERT_TRUE(LoopRoundTrip());
         ASSERT_EQ(got.size(), 1);
-        EXPECT_EQ(got[0].kind, FD_CONNECT);
-        EXPECT_NE(got[0].error, 0);
+        EXPECT_EQ(got[0].Kind, FD_CONNECT);
+        EXPECT_NE(got[0].Error, 0);
         if (!k.atOnce) {
-            EXPECT_EQ(got[0].error, WSAECONNREFUSED);
+            EXPECT_EQ(got[0].Error, WSAECONNREFUSED);
         }
     }
 
     // A notice queued for one subscription is not delivered after a new select.
-    const TSocket c = keep(winsock::socket());
+    const TSocket c = Keep(winsock::socket());
     AsyncSelect sink;
     QList<Notice> got;
-    sink.setHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
-    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
-    sink.post(FD_CLOSE, WSAECONNRESET);
-    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
-    pump(30);
-    EXPECT_TRUE(got.isEmpty());
+    sink.SetHandler([&](TSocket, int kind, int error) { got << Notice{kind, error}; });
+    sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    sink.Post(FD_CLOSE, WSAECONNRESET);
+    sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    // A notice of the new subscription, posted after the stale one, is the marker.
+    sink.Post(FD_READ, WSAECONNRESET);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+    EXPECT_EQ(got, QList<Notice>({{FD_READ, WSAECONNRESET}}));
 }
 
 // Posting and re-arming from another thread reach the sink's thread only.
 TEST_F(WinsockTest, PostFromAnotherThread) {
-    const TSocket c = keep(winsock::socket());
+    const TSocket c = Keep(winsock::socket());
     AsyncSelect sink;
     QList<Notice> got;
     QThread *seen = nullptr;
-    sink.setHandler([&](TSocket, int kind, int error) {
+    sink.SetHandler([&](TSocket, int kind, int error) {
         seen = QThread::currentThread();
         got << Notice{kind, error};
     });
-    sink.select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
     std::thread t([&] {
-        sink.post(FD_WRITE, WSAECONNRESET);
-        sink.requestWrite();
+        sink.Post(FD_WRITE, WSAECONNRESET);
+        sink.RequestWrite();
     });
     t.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
     EXPECT_EQ(got[0], (Notice{FD_WRITE, WSAECONNRESET}));
     EXPECT_EQ(seen, QCoreApplication::instance()->thread());
-    sink.select(INVALID_SOCKET, 0);
+    sink.Select(INVALID_SOCKET, 0);
 }

@@ -1,0 +1,223 @@
+// The voice engine's costs:
+// - mouth to ear: from the capture handover on one engine to the sound reaching the other
+//   engine's speaker, through two voice links and a relay on 127.0.0.1 (synthetic devices, 20 ms
+//   buffers at real time), p50 and p95 over 600 buffers;
+// - the playback queue's length after ten simulated minutes of a sender 1% fast (bounded);
+// - the capture road per 20 ms buffer (level, encode, packet) beside a bare speex_encode of the
+//   same frame, and their ratio.
+#include "media/speexDM.h"
+#include "platform/audio/FakeAudio.h"
+#include "platform/vcl/Dialogs.h"
+#include "tests/support/MediaRelay.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+#include <speex/speex.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 8000;
+constexpr int kQuality = 8;
+constexpr qsizetype kFrameBytes = 320; // one 20 ms narrowband frame at 8000 Hz
+
+class TFakeRoomForBench : public QObject, public IVoiceRoom {
+public:
+    QByteArray VoiceRoomName() const override { return "Bench"; }
+    void SetSoundStatus(bool) override {}
+};
+
+// Runs the event loop (sockets served as soon as they are ready) until done or the limit.
+bool WaitFor(const std::function<bool()> &done, int ms) {
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    check.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void MouthToEar(benchmark::State &State) {
+    constexpr int kFrames = 600, kWarmUp = 25;
+    for (auto _ : State) {
+        audio::FakeAudioBackend backend;
+        audio::FakeMicrophone mic;
+        mic.id = "mic";
+        mic.bufferBytes = kFrameBytes;
+        mic.pace = 1.0;
+        backend.SetMicrophones({mic});
+        backend.SetSpeaker({.periodMs = 1, .chunkMs = 0});
+        vcl::ScriptedDialogs dialogs;
+        TMediaRelay relay;
+        TSpDM a, b;
+        a.DataModuleCreate();
+        b.DataModuleCreate();
+        for (TSpDM *e : {&a, &b}) {
+            e->DSClient->SetAddress("127.0.0.1");
+            e->DSClient->SetPort(relay.Port());
+        }
+        TFakeRoomForBench roomA, roomB;
+        a.SetRoomWindow(&roomA);
+        b.SetRoomWindow(&roomB);
+        a.DSClient->SetActive(true);
+        b.DSClient->SetActive(true);
+        if (!WaitFor([&] { return relay.MessageCount(0) + relay.MessageCount(1) == 2; }, 5000) ||
+            !a.StartAudioEngine(kRate, 0, kQuality)) {
+            State.SkipWithError("the voice links did not come up");
+            return;
+        }
+        auto micRecord = backend.LastCapture();
+        if (!b.StartAudioEngine(kRate, 0, kQuality)) {
+            State.SkipWithError("the far engine did not start");
+            return;
+        }
+        auto ear = backend.LastPlayback();
+        a.StartTalk();
+        if (!WaitFor([&] { return ear->AudibleBytes() >= kFrames * kFrameBytes; }, 60000)) {
+            State.SkipWithError("the sound did not arrive");
+            return;
+        }
+        a.StopTalk();
+        const auto handovers = micRecord->Handovers();
+        std::vector<double> ms;
+        for (int k = kWarmUp; k < kFrames && k < int(handovers.size()); ++k) {
+            const auto heard = ear->AudibleReached(qint64(k + 1) * kFrameBytes);
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(heard - handovers[size_t(k)]).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        if (ms.empty()) {
+            State.SkipWithError("no frames measured");
+            return;
+        }
+        State.counters["frames"] = double(ms.size());
+        State.counters["p50_ms"] = ms[ms.size() / 2];
+        State.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+        State.counters["max_ms"] = ms.back();
+    }
+}
+
+void QueueAfterTenMinutes(benchmark::State &State) {
+    for (auto _ : State) {
+        audio::PlaybackQueue queue(audio::BytesForMs(kRate, TSpDM::kPlaybackBoundMs));
+        const QByteArray packet(audio::BytesForMs(kRate, 40), '\x11');
+        QByteArray pull(audio::BytesForMs(kRate, 10), Qt::Uninitialized);
+        const double sendPeriodUs = 40000 / 1.01;
+        double nextSendUs = 0;
+        qint64 longest = 0;
+        for (qint64 us = 0; us < qint64(600) * 1000 * 1000; us += 10000) {
+            while (nextSendUs <= us) {
+                queue.Push(packet);
+                nextSendUs += sendPeriodUs;
+            }
+            longest = std::max<qint64>(longest, queue.Length());
+            queue.Pull(pull.data(), pull.size());
+        }
+        State.counters["bound_bytes"] = double(queue.Bound());
+        State.counters["longest_bytes"] = double(longest);
+        State.counters["final_bytes"] = double(queue.Length());
+        State.counters["dropped_ms"] =
+            double(queue.DroppedBytes()) * 1000 / (kRate * audio::kBytesPerSample);
+    }
+}
+
+QByteArray Frame() { return audio::TonePcm(kRate, 440, 8000, kFrameBytes / 2); }
+
+void CaptureRoad(benchmark::State &State) {
+    audio::FakeAudioBackend backend;
+    audio::FakeMicrophone mic;
+    mic.id = "mic";
+    mic.pace = 1e-6; // its own buffers never come during the run
+    backend.SetMicrophones({mic});
+    vcl::ScriptedDialogs dialogs;
+    TSpDM engine;
+    engine.DataModuleCreate();
+    if (!engine.StartAudioEngine(kRate, 0, kQuality)) {
+        State.SkipWithError("the engine did not start");
+        return;
+    }
+    engine.StartTalk();
+    const QByteArray pcm = Frame();
+    for (auto _ : State)
+        engine.SGBuffer(pcm.constData(), pcm.size());
+    engine.StopAudioEngine();
+}
+
+void BareSpeexEncode(benchmark::State &State) {
+    void *encoder = speex_encoder_init(&speex_nb_mode);
+    int quality = kQuality, rate = kRate;
+    speex_encoder_ctl(encoder, SPEEX_SET_SAMPLING_RATE, &rate);
+    speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &quality);
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    const QByteArray pcm = Frame();
+    float samples[160];
+    char out[2000];
+    for (auto _ : State) {
+        for (int i = 0; i < 160; ++i)
+            samples[i] = qFromLittleEndian<qint16>(pcm.constData() + 2 * i);
+        speex_bits_reset(&bits);
+        speex_encode(encoder, samples, &bits);
+        benchmark::DoNotOptimize(speex_bits_write(&bits, out, sizeof out));
+    }
+    speex_bits_destroy(&bits);
+    speex_encoder_destroy(encoder);
+}
+
+class TSideBySide : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Nanos;
+    void ReportRuns(const std::vector<Run> &Runs) override {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run &R : Runs)
+            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
+                Nanos[R.benchmark_name()] = R.real_accumulated_time * 1e9 / double(R.iterations);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("MouthToEar", MouthToEar)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlaybackQueue_TenMinutes", QueueAfterTenMinutes)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CaptureRoad_20ms", CaptureRoad)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BareSpeexEncode_20ms", BareSpeexEncode)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TSideBySide Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+
+    const auto A = Reporter.Nanos.find("CaptureRoad_20ms");
+    const auto B = Reporter.Nanos.find("BareSpeexEncode_20ms");
+    if (A != Reporter.Nanos.end() && B != Reporter.Nanos.end())
+        std::printf(
+            "\ncapture road %.2f us, bare speex_encode %.2f us: ratio %.2fx (target < 1.2)\n",
+            A->second / 1000, B->second / 1000, A->second / B->second);
+    return 0;
+}

@@ -1,0 +1,254 @@
+#include "platform/audio/QtAudioBackend.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <atomic>
+
+namespace audio {
+namespace {
+
+QAudioFormat MonoPcm(int rate) {
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+// The default device first, then the others in the sound system's order.
+QList<QAudioDevice> InDefaultOrder(const QList<QAudioDevice> &devices, const QAudioDevice &def) {
+    QList<QAudioDevice> ordered;
+    if (!def.isNull() && devices.contains(def))
+        ordered.append(def);
+    for (const QAudioDevice &d : devices)
+        if (!ordered.contains(d))
+            ordered.append(d);
+    return ordered;
+}
+
+QList<DeviceInfo> Infos(const QList<QAudioDevice> &devices) {
+    QList<DeviceInfo> infos;
+    for (const QAudioDevice &d : devices)
+        infos.append({d.id(), d.description()});
+    return infos;
+}
+
+// Lives on the capture thread: makes, reads and frees the QAudioSource there.
+class CaptureWorker : public QObject {
+public:
+    CaptureWorker(const QAudioDevice &device, const QAudioFormat &format, qsizetype bufferBytes,
+                  const std::atomic<bool> &stopping)
+        : FDevice(device), FFormat(format), FBufferBytes(bufferBytes), FStopping(stopping) {}
+
+    void Begin(CaptureStream::BufferHandler onBuffer, CaptureStream::ErrorHandler onError) {
+        FOnBuffer = std::move(onBuffer);
+        FOnError = std::move(onError);
+        if (FStopping.load())
+            return;
+        FSource = std::make_unique<QAudioSource>(FDevice, FFormat);
+        FSource->setBufferSize(int(FBufferBytes * 2));
+        QObject::connect(FSource.get(), &QAudioSource::stateChanged, this,
+                         [this](QAudio::State) { CheckError(); });
+        FInput = FSource->start();
+        if (!FInput) {
+            Fail("the sound system refused to start capture");
+            return;
+        }
+        QObject::connect(FInput, &QIODevice::readyRead, this, [this] { ReadyRead(); });
+    }
+
+    void Finish() {
+        // QAudioSource::stop deletes the QIODevice that start gave.
+        FInput = nullptr;
+        if (FSource) {
+            FSource->disconnect(this);
+            FSource->stop();
+        }
+        FSource.reset();
+        QThread::currentThread()->quit();
+    }
+
+private:
+    void ReadyRead() {
+        if (!FInput)
+            return;
+        FPending.append(FInput->readAll());
+        while (FPending.size() >= FBufferBytes && !FStopping.load()) {
+            FOnBuffer(FPending.constData(), FBufferBytes);
+            FPending.remove(0, FBufferBytes);
+        }
+        if (FStopping.load())
+            FPending.clear();
+    }
+
+    void CheckError() {
+        if (!FSource)
+            return;
+        switch (FSource->error()) {
+        case QAudio::OpenError:
+            Fail("the capture device could not be opened");
+            break;
+        case QAudio::IOError:
+        case QAudio::FatalError:
+            Fail("the capture device failed");
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Fail(const QString &message) {
+        if (FFailed || FStopping.load())
+            return;
+        FFailed = true;
+        if (FOnError)
+            FOnError(message);
+    }
+
+    QAudioDevice FDevice;
+    QAudioFormat FFormat;
+    qsizetype FBufferBytes;
+    const std::atomic<bool> &FStopping;
+    CaptureStream::BufferHandler FOnBuffer;
+    CaptureStream::ErrorHandler FOnError;
+    std::unique_ptr<QAudioSource> FSource;
+    QIODevice *FInput = nullptr;
+    QByteArray FPending;
+    bool FFailed = false;
+};
+
+class QtCaptureStream : public CaptureStream {
+public:
+    QtCaptureStream(const QAudioDevice &device, int rate, qsizetype bufferBytes)
+        : FWorker(std::make_unique<CaptureWorker>(device, MonoPcm(rate), bufferBytes, FStopping)) {
+        FThread.setObjectName("voice capture");
+    }
+
+    ~QtCaptureStream() override {
+        RequestStop();
+        FThread.wait();
+        // The thread has ended: the worker (and no source any more) is freed here.
+        FWorker.reset();
+    }
+
+    void Start(BufferHandler onBuffer, ErrorHandler onError) override {
+        if (FStarted)
+            return;
+        FStarted = true;
+        FWorker->moveToThread(&FThread);
+        FThread.start();
+        CaptureWorker *worker = FWorker.get();
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, onBuffer = std::move(onBuffer), onError = std::move(onError)]() mutable {
+                worker->Begin(std::move(onBuffer), std::move(onError));
+            },
+            Qt::QueuedConnection);
+    }
+
+    void RequestStop() override {
+        if (FStopping.exchange(true) || !FStarted)
+            return;
+        CaptureWorker *worker = FWorker.get();
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->Finish(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::atomic<bool> FStopping{false};
+    bool FStarted = false;
+    QThread FThread;
+    std::unique_ptr<CaptureWorker> FWorker;
+};
+
+// The sink's pull side: the queue's PCM, silence when it is empty.
+class QueueReader : public QIODevice {
+public:
+    explicit QueueReader(std::shared_ptr<PlaybackQueue> queue) : FQueue(std::move(queue)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qsizetype size = qsizetype(maxSize) & ~qsizetype(1);
+        FQueue->Pull(data, size);
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<PlaybackQueue> FQueue;
+};
+
+class QtPlaybackStream : public PlaybackStream {
+public:
+    QtPlaybackStream(const QAudioDevice &device, int rate) : FDevice(device), FRate(rate) {}
+    ~QtPlaybackStream() override { Stop(); }
+
+    bool Start(std::shared_ptr<PlaybackQueue> queue) override {
+        Stop();
+        FReader = std::make_unique<QueueReader>(std::move(queue));
+        FSink = std::make_unique<QAudioSink>(FDevice, MonoPcm(FRate));
+        // A short device buffer: the queue, not the sound card, holds what waits to play.
+        FSink->setBufferSize(int(BytesForMs(FRate, 80)));
+        FSink->start(FReader.get());
+        if (FSink->error() != QAudio::NoError || FSink->state() == QAudio::StoppedState) {
+            Stop();
+            return false;
+        }
+        return true;
+    }
+
+    void Stop() override {
+        if (FSink)
+            FSink->stop();
+        FSink.reset();
+        FReader.reset();
+    }
+
+private:
+    QAudioDevice FDevice;
+    int FRate;
+    std::unique_ptr<QueueReader> FReader;
+    std::unique_ptr<QAudioSink> FSink;
+};
+
+} // namespace
+
+QList<DeviceInfo> QtAudioBackend::CaptureDevices() {
+    return Infos(InDefaultOrder(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput()));
+}
+
+QList<DeviceInfo> QtAudioBackend::PlaybackDevices() {
+    return Infos(
+        InDefaultOrder(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput()));
+}
+
+std::unique_ptr<CaptureStream> QtAudioBackend::OpenCapture(const QByteArray &id, int rate,
+                                                           qsizetype bufferBytes) {
+    if (bufferBytes < kBytesPerSample)
+        return nullptr;
+    for (const QAudioDevice &d : QMediaDevices::audioInputs())
+        if (d.id() == id) {
+            if (!d.isFormatSupported(MonoPcm(rate)))
+                return nullptr;
+            return std::make_unique<QtCaptureStream>(d, rate, bufferBytes & ~qsizetype(1));
+        }
+    return nullptr;
+}
+
+std::unique_ptr<PlaybackStream> QtAudioBackend::OpenPlayback(int rate) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() || !device.isFormatSupported(MonoPcm(rate)))
+        return nullptr;
+    return std::make_unique<QtPlaybackStream>(device, rate);
+}
+
+} // namespace audio

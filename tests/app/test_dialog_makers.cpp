@@ -1,0 +1,41 @@
+// The program main gives the data module its dialog makers, and frees the dialogs still open
+// when it stops.
+#include "app/Program.h"
+#include "core/Data.h"
+#include "core/DataWindows.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
+#include "windows/Info.h"
+#include "windows/NewRoom.h"
+#include "windows/sysmsg.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramDialogs, TheDataModuleMakesTheRealDialogsAndStopFreesThem) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    vcl::ScriptedDialogs dialogs; // start-up connects; its message must not block
+    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ASSERT_TRUE(DM->CreateInfoWindow && DM->CreateNewRoomDialog && DM->CreateSystemMessageWindow);
+
+    QPointer<QWidget> info = DM->CreateInfoWindow();
+    EXPECT_TRUE(qobject_cast<TInfoForm *>(info));
+    EXPECT_EQ(FindWindow<IInfoWindow>(FormNames::InfoForm),
+              dynamic_cast<IInfoWindow *>(info.data()));
+    QPointer<QWidget> newRoom = DM->CreateNewRoomDialog();
+    EXPECT_TRUE(qobject_cast<TNewRForm *>(newRoom));
+    EXPECT_NE(FindWindow<INewRoomDialog>(FormNames::NewRForm), nullptr);
+    QPointer<QWidget> message = DM->CreateSystemMessageWindow();
+    EXPECT_NE(dynamic_cast<ISystemMessageWindow *>(message.data()), nullptr);
+    for (QWidget *w : {info.data(), newRoom.data(), message.data()})
+        w->show();
+
+    StopProgram();
+    EXPECT_TRUE(info.isNull() && newRoom.isNull() && message.isNull());
+}
+
+} // namespace

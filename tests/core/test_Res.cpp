@@ -1,0 +1,50 @@
+// The hidden main form plays "Data\<name>" under the program folder when that file is there,
+// and nothing otherwise.
+#include "core/Res.h"
+#include "core/pub.h"
+#include "platform/sound/SoundPlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SoundCase {
+    const char *name;     // asked for
+    const char *onDisk;   // file in Data/, or null
+    const char *expected; // path played (relative to the root), or null
+};
+
+class PlaySoundFile : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(PlaySoundFile, PlaysOnlyAFileThatIsThere) {
+    const SoundCase &c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Data"));
+    if (c.onDisk) {
+        QFile f(root.filePath(QString("Data/") + c.onDisk));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+    }
+    ASSERT_TRUE(QDir(root.path()).mkpath("Data/folder.wav"));
+    SetProgramFolder(root.path());
+    sound::RecordingPlayer player;
+    TResForm res;
+    res.PlaySoundFile(c.name);
+    if (c.expected)
+        EXPECT_EQ(player.played, QList<QString>{root.filePath(c.expected)});
+    else
+        EXPECT_TRUE(player.played.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlaySoundFile,
+                         ::testing::Values(SoundCase{"room.wav", "room.wav", "Data/room.wav"},
+                                           SoundCase{"sysmsg.au", "SysMsg.AU", "Data/SysMsg.AU"},
+                                           SoundCase{"smsg.wav", nullptr, nullptr},
+                                           SoundCase{"smsg.wav", "room.wav", nullptr},
+                                           SoundCase{"folder.wav", nullptr, nullptr}),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+} // namespace

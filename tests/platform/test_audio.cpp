@@ -1,0 +1,291 @@
+// The sound stand-ins: the bounded playback queue, the synthetic devices, and the Qt Multimedia
+// backend against a real PulseAudio server with a null sink (started by the test itself).
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/FakeAudio.h"
+#include "platform/audio/QtAudioBackend.h"
+#include "tests/support/ChildProcess.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QByteArray Ramp(qsizetype bytes, char first = 0) {
+    QByteArray b(bytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes; ++i)
+        b[i] = char(first + i);
+    return b;
+}
+
+// ---- Playback queue ----
+
+TEST(PlaybackQueue, PullTakesQueuedSoundThenSilence) {
+    audio::PlaybackQueue q(100);
+    q.Push(Ramp(10, 1));
+    QByteArray out(16, 'x');
+    EXPECT_EQ(q.Pull(out.data(), 16), 10);
+    EXPECT_EQ(out, Ramp(10, 1) + QByteArray(6, '\0'));
+    EXPECT_EQ(q.Length(), 0);
+    // Empty: all silence.
+    EXPECT_EQ(q.Pull(out.data(), 16), 0);
+    EXPECT_EQ(out, QByteArray(16, '\0'));
+}
+
+TEST(PlaybackQueue, BoundDropsTheOldestSound) {
+    struct TCase {
+        const char *Name;
+        QList<qsizetype> Pushes;
+        qsizetype Kept; // bytes left, the newest
+        qint64 Dropped;
+    };
+    const TCase cases[] = {
+        {"under the bound", {40, 40}, 80, 0},
+        {"exactly the bound", {60, 40}, 100, 0},
+        {"over by one push", {60, 60}, 100, 20},
+        {"one push longer than the bound", {20, 150}, 100, 70},
+        {"odd byte ignored", {41, 41}, 80, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        audio::PlaybackQueue q(100);
+        QByteArray all;
+        char next = 0;
+        for (qsizetype n : c.Pushes) {
+            const QByteArray pcm = Ramp(n, next);
+            next = char(next + n);
+            q.Push(pcm);
+            all += pcm.left(n & ~qsizetype(1));
+        }
+        EXPECT_EQ(q.Length(), c.Kept);
+        EXPECT_EQ(q.DroppedBytes(), c.Dropped);
+        QByteArray out(c.Kept, Qt::Uninitialized);
+        EXPECT_EQ(q.Pull(out.data(), c.Kept), c.Kept);
+        EXPECT_EQ(out, all.right(c.Kept));
+    }
+}
+
+// Ten simulated minutes of a sender whose clock runs 1% fast against a card that plays 10 ms at a
+// time: the queue never passes its bound, and the extra sound really was there to drop.
+TEST(PlaybackQueue, FastSenderStaysBoundedForTenMinutes) {
+    const int rate = 8000;
+    audio::PlaybackQueue q(audio::BytesForMs(rate, 200));
+    const qint64 packetBytes = audio::BytesForMs(rate, 40);
+    const QByteArray packet(packetBytes, '\x11');
+    QByteArray pull(audio::BytesForMs(rate, 10), Qt::Uninitialized);
+    const double sendPeriodUs = 40000 / 1.01;
+    double nextSendUs = 0;
+    qint64 longest = 0, pulled = 0;
+    for (qint64 us = 0; us < qint64(10) * 60 * 1000 * 1000; us += 10000) {
+        while (nextSendUs <= us) {
+            q.Push(packet);
+            nextSendUs += sendPeriodUs;
+        }
+        longest = std::max<qint64>(longest, q.Length());
+        pulled += q.Pull(pull.data(), pull.size());
+    }
+    EXPECT_LE(longest, q.Bound());
+    EXPECT_LE(q.Length(), q.Bound());
+    // 1% of ten minutes is six seconds of sound, dropped bit by bit.
+    EXPECT_GT(q.DroppedBytes(), audio::BytesForMs(rate, 5000));
+}
+
+TEST(PlaybackQueue, PushAndPullFromTwoThreads) {
+    audio::PlaybackQueue q(4000);
+    std::atomic<bool> done{false};
+    qint64 pulled = 0;
+    std::thread card([&] {
+        char buf[64];
+        while (!done || q.Length() > 0)
+            pulled += q.Pull(buf, sizeof buf);
+    });
+    for (int i = 0; i < 2000; ++i)
+        q.Push(QByteArray(32, char(i)));
+    done = true;
+    card.join();
+    EXPECT_EQ(pulled + q.DroppedBytes(), 2000 * 32);
+}
+
+// ---- Synthetic devices ----
+
+TEST(FakeAudio, MicrophoneDeliversWholeBuffersOfItsSoundOnItsOwnThread) {
+    struct TCase {
+        const char *Name;
+        QByteArray Pcm;
+        qsizetype BufferBytes;
+    };
+    const QByteArray loop = Ramp(6, 1); // shorter than a buffer: it repeats
+    for (const TCase &c : {TCase{"tone", {}, 320}, TCase{"given sound", loop, 10}}) {
+        SCOPED_TRACE(c.Name);
+        audio::FakeAudioBackend backend;
+        audio::FakeMicrophone mic;
+        mic.id = "m";
+        mic.pcm = c.Pcm;
+        mic.pace = 0;
+        backend.SetMicrophones({mic});
+        ASSERT_EQ(&audio::CurrentAudioBackend(), &backend);
+        auto stream = backend.OpenCapture("m", 8000, c.BufferBytes);
+        ASSERT_TRUE(stream);
+        std::mutex lock;
+        QByteArray got;
+        std::atomic<int> buffers{0};
+        std::atomic<bool> wrongSize{false};
+        std::thread::id where;
+        stream->Start(
+            [&](const char *pcm, qsizetype size) {
+                std::lock_guard<std::mutex> guard(lock);
+                wrongSize = wrongSize || size != c.BufferBytes;
+                where = std::this_thread::get_id();
+                if (buffers < 3)
+                    got.append(pcm, size);
+                ++buffers;
+            },
+            {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 3; }, 5000));
+        stream.reset(); // waits for the thread
+        EXPECT_FALSE(wrongSize);
+        EXPECT_NE(where, std::this_thread::get_id());
+        EXPECT_TRUE(backend.LastCapture()->threadEnded);
+        const QByteArray expected =
+            c.Pcm.isEmpty() ? audio::TonePcm(8000, 440, 8000, 3 * c.BufferBytes / 2)
+                            : (loop + loop + loop + loop + loop).left(3 * c.BufferBytes);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST(FakeAudio, SpeakerRecordsWhatItPulls) {
+    audio::FakeAudioBackend backend;
+    backend.SetSpeaker({.periodMs = 1, .chunkMs = 5});
+    auto speaker = backend.OpenPlayback(8000);
+    ASSERT_TRUE(speaker);
+    auto queue = std::make_shared<audio::PlaybackQueue>(8000);
+    ASSERT_TRUE(speaker->Start(queue));
+    auto record = backend.LastPlayback();
+    // Silence is pulled while nothing is queued; only queued sound counts as audible.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->pulledBytes >= 400; }, 5000));
+    EXPECT_EQ(record->AudibleBytes(), 0);
+    queue->Push(Ramp(100, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->AudibleBytes() >= 100; }, 5000));
+    EXPECT_EQ(record->Audible(), Ramp(100, 3));
+    EXPECT_NE(record->AudibleReached(100), std::chrono::steady_clock::time_point::max());
+    EXPECT_EQ(record->AudibleReached(101), std::chrono::steady_clock::time_point::max());
+    speaker->Stop();
+    EXPECT_FALSE(record->playing);
+}
+
+// ---- Qt Multimedia over a real PulseAudio server ----
+
+// A private PulseAudio server with a null sink "ci_null" and a microphone "ci_mic" made from its
+// monitor; stopped with the fixture.
+class PulseServer {
+public:
+    explicit PulseServer(const QString &folder) : FFolder(folder) {
+        FEnv = QProcessEnvironment::systemEnvironment();
+        FEnv.insert("XDG_RUNTIME_DIR", folder + "/runtime");
+        FEnv.insert("HOME", folder);
+        FEnv.remove("PULSE_SERVER");
+        QDir().mkpath(folder + "/runtime");
+        QFile::setPermissions(folder + "/runtime", QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+        FStarted = Run("pulseaudio",
+                       {"--daemonize=yes", "--exit-idle-time=-1", "--disallow-exit", "-n",
+                        "--load=module-native-protocol-unix",
+                        "--load=module-null-sink sink_name=ci_null "
+                        "sink_properties=device.description=CI_Speaker",
+                        "--load=module-remap-source master=ci_null.monitor source_name=ci_mic "
+                        "source_properties=device.description=CI_Mic"}) &&
+                   Run("pactl", {"set-default-sink", "ci_null"}) &&
+                   Run("pactl", {"set-default-source", "ci_mic"});
+    }
+    ~PulseServer() { Run("pulseaudio", {"--kill"}); }
+    bool Started() const { return FStarted; }
+    QProcessEnvironment Environment() const { return FEnv; }
+    QString Output() const { return FOutput; }
+
+private:
+    bool Run(const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(FEnv);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, arguments);
+        const bool ok =
+            p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        FOutput += QString::fromLocal8Bit(p.readAll());
+        return ok;
+    }
+    QString FFolder;
+    QProcessEnvironment FEnv;
+    QString FOutput;
+    bool FStarted = false;
+};
+
+TEST(QtAudio, CapturesAndPlaysOnAPulseAudioServer) {
+    if (!InTestChild()) {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+            QStandardPaths::findExecutable("pactl").isEmpty())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        PulseServer server(folder.path());
+        ASSERT_TRUE(server.Started()) << server.Output().toStdString();
+        QProcessEnvironment env = server.Environment();
+        env.insert("TRELWYN_KEEP_RUNTIME_DIR", "1");
+        QString output;
+        EXPECT_EQ(RunCurrentTestInChild(env, &output), 0) << output.toStdString();
+        return;
+    }
+
+    audio::QtAudioBackend backend;
+    const QList<audio::DeviceInfo> inputs = backend.CaptureDevices();
+    const QList<audio::DeviceInfo> outputs = backend.PlaybackDevices();
+    ASSERT_FALSE(inputs.isEmpty());
+    ASSERT_FALSE(outputs.isEmpty());
+    // The defaults come first.
+    EXPECT_EQ(inputs[0].name, "CI_Mic");
+    EXPECT_EQ(outputs[0].name, "CI_Speaker");
+
+    const int rate = 16000;
+    const qsizetype bufferBytes = audio::BytesForMs(rate, 40);
+    auto capture = backend.OpenCapture(inputs[0].id, rate, bufferBytes);
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(backend.OpenCapture("no such device", rate, bufferBytes), nullptr);
+    std::atomic<int> buffers{0};
+    std::atomic<bool> wrongSize{false};
+    std::mutex lock;
+    QStringList errors;
+    capture->Start(
+        [&](const char *, qsizetype size) {
+            wrongSize = wrongSize || size != bufferBytes;
+            ++buffers;
+        },
+        [&](const QString &message) {
+            std::lock_guard<std::mutex> guard(lock);
+            errors.append(message);
+        });
+
+    auto playback = backend.OpenPlayback(rate);
+    ASSERT_TRUE(playback);
+    auto queue = std::make_shared<audio::PlaybackQueue>(audio::BytesForMs(rate, 2000));
+    ASSERT_TRUE(playback->Start(queue));
+    queue->Push(audio::TonePcm(rate, 440, 8000, rate));
+
+    // Sound takes a second or two to flow: the sink drains the queue, the source delivers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->Length() == 0; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buffers >= 10; }, 15000));
+    capture->RequestStop();
+    capture.reset();
+    playback->Stop();
+    EXPECT_FALSE(wrongSize);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// What the small skinned windows (the font dialog, the create-room dialog, the user information
+// window, the about box and the system-message window) build themselves from: their controls
+// with the shared style source, the window icon, the place on the desktop, the skin's colours
+// and fonts, and the texts of their edits as command fields.
+#pragma once
+
+#include "COMPONENTS/SKIN/SKPublic.h"
+
+#include <QByteArray>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+class TSKButton;
+class TSKEdit;
+class TSKForm;
+
+namespace dialogkit {
+
+void SetColour(QWidget *w, QPalette::ColorRole role, TColor colour);
+// The family and the point size; an empty family or a size of 0 or below keeps the control's.
+void SetFont(QWidget *w, const QString &family, int pointSize);
+// The text colour of an edit or a box that reads on its background colour (the skin gives
+// edits a background and no text colour: black edits would hide black text).
+void SetReadableText(QWidget *w, TColor background);
+
+QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, QRect place);
+TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QRect place);
+TSKEdit *MakeEdit(QWidget *parent, const char *name, QRect place);
+// The skinned frame of a window with a close button only, not resizable by its frame.
+TSKForm *MakeFrame(QWidget *window, const QString &caption);
+
+// "Data\rdvk.ico" under the program folder as the window's icon, when that file exists.
+void LoadWindowIcon(QWidget *window);
+void CentreOnDesktop(QWidget *window);
+
+// The text without the blanks and control characters (every character up to U+0020) at both
+// ends.
+QString TrimBlanks(const QString &text);
+// A text of the window as a command field: Windows-1252 bytes without the command-text markers.
+QByteArray Field(const QString &text);
+// A memo's lines as the program's texts end them (CR LF), and a received text as a memo shows
+// it (CR LF and a lone CR become line breaks).
+QString MemoLinesToText(const QString &memoText);
+QString TextToMemoLines(const QString &text);
+
+} // namespace dialogkit
