@@ -98,12 +98,12 @@ QList<QByteArray> VoiceRelay::Members(const QByteArray &room) const {
 
 void VoiceRelay::OnRead(TCustomWinSocket *socket) {
     // The link is kept alive here: a handler may close it, which forgets it in FLinks.
+    const QByteArray bytes = socket->ReceiveText();
+    FBytesReceived += bytes.size();
     const std::shared_ptr<Link> link = FLinks.value(socket);
-    if (!link) {
-        socket->ReceiveText();
+    if (!link)
         return;
-    }
-    link->Reader.Append(socket->ReceiveText());
+    link->Reader.Append(bytes);
     const TMediaLinkReader::TMessage onMessage = [&](const QByteArray &message) {
         return OnMessage(link, message);
     };

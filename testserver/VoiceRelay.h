@@ -41,6 +41,8 @@ public:
     QList<QByteArray> Members(const QByteArray &room) const;
     // Open links, greeted or not.
     int Links() const { return int(FLinks.size()); }
+    // Bytes read from all links so far.
+    qint64 BytesReceived() const { return FBytesReceived; }
 
 signals:
     void MemberJoined(const QByteArray &room, const QByteArray &name);
@@ -68,6 +70,7 @@ private:
     quint16 FPort = 0;
     QMap<TCustomWinSocket *, std::shared_ptr<Link>> FLinks;
     qint64 FGreetings = 0;
+    qint64 FBytesReceived = 0;
 };
 
 } // namespace testserver
