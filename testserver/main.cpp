@@ -27,6 +27,14 @@ namespace {
 
 int SignalPipe[2] = {-1, -1};
 
+// Names from a voice link's hello, fit for the terminal: control bytes become dots.
+QByteArray Printable(QByteArray text) {
+    for (char &c : text)
+        if (uchar(c) < 0x20 || c == '\x7F')
+            c = '.';
+    return text;
+}
+
 void OnSignal(int) {
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &c, 1);
@@ -85,12 +93,14 @@ int main(int argc, char **argv) {
     server.RoomMembers = [&voice](const QByteArray &room) { return voice.Members(room); };
     QObject::connect(&voice, &testserver::VoiceRelay::MemberJoined,
                      [](const QByteArray &room, const QByteArray &name) {
-                         std::printf("[voice] %s joined %s\n", name.constData(), room.constData());
+                         std::printf("[voice] %s joined %s\n", Printable(name).constData(),
+                                     Printable(room).constData());
                          std::fflush(stdout);
                      });
     QObject::connect(&voice, &testserver::VoiceRelay::MemberLeft,
                      [](const QByteArray &room, const QByteArray &name) {
-                         std::printf("[voice] %s left %s\n", name.constData(), room.constData());
+                         std::printf("[voice] %s left %s\n", Printable(name).constData(),
+                                     Printable(room).constData());
                          std::fflush(stdout);
                      });
     std::unique_ptr<testserver::TalkingBot> bot;
