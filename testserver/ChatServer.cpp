@@ -100,6 +100,7 @@ void ChatServer::Close() {
     const QList<int> ids = Sessions();
     for (int id : ids)
         if (FSessions.value(id)->Socket.isNull() && !FSessions.value(id)->IsBot) {
+            ReleaseFloorOf(id);
             FSessions.remove(id);
             emit SessionClosed(id);
         }
@@ -148,6 +149,7 @@ void ChatServer::OnClientDisconnect(TCustomWinSocket *socket) {
     const int id = SessionOf(socket);
     if (id == 0)
         return;
+    ReleaseFloorOf(id);
     FSessions.remove(id);
     emit SessionClosed(id);
 }
@@ -163,6 +165,7 @@ void ChatServer::CloseSession(int session) {
         s->Socket->Close(); // reaches OnClientDisconnect, which forgets the session
         return;
     }
+    ReleaseFloorOf(session);
     FSessions.remove(session);
     emit SessionClosed(session);
 }

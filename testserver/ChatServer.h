@@ -6,6 +6,7 @@
 
 #include "core/ServerIni.h"
 #include "testserver/ServerData.h"
+#include "testserver/VoiceFloor.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,6 +83,12 @@ public:
     // the bot and the server exist).
     void ScheduleBot(int bot, int delayMs, const QByteArray &commandText);
 
+    // The voice floor of every room (WTM, RWTM, MicStat, EndTalk).
+    VoiceFloor Floor;
+    // The names of a room's members, who are told by MicStat who talks; unset: only the user
+    // whose floor changed is told.
+    std::function<QList<QByteArray>(const QByteArray &room)> RoomMembers;
+
     // Password fields of a received command are not for logs.
     static QByteArray Describe(const ReceivedCommand &command);
 
@@ -107,6 +114,13 @@ private:
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
+    void OnWTM(int session, const ReceivedCommand &c);
+    void OnEndTalk(int session, const ReceivedCommand &c);
+    // Frees the floors the session's user holds (the session is going).
+    void ReleaseFloorOf(int session);
+    // MicStat (room, talker) to every member of the room and to the session, but not to the
+    // leaving session.
+    void TellTalker(const QByteArray &room, const QByteArray &talker, int session, int leaving = 0);
     void FloodTurn();
 
     TServerSocket *FListener = nullptr; // owned (child)

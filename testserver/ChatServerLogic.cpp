@@ -60,6 +60,10 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         OnNewUser(session, command);
     else if (command.Word == "GetRooms")
         OnGetRooms(session, command);
+    else if (command.Word == "WTM")
+        OnWTM(session, command);
+    else if (command.Word == "EndTalk")
+        OnEndTalk(session, command);
     // "p" (the client's answer to the keep-alive) and everything else: recorded only.
 }
 
