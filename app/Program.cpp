@@ -6,6 +6,7 @@
 #include "core/Res.h"
 #include "core/pub.h"
 #include "platform/vcl/Application.h"
+#include "windows/Main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -55,6 +56,8 @@ bool StartProgram(const QStringList &arguments) {
     // is shown: its first show connects. The disconnect road makes fresh ones the same way.
     // The hidden main form is never shown and has no taskbar button.
     DM->CreateLogonWindow = [] { return new TFirstForm; };
+    // A successful logon opens the lobby window.
+    DM->CreateMainWindow = [] { return new TMainForm; };
     QWidget *logon = DM->CreateLogonWindow();
     logon->show();
     return true;
@@ -64,7 +67,8 @@ void StopProgram() {
     // The logon and registration windows have no owner: those still open go here.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w))
+        if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
+            qobject_cast<TMainForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
     vcl::SetMainForm(nullptr);
