@@ -16,7 +16,7 @@ rm -f "$out/main.png"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export XDG_RUNTIME_DIR=$(mktemp -d)
 chmod 700 "$XDG_RUNTIME_DIR"
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
   TRELWYN_MAIN_SCREENSHOT="$out/main.png" "$prog" --gtest_filter=MainScreenshot.* >"$log" 2>&1 || true
 rm -rf "$XDG_RUNTIME_DIR"
 grep -q "\[  PASSED  \] 1 test" "$log" || { cat "$log" >&2; exit 1; }

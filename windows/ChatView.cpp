@@ -405,7 +405,13 @@ void TChatView::ApplySkin(const TWindowLook &look) {
     QPalette pal = ChMemo->palette();
     pal.setColor(QPalette::Base, ToQColor(look.EditsColor));
     pal.setColor(QPalette::Text, ToQColor(ReadableTextColor(look.EditsColor)));
+    // Links read on the chat background: a light blue on a dark one.
+    const bool dark = ReadableTextColor(look.EditsColor) == clWhite;
+    const QColor link = dark ? QColor(120, 175, 255) : QColor(0, 0, 200);
+    pal.setColor(QPalette::Link, link);
     ChMemo->setPalette(pal);
+    // Lines take the link colour when they are read in, from the document's style sheet.
+    ChMemo->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link.name()));
 }
 
 // ---- Keys ----
