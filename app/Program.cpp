@@ -12,6 +12,7 @@
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
+#include "windows/Main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -69,6 +70,8 @@ bool StartProgram(const QStringList &arguments) {
     DM->CreateInfoWindow = [] { return new TInfoForm; };
     DM->CreateNewRoomDialog = [] { return new TNewRForm; };
     DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
+    // A successful logon opens the lobby window.
+    DM->CreateMainWindow = [] { return new TMainForm; };
     QWidget *logon = DM->CreateLogonWindow();
     VoiceEngine() = std::make_unique<TSpDM>();
     SpDM = VoiceEngine().get();
@@ -85,7 +88,7 @@ void StopProgram() {
         if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
-            qobject_cast<TSMsgForm *>(w))
+            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
     // The voice engine goes first: it waits for its capture threads and reads DM's own name.

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -117,6 +118,13 @@ public:
     // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
     std::function<QWidget *()> CreateMainWindow;
     std::function<QWidget *()> CreateInfoWindow;
+    // Makers of the windows that open on the user's demand (the create-room dialog, the font
+    // dialog, the about box, ...), by their component name (FormNames); set as those windows
+    // join the program. A name without a maker opens nothing.
+    QMap<QByteArray, std::function<QWidget *()>> WindowMakers;
+    // The window of that component name, made by its maker when none exists, then shown;
+    // null when there is none.
+    QWidget *ShowSingleWindow(const char *componentName);
     // Request a user's or a room's icon from its icon server unless it is cached (what the
     // dispatcher calls; tests may put a recorder in their place).
     std::function<void(const QByteArray &iconName)> RequestUserIcon =

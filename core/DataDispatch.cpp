@@ -78,8 +78,13 @@ void SelectLobbyAndGetRooms(IMainWindow *main, const QByteArray &lobby, const QB
                             const TCommand &c) {
     if (!main)
         return;
+    // The lobby named in the answer is found in the box without regard to case; the rooms are
+    // asked for under the box's own spelling.
     const QStringList items = main->LobbyBoxItems();
-    const int index = int(items.indexOf(Text(lobby)));
+    int index = -1;
+    for (int i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].compare(Text(lobby), Qt::CaseInsensitive) == 0)
+            index = i;
     if (index < 0)
         return;
     main->SelectLobbyBoxItem(index);
