@@ -9,10 +9,10 @@
 #include "platform/vcl/Application.h"
 #include "windows/About.h"
 #include "windows/Info.h"
+#include "windows/Main.h"
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
-#include "windows/Main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -68,7 +68,9 @@ bool StartProgram(const QStringList &arguments) {
     // is never shown and has no taskbar button.
     DM->CreateLogonWindow = [] { return new TFirstForm; };
     DM->CreateInfoWindow = [] { return new TInfoForm; };
-    DM->CreateNewRoomDialog = [] { return new TNewRForm; };
+    DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
+    DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
+    DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
     DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
     // A successful logon opens the lobby window.
     DM->CreateMainWindow = [] { return new TMainForm; };

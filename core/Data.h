@@ -224,10 +224,7 @@ private:
     // ---- end of the icon block ----
 
 public:
-    // ---- Dialogs (windows/NewRoom, windows/sysmsg); set by the program main ----
-    // Makes the create-room dialog (registered under FormNames::NewRForm): the main window's
-    // "Create" commands call it when no such dialog exists, then show the dialog.
-    std::function<QWidget *()> CreateNewRoomDialog;
+    // ---- Dialogs (windows/sysmsg); set by the program main ----
     // Makes a new system-message window (it implements ISystemMessageWindow and frees itself
     // when closed); the dispatcher calls it for each administrators' message.
     std::function<QWidget *()> CreateSystemMessageWindow;

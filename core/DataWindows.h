@@ -101,9 +101,6 @@ public:
 
 // Windows that open on the user's demand, one instance each, made through TDM::WindowMakers.
 namespace FormNames {
-inline constexpr const char *NewRForm = "NewRForm";           // the create-room dialog
-inline constexpr const char *SFontForm = "SFontForm";         // the font dialog
-inline constexpr const char *AboutBox = "AboutBox";           // the about box
 inline constexpr const char *FavoritesForm = "FavoritesForm"; // favorites
 inline constexpr const char *RFilesForm = "RFilesForm";       // the received-files list
 } // namespace FormNames

@@ -349,10 +349,13 @@ void TChatView::ChMemoHotSpotClick(const QString &url) {
 // ---- Set-up and skin ----
 
 void TChatView::ApplyChatFont() {
-    if (!DM)
-        return;
+    if (DM)
+        SetComposerFontName(vcl::FromAnsi(DM->ChatFontName));
+}
+
+void TChatView::SetComposerFontName(const QString &fontName) {
     QFont f = SendMemo->font();
-    f.setFamily(vcl::FromAnsi(DM->ChatFontName));
+    f.setFamily(fontName);
     SendMemo->setFont(f);
 }
 

@@ -103,6 +103,8 @@ public:
     void SetUpComposer();
     // The chat font name of the data module into the composer.
     void ApplyChatFont();
+    // A font the font dialog chose, into the composer.
+    void SetComposerFontName(const QString &fontName);
     // The window's apply-skin step for these controls.
     void ApplySkin(const TWindowLook &look);
 

@@ -242,7 +242,7 @@ void TMainForm::BuildMenu() {
     open(Favorites1, FormNames::FavoritesForm);
     open(SkinEditor1, FormNames::SkinForm);
     open(ReceivedFiles1, FormNames::RFilesForm);
-    open(About1, FormNames::AboutBox);
+    open(About1, FormNames::AboutForm);
 }
 
 void TMainForm::BuildFrameStrips() {
@@ -1069,3 +1069,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void TMainForm::SetComposerFontName(const QString &fontName) {
+    Chat->SetComposerFontName(fontName);
+}
+
+QString TMainForm::GroupBoxText() const { return GroupBox->currentText(); }

@@ -53,9 +53,15 @@ class TMainForm : public QWidget,
                   public IMainWindow,
                   public IRoomListWindow,
                   public ISkinnedWindow,
-                  public ILobbySkinWindow {
+                  public ILobbySkinWindow,
+                  public IChatFontWindow,
+                  public ILobbyBoxWindow {
     Q_OBJECT
 public:
+    // ---- The font dialog and the create-room dialog ----
+    void SetComposerFontName(const QString &fontName) override;
+    QString GroupBoxText() const override;
+
     // FormCreate: registered under FormNames::MainForm; frees itself when closed.
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;

@@ -23,6 +23,8 @@
 #include "windows/InfoTicker.h"
 #include "windows/LobbyUserList.h"
 #include "windows/Main.h"
+#include "windows/NewRoom.h"
+#include "windows/sfont.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -602,6 +604,26 @@ TEST_F(MainWindowTest, CreatingARoomOpensTheDialogThroughItsMaker) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, "You can't create room now!");
     EXPECT_EQ(made, 1);
+}
+
+// The real create-room and font dialogs meet the lobby window: the dialog names the chosen
+// lobby, and Apply reaches the lobby composer.
+TEST_F(MainWindowTest, TheCreateRoomAndFontDialogsReachTheLobbyWindow) {
+    TMainForm *w = Open();
+    w->SelectLobbyBoxItem(1);
+    dm->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
+    w->NewButClick();
+    auto *dialog = FindWindow<INewRoomDialog>(FormNames::NewRForm);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Lobby(), "Games");
+    dialog->Close();
+
+    QPointer<TSFontForm> font = ShowSFontForm();
+    const int serif = font->FontBox->findText("DejaVu Serif");
+    ASSERT_GE(serif, 0);
+    font->FontBox->setCurrentIndex(serif);
+    font->OkBut->click();
+    EXPECT_EQ(w->Chat->SendMemo->font().family(), "DejaVu Serif");
 }
 
 // ---- Users ----
