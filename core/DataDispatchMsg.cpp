@@ -192,19 +192,20 @@ void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
         WaitMs(1000);
     wait.Lines = WaitingWindows().take(name);
 
-    // The window may have closed during the pause: the lines go where a new arrival would.
-    window = form ? dynamic_cast<IMsgWindow *>(form.data()) : nullptr;
-    if (!window) {
+    // The window is looked up again: it may have closed during the pause (its row is gone at
+    // once, the window itself a little later). Then the lines go where a new arrival would.
+    const TMsgFormRow again = FindMsgForm(dm, sender);
+    if (!form || again.Form != form) {
         DeliverPM(dm, sender, html);
         for (const TPMLine &line : std::as_const(wait.Lines))
             DeliverPM(dm, line.Name, line.Html);
         return;
     }
-    window->AppendPMLine(sender, html);
+    again.Window->AppendPMLine(sender, html);
     for (const TPMLine &line : std::as_const(wait.Lines))
-        window->AppendPMLine(line.Name, line.Html);
-    window->StartFlash();
-    window->SetFrameCaption(Text(sender));
+        again.Window->AppendPMLine(line.Name, line.Html);
+    again.Window->StartFlash();
+    again.Window->SetFrameCaption(Text(sender));
     PlaySound("smsg.wav");
 }
 
