@@ -70,6 +70,8 @@ struct ConsoleCase {
     QStringList boxes;
 };
 
+void PrintTo(const ConsoleCase &c, std::ostream *os) { *os << c.name; }
+
 class ConsoleReplies : public Administration, public ::testing::WithParamInterface<ConsoleCase> {};
 
 TEST_P(ConsoleReplies, FillTheConsoleTables) {
@@ -176,6 +178,8 @@ struct AccountCase {
     QList<QByteArray> fields; // from field 4: type, expiry, red dots, state, colours, icon
     QStringList shown;
 };
+
+void PrintTo(const AccountCase &c, std::ostream *os) { *os << c.name; }
 
 class AccountInfo : public Administration, public ::testing::WithParamInterface<AccountCase> {
 protected:

@@ -65,6 +65,8 @@ struct ActiveCase {
     bool flashes;
 };
 
+void PrintTo(const ActiveCase &c, std::ostream *os) { *os << c.name; }
+
 class SecondMessage : public PrivateMessages, public ::testing::WithParamInterface<ActiveCase> {};
 
 // A window that is restored and in front does not flash; otherwise the line flashes it and
@@ -113,6 +115,8 @@ struct IgnoreCase {
     const char *name;
     QByteArray ignored, sender;
 };
+
+void PrintTo(const IgnoreCase &c, std::ostream *os) { *os << c.name; }
 
 class IgnoredSender : public PrivateMessages, public ::testing::WithParamInterface<IgnoreCase> {};
 
@@ -214,6 +218,8 @@ struct AckCase {
     TColor TSkinSettings::*color;
 };
 
+void PrintTo(const AckCase &c, std::ostream *os) { *os << c.name; }
+
 class Acknowledgements : public PrivateMessages, public ::testing::WithParamInterface<AckCase> {};
 
 TEST_P(Acknowledgements, SetTheSentStatusOfTheNamedWindow) {
@@ -293,6 +299,8 @@ struct RefusedCase {
     QByteArray sender, file;
     bool dialogOpen;
 };
+
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
 
 class RefusedOffers : public FileOffers, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -378,6 +386,8 @@ struct AnswerCase {
     QStringList boxes;
 };
 
+void PrintTo(const AnswerCase &c, std::ostream *os) { *os << c.name; }
+
 class OfferAnswers : public FileOffers, public ::testing::WithParamInterface<AnswerCase> {};
 
 // The answer to the own offer acts only on the dialog that offered to that very user.
@@ -448,6 +458,8 @@ struct CloseCase {
     const char *box;
 };
 
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
+
 class RoomClosingBoxes : public RoomMedia, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(RoomClosingBoxes, CloseTheRoomThatWasOpenWhenTheBoxOpened) {
@@ -492,6 +504,8 @@ struct RedDotCase {
     QByteArray flags;
     std::array<bool, 4> after;
 };
+
+void PrintTo(const RedDotCase &c, std::ostream *os) { *os << c.name; }
 
 class RedDots : public RoomMedia, public ::testing::WithParamInterface<RedDotCase> {};
 

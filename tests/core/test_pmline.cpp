@@ -13,6 +13,8 @@ struct LineCase {
     QByteArray line;
 };
 
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+
 class PMLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(PMLine, IsTheNameElementAndTheText) {

@@ -96,6 +96,8 @@ struct RoomCase {
     QList<QByteArray> answer;
 };
 
+void PrintTo(const RoomCase &c, std::ostream *os) { *os << c.name; }
+
 class NewRooms : public ServerMessages, public ::testing::WithParamInterface<RoomCase> {};
 
 TEST_P(NewRooms, AreAddedOrRefused) {
