@@ -71,7 +71,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
-    DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
+    DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     // A successful logon opens the lobby window.
     DM->CreateMainWindow = [] { return new TMainForm; };
     QWidget *logon = DM->CreateLogonWindow();

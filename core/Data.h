@@ -224,10 +224,18 @@ private:
     // ---- end of the icon block ----
 
 public:
-    // ---- Dialogs (windows/sysmsg); set by the program main ----
-    // Makes a new system-message window (it implements ISystemMessageWindow and frees itself
-    // when closed); the dispatcher calls it for each administrators' message.
-    std::function<QWidget *()> CreateSystemMessageWindow;
+    // ---- Private messages, files and administration (core/DataDispatchMsg.cpp) ----
+    // Make a private-message window, a system-message window and the send-file dialog, each a
+    // top-level window owned by the application; set by the program main as those windows
+    // join. Unset: none. The dispatcher names a private window (NewMsgFormName); the send-file
+    // dialog is named FormNames::FileForm.
+    std::function<QWidget *()> CreateMsgWindow;
+    std::function<QWidget *()> CreateSysMsgWindow;
+    std::function<QWidget *()> CreateFileWindow;
+    // The pause before the first line of a private window the dispatcher made; unset: WaitMs
+    // (tests run what arrives during the pause in its place).
+    std::function<void(int milliseconds)> MessageWait;
+    // ---- end of the private messages block ----
 
 private:
     void LoadRoomPictures();

@@ -66,6 +66,7 @@ public:
     }
     bool InfoTickerRunning() const override { return false; }
     void StartInfoTicker(const QByteArray &) override {}
+    void SetOnlineUsersText(const QString &) override {}
     void Empty() {
         FLobbyBox.clear();
         FMenus.clear();
@@ -85,6 +86,107 @@ public:
         if (QSet<QString>(lobbies.begin(), lobbies.end()).size() != lobbies.size())
             std::abort(); // each lobby once
     }
+    MemTable *InfoTable() override { return &FInfo; }
+    MemTable *BTable() override { return &FBlack; }
+    MemTable *BannerTable() override { return &FBanners; }
+    void SelectTypeBox(int) override {}
+    void SelectExpiryBoxes(int, int, int) override {}
+    void SetStatText(const QString &, TColor) override {}
+    void SetRedDotBox(int box, bool) override {
+        if (box < 0 || box > 3)
+            std::abort(); // four boxes
+    }
+    void FillNameColorSwatch(TColor) override {}
+    void ShowIconSwatch(const QByteArray &) override {}
+    void FillBoxColorSwatch(TColor) override {}
+    TColor SectionColor() const override { return 0; }
+    void SetCurrentIconName(const QByteArray &) override {}
+    void SetOnlineCountText(const QString &) override {}
+    void Empty() {
+        FInfo.EmptyTable();
+        FBlack.EmptyTable();
+        FBanners.EmptyTable();
+    }
+
+private:
+    MemTable FInfo{ConsoleInfoTableDesign()};
+    MemTable FBlack{BlackTableDesign()};
+    MemTable FBanners{BannerTableDesign()};
+};
+
+// The windows of private messages, administrators' messages and file offers, and a room.
+class Msg : public QWidget, public IMsgWindow {
+public:
+    QByteArray PartnerName() const override { return FPartner; }
+    void SetPartnerName(const QByteArray &name) override { FPartner = name; }
+    void SetFrameCaption(const QString &) override {}
+    void ShowNormalIcon() override {}
+    bool Minimized() const override { return true; }
+    void ShowMinimizedWindow() override {}
+    void InitPMWindow() override {}
+    void AppendPMLine(const QByteArray &, const QByteArray &) override {}
+    void StartFlash() override {}
+    void SetStatusText(const QString &, TColor) override {}
+
+private:
+    QByteArray FPartner;
+};
+
+class SysMsg : public QWidget, public ISysMsgWindow {
+public:
+    void SetMessageText(const QString &) override {}
+};
+
+class FileDialog : public QWidget, public IFileWindow {
+public:
+    QByteArray OtherUserName() const override { return FOther; }
+    void SetUpReceive(const QByteArray &sender, const QByteArray &, const QByteArray &,
+                      const QString &, const QString &, const QString &) override {
+        FOther = sender;
+    }
+    void ListenForFile(const QString &folder, const QByteArray &, const QByteArray &name,
+                       int) override {
+        // Only plain names of the announcement reach the file server.
+        if (!folder.startsWith(ProgramFolder()) || name.contains('/') || name.contains('\\'))
+            std::abort();
+    }
+    void SendFile() override {}
+    void EnableSendButton() override {}
+
+private:
+    QByteArray FOther;
+};
+
+class Room : public QWidget, public IRoomWindow, public IRoomMediaWindow {
+public:
+    Room() { setObjectName("chat1"); }
+    MemTable *UserTable() override { return &FUsers; }
+    void RenameUser(const QByteArray &, const QByteArray &) override {}
+    void RefreshUserList() override {}
+    void SetTalkPermission(const QByteArray &) override {}
+    void SetTalker(const QByteArray &) override {}
+    QStringList CameraBoxItems(int box) const override { return FCams[Box(box)]; }
+    void AddCameraBoxItem(int box, const QString &user) override { FCams[Box(box)] << user; }
+    void RemoveCameraBoxItem(int box, const QString &user) override {
+        FCams[Box(box)].removeAll(user);
+    }
+    QString CameraBoxText(int) const override { return QString(); }
+    void ClearCameraBox(int box) override { Box(box); }
+    void Empty() {
+        FUsers.EmptyTable();
+        FUsers.AppendRecord({QByteArray("bob")});
+        for (QStringList &cam : FCams)
+            cam.clear();
+    }
+
+private:
+    static int Box(int box) {
+        if (box < 0 || box > 2)
+            std::abort(); // three camera boxes
+        return box;
+    }
+    MemTable FUsers{{{"Name", FieldKind::Text, 16}, {"VCap", FieldKind::Text, 1}}};
+    QStringList FCams[3];
 };
 
 class NoBrowser : public vcl::UrlOpener {
@@ -107,14 +209,29 @@ struct World {
         dialogs = new vcl::ScriptedDialogs;
         vcl::InstallUrlOpener(&browser);
         socket = new TClientWinSocket;
-        new Console;
+        console = new Console;
+        room = new Room;
+        dm->CreateMsgWindow = [] { return new Msg; };
+        dm->CreateSysMsgWindow = [] { return new SysMsg; };
+        dm->CreateFileWindow = [] { return new FileDialog; };
+        dm->MessageWait = [](int) {}; // the pause's nested loop is not needed here
         // One main window for the whole run; a kick closes (hides) it and a logon shows it.
         dm->CreateMainWindow = [this] { return main = new Main; };
     }
     // What one input may have changed, put back so that inputs stay independent.
     void Reset() {
-        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable})
+        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable,
+                            dm->MsgFormTable, dm->OULTable})
             t->EmptyTable();
+        dm->BadWords.clear();
+        dm->ChatFormTable->AppendRecord({QByteArray("chat1"), QByteArray("Lounge")});
+        console->Empty();
+        room->Empty();
+        // Private, system-message and file windows of the last input.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<IMsgWindow *>(w) || dynamic_cast<ISysMsgWindow *>(w) ||
+                dynamic_cast<IFileWindow *>(w))
+                w->deleteLater();
         dm->OwnName.clear();
         dm->Password.clear();
         dm->UserType.clear();
@@ -133,6 +250,8 @@ struct World {
     vcl::ScriptedDialogs *dialogs;
     NoBrowser browser;
     TClientWinSocket *socket;
+    Console *console;
+    Room *room;
     Main *main = nullptr;
 };
 

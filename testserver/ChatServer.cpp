@@ -278,4 +278,23 @@ QList<ReceivedCommand> ChatServer::BotInbox(int bot) const {
     return s ? s->Inbox : QList<ReceivedCommand>();
 }
 
+int ChatServer::SessionNamed(const QByteArray &name) const {
+    if (name.isEmpty())
+        return 0;
+    for (auto it = FSessions.cbegin(); it != FSessions.cend(); ++it)
+        if (it.value()->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return 0;
+}
+
+bool ChatServer::IsBotSession(int session) const {
+    const auto s = FSessions.value(session);
+    return s && s->IsBot;
+}
+
+void ChatServer::RenameSession(int session, const QByteArray &name) {
+    if (auto s = FSessions.value(session))
+        s->Name = name;
+}
+
 } // namespace testserver

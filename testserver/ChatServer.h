@@ -92,6 +92,15 @@ public:
     // Password fields of a received command are not for logs.
     static QByteArray Describe(const ReceivedCommand &command);
 
+    // An administrators' message (RAdmMsg) pushed to every logged-on session, as AdmMsg from an
+    // administrator is.
+    void PushAdminMessage(const QByteArray &text);
+    // The text a bot answers a private message with.
+    static QByteArray BotReply(const QByteArray &botName);
+    // The open session logged on under the name (without regard to case), or 0.
+    int SessionNamed(const QByteArray &name) const;
+    bool IsBotSession(int session) const;
+
 signals:
     void SessionOpened(int session);
     void SessionClosed(int session);
@@ -122,6 +131,17 @@ private:
     // leaving session.
     void TellTalker(const QByteArray &room, const QByteArray &talker, int session, int leaving = 0);
     void FloodTurn();
+
+    // Private messages, new rooms, user information and the administrators' messages
+    // (ChatServerMessages.cpp); true when the command was one of these.
+    bool HandleMessages(int session, const ReceivedCommand &c);
+    void OnPrivMsg(int session, const ReceivedCommand &c);
+    void OnRRPrivMsg(int session, const ReceivedCommand &c);
+    void OnNewRoom(int session, const ReceivedCommand &c);
+    void OnGetInfo(int session, const ReceivedCommand &c);
+    void OnSetInfo(int session, const ReceivedCommand &c);
+    void OnAdmMsg(int session, const ReceivedCommand &c);
+    void RenameSession(int session, const QByteArray &name);
 
     TServerSocket *FListener = nullptr; // owned (child)
     TEnvelopeSettings FEnvelope = TEnvelopeSettings::Defaults();

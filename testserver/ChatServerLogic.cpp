@@ -52,6 +52,8 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         return;
     if (!IsOpen(session))
         return;
+    if (HandleMessages(session, command))
+        return;
     if (command.Word == "GetLob")
         OnGetLob(session, command);
     else if (command.Word == "Login")

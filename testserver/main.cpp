@@ -72,6 +72,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     server.SetKeepAliveInterval(parser.value(keepAliveOption).toInt());
+    // A user standing in for another client: it answers private messages, so that one user
+    // can try them.
+    server.AddBot("robot");
     testserver::IconServer userIcons, roomIcons;
     userIcons.Files = testserver::IconServer::SeededUserIcons();
     roomIcons.Files = testserver::IconServer::SeededRoomIcons();
