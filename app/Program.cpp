@@ -9,6 +9,7 @@
 #include "platform/vcl/Application.h"
 #include "windows/About.h"
 #include "windows/Info.h"
+#include "windows/Main.h"
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
@@ -67,8 +68,12 @@ bool StartProgram(const QStringList &arguments) {
     // is never shown and has no taskbar button.
     DM->CreateLogonWindow = [] { return new TFirstForm; };
     DM->CreateInfoWindow = [] { return new TInfoForm; };
-    DM->CreateNewRoomDialog = [] { return new TNewRForm; };
-    DM->CreateSystemMessageWindow = [] { return new TSMsgForm; };
+    DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
+    DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
+    DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
+    DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
+    // A successful logon opens the lobby window.
+    DM->CreateMainWindow = [] { return new TMainForm; };
     QWidget *logon = DM->CreateLogonWindow();
     VoiceEngine() = std::make_unique<TSpDM>();
     SpDM = VoiceEngine().get();
@@ -85,7 +90,7 @@ void StopProgram() {
         if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
-            qobject_cast<TSMsgForm *>(w))
+            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
     // The voice engine goes first: it waits for its capture threads and reads DM's own name.

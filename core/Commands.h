@@ -1,7 +1,7 @@
 // The command vocabulary of the chat connection: every word the client sends or handles, and one
 // builder per sent command that puts its fields in their order. Every sender builds its command
 // text here (then EncodeCommand and the connection's socket); field orders live only here.
-// Builders take the markers 0x9F and 0xA6 out of every field (MakeCommand does not).
+// Builders go through MakeCommand, which keeps the markers 0x9F and 0xA6 out of every field.
 #pragma once
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "core/Data.h"
 
 #include "COMPONENTS/SKIN/SKLib.h"
+#include "core/DataIcons.h"
 #include "core/DataWindows.h"
 #include "core/Guard.h"
-#include "core/DataIcons.h"
 #include "core/Res.h"
 #include "core/TableFile.h"
 #include "core/pub.h"
@@ -344,6 +344,18 @@ void TDM::FillLobbyBoxes() {
             listed.append(lobby);
         }
     }
+}
+
+QWidget *TDM::ShowSingleWindow(const char *componentName) {
+    QWidget *form = vcl::FindForm(componentName);
+    if (!form) {
+        const auto maker = WindowMakers.value(componentName);
+        if (maker)
+            form = maker();
+    }
+    if (form)
+        form->show();
+    return form;
 }
 
 void TDM::DataModuleDestroy() { BadWords.clear(); }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -121,6 +122,13 @@ public:
     // registers and shows it on RJoinRoom. Set by the program main once the room window joins.
     // Unset: no room window is made.
     std::function<QWidget *()> CreateRoomWindow;
+    // Makers of the windows that open on the user's demand (the create-room dialog, the font
+    // dialog, the about box, ...), by their component name (FormNames); set as those windows
+    // join the program. A name without a maker opens nothing.
+    QMap<QByteArray, std::function<QWidget *()>> WindowMakers;
+    // The window of that component name, made by its maker when none exists, then shown;
+    // null when there is none.
+    QWidget *ShowSingleWindow(const char *componentName);
     // Request a user's or a room's icon from its icon server unless it is cached (what the
     // dispatcher calls; tests may put a recorder in their place).
     std::function<void(const QByteArray &iconName)> RequestUserIcon =
@@ -220,13 +228,18 @@ private:
     // ---- end of the icon block ----
 
 public:
-    // ---- Dialogs (windows/NewRoom, windows/sysmsg); set by the program main ----
-    // Makes the create-room dialog (registered under FormNames::NewRForm): the main window's
-    // "Create" commands call it when no such dialog exists, then show the dialog.
-    std::function<QWidget *()> CreateNewRoomDialog;
-    // Makes a new system-message window (it implements ISystemMessageWindow and frees itself
-    // when closed); the dispatcher calls it for each administrators' message.
-    std::function<QWidget *()> CreateSystemMessageWindow;
+    // ---- Private messages, files and administration (core/DataDispatchMsg.cpp) ----
+    // Make a private-message window, a system-message window and the send-file dialog, each a
+    // top-level window owned by the application; set by the program main as those windows
+    // join. Unset: none. The dispatcher names a private window (NewMsgFormName); the send-file
+    // dialog is named FormNames::FileForm.
+    std::function<QWidget *()> CreateMsgWindow;
+    std::function<QWidget *()> CreateSysMsgWindow;
+    std::function<QWidget *()> CreateFileWindow;
+    // The pause before the first line of a private window the dispatcher made; unset: WaitMs
+    // (tests run what arrives during the pause in its place).
+    std::function<void(int milliseconds)> MessageWait;
+    // ---- end of the private messages block ----
 
 private:
     void LoadRoomPictures();

@@ -6,6 +6,7 @@
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/Data.h"
+#include "core/DataDispatchMsg.h"
 #include "core/DataWindows.h"
 #include "core/Guard.h"
 #include "core/TableFile.h"
@@ -72,8 +73,13 @@ void SelectLobbyAndGetRooms(IMainWindow *main, const QByteArray &lobby, const QB
                             const TCommand &c) {
     if (!main)
         return;
+    // The lobby named in the answer is found in the box without regard to case; the rooms are
+    // asked for under the box's own spelling.
     const QStringList items = main->LobbyBoxItems();
-    const int index = int(items.indexOf(Text(lobby)));
+    int index = -1;
+    for (int i = 0; i < items.size() && index < 0; ++i)
+        if (items[i].compare(Text(lobby), Qt::CaseInsensitive) == 0)
+            index = i;
     if (index < 0)
         return;
     main->SelectLobbyBoxItem(index);
@@ -317,41 +323,41 @@ const TTest *Tests(int *count) {
     // ignored like unknown ones.
     static const TTest kTests[] = {
         {Cmd::CLATC, CLATC},
-        {Cmd::ChCodec, nullptr},
-        {Cmd::RWTM, nullptr},
-        {Cmd::MicStat, nullptr},
+        {Cmd::ChCodec, ChCodec},
+        {Cmd::RWTM, RWTM},
+        {Cmd::MicStat, MicStat},
         {Cmd::VINV, VINV},
         {Cmd::RCL, RCL},
         {Cmd::EndRCL, EndRCL},
         {Cmd::RGS, RGS},
         {Cmd::RLob, RLob},
-        {Cmd::Bmat, nullptr},
-        {Cmd::RFile, nullptr},
-        {Cmd::SFile, nullptr},
+        {Cmd::Bmat, Bmat},
+        {Cmd::RFile, RFile},
+        {Cmd::SFile, SFile},
         {Cmd::ChRN, ChRN},
         {Cmd::RoomDeleted, RoomDeleted},
         {Cmd::RJoinRNO, RJoinRNO},
-        {Cmd::RAdmMsg, nullptr},
+        {Cmd::RAdmMsg, RAdmMsg},
         {Cmd::IList, IList},
         {Cmd::UpIcon, UpIcon},
         {Cmd::RGetBInfo, RGetBInfo},
-        {Cmd::RDelInfoList, nullptr},
-        {Cmd::RAddInfoList, nullptr},
-        {Cmd::RGetInfoList, nullptr},
-        {Cmd::RAddBlack, nullptr},
-        {Cmd::RDelBlack, nullptr},
+        {Cmd::RDelInfoList, RDelInfoList},
+        {Cmd::RAddInfoList, RAddInfoList},
+        {Cmd::RGetInfoList, RGetInfoList},
+        {Cmd::RAddBlack, RAddBlack},
+        {Cmd::RDelBlack, RDelBlack},
         {Cmd::WKick, WKick},
-        {Cmd::RGetBlack, nullptr},
-        {Cmd::REditBanner, nullptr},
-        {Cmd::RAddBanner, nullptr},
-        {Cmd::RDelBanner, nullptr},
-        {Cmd::RGetBanners, nullptr},
+        {Cmd::RGetBlack, RGetBlack},
+        {Cmd::REditBanner, REditBanner},
+        {Cmd::RAddBanner, RAddBanner},
+        {Cmd::RDelBanner, RDelBanner},
+        {Cmd::RGetBanners, RGetBanners},
         {Cmd::SetUserType, SetUserType},
-        {Cmd::SetRDot, nullptr},
+        {Cmd::SetRDot, SetRDot},
         {Cmd::CloseChat, CloseChat},
-        {Cmd::RGetAInfo, nullptr},
-        {Cmd::VCapON, nullptr},
-        {Cmd::VCapOFF, nullptr},
+        {Cmd::RGetAInfo, RGetAInfo},
+        {Cmd::VCapON, VCapON},
+        {Cmd::VCapOFF, VCapOFF},
         {Cmd::TechMsg, TechMsg},
         {Cmd::RSetInfo, RSetInfo},
         {Cmd::RGetInfo, RGetInfo},
@@ -365,15 +371,15 @@ const TTest *Tests(int *count) {
         {Cmd::ChatOnLine, ChatOnLine},
         {Cmd::ChatOffLine, ChatOffLine},
         {Cmd::RGetRooms, RGetRooms},
-        {Cmd::RPrivMsg, nullptr},
-        {Cmd::RRPrivMsg, nullptr},
-        {Cmd::PrivMsg, nullptr},
-        {Cmd::UOL, nullptr},
+        {Cmd::RPrivMsg, RPrivMsg},
+        {Cmd::RRPrivMsg, RRPrivMsg},
+        {Cmd::PrivMsg, PrivMsg},
+        {Cmd::UOL, UOL},
         {Cmd::RNewUser, RNewUser},
         {Cmd::RLogin, RLogin},
         {Cmd::OffLine, OffLine},
         {Cmd::ERoom, ERoom},
-        {Cmd::RGetOnLineCount, nullptr},
+        {Cmd::RGetOnLineCount, RGetOnLineCount},
         {Cmd::SAFK, SAFK},
         {Cmd::RAFK, RAFK},
         {Cmd::SHAND, SHAND},

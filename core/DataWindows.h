@@ -5,6 +5,7 @@
 // base.
 #pragma once
 
+#include "COMPONENTS/SKIN/SKPublic.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Application.h"
 
@@ -127,7 +128,17 @@ public:
     // The info ticker (InfoPanel): whether it runs, and a run of these lines from the start.
     virtual bool InfoTickerRunning() const = 0;
     virtual void StartInfoTicker(const QByteArray &lines) = 0;
+
+    // ---- Entry points of the administration commands ----
+    // Label3 of the online users' list ("Total: " and the count and " users").
+    virtual void SetOnlineUsersText(const QString &text) = 0;
 };
+
+// Windows that open on the user's demand, one instance each, made through TDM::WindowMakers.
+namespace FormNames {
+inline constexpr const char *FavoritesForm = "FavoritesForm"; // favorites
+inline constexpr const char *RFilesForm = "RFilesForm";       // the received-files list
+} // namespace FormNames
 
 // The administrator console (FormNames::ASD).
 class IConsoleWindow {
@@ -141,6 +152,31 @@ public:
     virtual void AddRoomBoxItem(const QString &room) = 0;
     virtual void DeleteRoomBoxItem(const QString &room) = 0;
     virtual void ReplaceRoomBoxItem(const QString &oldName, const QString &newName) = 0;
+
+    // ---- Replies of the administration commands ----
+    // The console's tables, in the layouts of ConsoleInfoTableDesign, BlackTableDesign and
+    // BannerTableDesign; null while there is none.
+    virtual MemTable *InfoTable() = 0;
+    virtual MemTable *BTable() = 0;
+    virtual MemTable *BannerTable() = 0;
+    // The account shown: TypeBox at a list position; TypDBox, TypMBox and TypYBox at theirs.
+    virtual void SelectTypeBox(int index) = 0;
+    virtual void SelectExpiryBoxes(int dayIndex, int monthIndex, int yearIndex) = 0;
+    // StatLabel's text and font colour.
+    virtual void SetStatText(const QString &text, TColor color) = 0;
+    // The red-dot boxes NWBox, NVBox, NABox, NAllBox (0 to 3) ticked or cleared.
+    virtual void SetRedDotBox(int box, bool checked) = 0;
+    // The swatches: Image1 (name colour) and Image3 (name-box colour) filled with a colour,
+    // Image2 showing an icon's picture (the bitmap bytes of IconsTable).
+    virtual void FillNameColorSwatch(TColor color) = 0;
+    virtual void ShowIconSwatch(const QByteArray &bitmap) = 0;
+    virtual void FillBoxColorSwatch(TColor color) = 0;
+    // Panel6's colour: the section's background.
+    virtual TColor SectionColor() const = 0;
+    // CurrentIconName: the icon name of the account shown.
+    virtual void SetCurrentIconName(const QByteArray &name) = 0;
+    // Label6: the count of users online.
+    virtual void SetOnlineCountText(const QString &text) = 0;
 };
 
 // The user information window (created on demand under the name FormNames::InfoForm).
@@ -277,14 +313,6 @@ public:
     virtual void Close() = 0;
 };
 
-// A system-message window: the dispatcher makes one per RAdmMsg (TDM::CreateSystemMessageWindow),
-// gives it the message and shows it. The text is shown as plain text, never as rich text.
-class ISystemMessageWindow {
-public:
-    virtual ~ISystemMessageWindow() = default;
-    virtual void SetMessageText(const QString &text) = 0;
-};
-
 // A window with a chat composer (SendMemo): the main window, each room window and each
 // private-message window. The font dialog's "Apply" gives every one of them the chat font name.
 class IChatFontWindow {
@@ -299,4 +327,99 @@ class ILobbyBoxWindow {
 public:
     virtual ~ILobbyBoxWindow() = default;
     virtual QString GroupBoxText() const = 0;
+};
+
+// ---- Private messages, files, media and administration ----
+
+namespace FormNames {
+inline constexpr const char *FileForm = "FileForm"; // the send-file dialog
+} // namespace FormNames
+
+// The component name of a new private-message window: "msg" and a number counted over the run,
+// so that no two windows of a run ever share a name (an acknowledgement for a closed window
+// finds no window rather than a newer one).
+QString NewMsgFormName();
+
+// The administrator console's tables.
+inline QList<FieldDef> ConsoleInfoTableDesign() { return {{"Info", FieldKind::Text, 255}}; }
+inline QList<FieldDef> BlackTableDesign() {
+    return {{"Name", FieldKind::Text, 16},  {"IP", FieldKind::Text, 15},
+            {"RDate", FieldKind::Text, 10}, {"Group", FieldKind::Text, 32},
+            {"Room", FieldKind::Text, 32},  {"global", FieldKind::Text, 1}};
+}
+inline QList<FieldDef> BannerTableDesign() {
+    return {{"Name", FieldKind::Text, 16},
+            {"Code", FieldKind::Text, 512},
+            {"RDate", FieldKind::Text, 10}};
+}
+
+// A private-message window (registered in MsgFormTable under its component name).
+class IMsgWindow {
+public:
+    virtual ~IMsgWindow() = default;
+    // PartnerName: the partner's whole nick name (MsgFormTable keeps only its first 16
+    // characters).
+    virtual QByteArray PartnerName() const = 0;
+    virtual void SetPartnerName(const QByteArray &name) = 0;
+    virtual void SetFrameCaption(const QString &caption) = 0;
+    // The window icon becomes NImage's picture.
+    virtual void ShowNormalIcon() = 0;
+    // Minimized: true after the window was minimized, false after a restore.
+    virtual bool Minimized() const = 0;
+    // Makes the window visible minimized (no first-show set-up runs) and sets Minimized.
+    virtual void ShowMinimizedWindow() = 0;
+    // The first-show set-up, for a window made visible minimized.
+    virtual void InitPMWindow() = 0;
+    // One line, sent or received: the window builds it with FormatPMLine.
+    virtual void AppendPMLine(const QByteArray &name, const QByteArray &html) = 0;
+    virtual void StartFlash() = 0;
+    // StatusBar's text and font colour.
+    virtual void SetStatusText(const QString &text, TColor color) = 0;
+};
+
+// A system-message window: one per administrators' message.
+class ISysMsgWindow {
+public:
+    virtual ~ISysMsgWindow() = default;
+    // MsgMemo's text, shown as plain text (never as rich text).
+    virtual void SetMessageText(const QString &text) = 0;
+};
+
+// The send-file dialog (FormNames::FileForm).
+class IFileWindow {
+public:
+    virtual ~IFileWindow() = default;
+    // The other user's name the dialog stores.
+    virtual QByteArray OtherUserName() const = 0;
+    // Receive mode: stores the sender, the announced file name and the size text; the window
+    // text, its frame caption and Label1 become the title; FileEdit shows the file name and is
+    // disabled; SendBut is disabled; Label3 and UserLab take their texts.
+    virtual void SetUpReceive(const QByteArray &sender, const QByteArray &fileName,
+                              const QByteArray &sizeText, const QString &title,
+                              const QString &sizeLabel, const QString &userLabel) = 0;
+    // FileServer: ReceiveFolder, PeerAddress and AcceptedName, then Port (it listens; a failure
+    // to listen is ignored).
+    virtual void ListenForFile(const QString &receiveFolder, const QByteArray &peerAddress,
+                               const QByteArray &acceptedName, int port) = 0;
+    // FileClient.SendFile: the transfer starts.
+    virtual void SendFile() = 0;
+    // SendBut enabled and repainted.
+    virtual void EnableSendButton() = 0;
+};
+
+// The room window's voice and video entry points (the open room window implements it beside
+// IRoomWindow).
+class IRoomMediaWindow {
+public:
+    virtual ~IRoomMediaWindow() = default;
+    // RWTM's answer ("1" grants the floor) and MicStat's talking user (empty: nobody).
+    virtual void SetTalkPermission(const QByteArray &answer) = 0;
+    virtual void SetTalker(const QByteArray &user) = 0;
+    // The camera boxes Cam1Box, Cam2Box, Cam3Box (0 to 2): their items and their text.
+    virtual QStringList CameraBoxItems(int box) const = 0;
+    virtual void AddCameraBoxItem(int box, const QString &user) = 0;
+    virtual void RemoveCameraBoxItem(int box, const QString &user) = 0;
+    virtual QString CameraBoxText(int box) const = 0;
+    // No item selected, an empty text, and the box's picture (Cam1Image to Cam3Image) cleared.
+    virtual void ClearCameraBox(int box) = 0;
 };

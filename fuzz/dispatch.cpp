@@ -67,6 +67,7 @@ public:
     }
     bool InfoTickerRunning() const override { return false; }
     void StartInfoTicker(const QByteArray &) override {}
+    void SetOnlineUsersText(const QString &) override {}
     void Empty() {
         FLobbyBox.clear();
         FMenus.clear();
@@ -89,13 +90,88 @@ public:
     void AddRoomBoxItem(const QString &) override {}
     void DeleteRoomBoxItem(const QString &) override {}
     void ReplaceRoomBoxItem(const QString &, const QString &) override {}
+    MemTable *InfoTable() override { return &FInfo; }
+    MemTable *BTable() override { return &FBlack; }
+    MemTable *BannerTable() override { return &FBanners; }
+    void SelectTypeBox(int) override {}
+    void SelectExpiryBoxes(int, int, int) override {}
+    void SetStatText(const QString &, TColor) override {}
+    void SetRedDotBox(int box, bool) override {
+        if (box < 0 || box > 3)
+            std::abort(); // four boxes
+    }
+    void FillNameColorSwatch(TColor) override {}
+    void ShowIconSwatch(const QByteArray &) override {}
+    void FillBoxColorSwatch(TColor) override {}
+    TColor SectionColor() const override { return 0; }
+    void SetCurrentIconName(const QByteArray &) override {}
+    void SetOnlineCountText(const QString &) override {}
+    void Empty() {
+        FInfo.EmptyTable();
+        FBlack.EmptyTable();
+        FBanners.EmptyTable();
+    }
+
+private:
+    MemTable FInfo{ConsoleInfoTableDesign()};
+    MemTable FBlack{BlackTableDesign()};
+    MemTable FBanners{BannerTableDesign()};
 };
 
-// Room windows as the dispatcher makes them; the close handler deletes the own registry row,
-// as the room window's does.
-class Room : public QWidget, public IRoomWindow {
+// The windows of private messages, administrators' messages and file offers, and a room.
+class Msg : public QWidget, public IMsgWindow {
 public:
-    Room() { setAttribute(Qt::WA_DeleteOnClose); }
+    QByteArray PartnerName() const override { return FPartner; }
+    void SetPartnerName(const QByteArray &name) override { FPartner = name; }
+    void SetFrameCaption(const QString &) override {}
+    void ShowNormalIcon() override {}
+    bool Minimized() const override { return true; }
+    void ShowMinimizedWindow() override {}
+    void InitPMWindow() override {}
+    void AppendPMLine(const QByteArray &, const QByteArray &) override {}
+    void StartFlash() override {}
+    void SetStatusText(const QString &, TColor) override {}
+
+private:
+    QByteArray FPartner;
+};
+
+class SysMsg : public QWidget, public ISysMsgWindow {
+public:
+    void SetMessageText(const QString &) override {}
+};
+
+class FileDialog : public QWidget, public IFileWindow {
+public:
+    QByteArray OtherUserName() const override { return FOther; }
+    void SetUpReceive(const QByteArray &sender, const QByteArray &, const QByteArray &,
+                      const QString &, const QString &, const QString &) override {
+        FOther = sender;
+    }
+    void ListenForFile(const QString &folder, const QByteArray &, const QByteArray &name,
+                       int) override {
+        // Only plain names of the announcement reach the file server.
+        if (!folder.startsWith(ProgramFolder()) || name.contains('/') || name.contains('\\'))
+            std::abort();
+    }
+    void SendFile() override {}
+    void EnableSendButton() override {}
+
+private:
+    QByteArray FOther;
+};
+
+// A room window: the one registered at every input ("chat0", a name the dispatcher's counter
+// never gives) or one the dispatcher made on RJoinRoom, freed when closed. Its close handler
+// deletes its own registry row, as the room window's does.
+class Room : public QWidget, public IRoomWindow, public IRoomMediaWindow {
+public:
+    explicit Room(bool madeByDispatcher = true) {
+        if (madeByDispatcher)
+            setAttribute(Qt::WA_DeleteOnClose);
+        else
+            setObjectName("chat0");
+    }
     MemTable *UserTable() override { return &FUsers; }
     void RenameUser(const QByteArray &, const QByteArray &) override {}
     void RefreshUserList() override {}
@@ -124,6 +200,22 @@ public:
     }
     void SetVoiceCodec(const QByteArray &) override {}
     void SetFrameCaption(const QString &) override {}
+    void SetTalkPermission(const QByteArray &) override {}
+    void SetTalker(const QByteArray &) override {}
+    QStringList CameraBoxItems(int box) const override { return FCams[Box(box)]; }
+    void AddCameraBoxItem(int box, const QString &user) override { FCams[Box(box)] << user; }
+    void RemoveCameraBoxItem(int box, const QString &user) override {
+        FCams[Box(box)].removeAll(user);
+    }
+    QString CameraBoxText(int) const override { return QString(); }
+    void ClearCameraBox(int box) override { Box(box); }
+    void Empty() {
+        FUsers.EmptyTable();
+        FUsers.AppendRecord({QByteArray("bob")});
+        for (QStringList &cam : FCams)
+            cam.clear();
+        FRoom = "Lounge";
+    }
     void closeEvent(QCloseEvent *event) override {
         if (DM && DM->ChatFormTable->Locate("Name", FRoom))
             DM->ChatFormTable->Delete();
@@ -131,7 +223,13 @@ public:
     }
 
 private:
+    static int Box(int box) {
+        if (box < 0 || box > 2)
+            std::abort(); // three camera boxes
+        return box;
+    }
     MemTable FUsers{RoomUserTableDesign()};
+    QStringList FCams[3];
     QByteArray FRoom;
 };
 
@@ -167,7 +265,12 @@ struct World {
         dialogs = new vcl::ScriptedDialogs;
         vcl::InstallUrlOpener(&browser);
         socket = new TClientWinSocket;
-        new Console;
+        console = new Console;
+        room = new Room(false);
+        dm->CreateMsgWindow = [] { return new Msg; };
+        dm->CreateSysMsgWindow = [] { return new SysMsg; };
+        dm->CreateFileWindow = [] { return new FileDialog; };
+        dm->MessageWait = [](int) {}; // the pause's nested loop is not needed here
         // One main window for the whole run; a kick closes (hides) it and a logon shows it.
         dm->CreateMainWindow = [this] { return main = new Main; };
         dm->CreateRoomWindow = [] { return new Room; };
@@ -176,13 +279,24 @@ struct World {
     }
     // What one input may have changed, put back so that inputs stay independent.
     void Reset() {
+        // The room windows the dispatcher made for the last input close (and free themselves).
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (dynamic_cast<IRoomWindow *>(w))
+            if (w != room && dynamic_cast<IRoomWindow *>(w))
                 w->close();
-        for (MemTable *t : {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable,
-                            dm->InfoTable, dm->BuddyTable, dm->IgnoreTable})
+        for (MemTable *t :
+             {dm->AUserTable, dm->AccountTable, dm->LobbyTable, dm->ChatFormTable, dm->MsgFormTable,
+              dm->OULTable, dm->InfoTable, dm->BuddyTable, dm->IgnoreTable})
             t->EmptyTable();
         dm->TickerText.clear();
+        dm->BadWords.clear();
+        dm->ChatFormTable->AppendRecord({QByteArray("chat0"), QByteArray("Lounge")});
+        console->Empty();
+        room->Empty();
+        // Private, system-message and file windows of the last input.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<IMsgWindow *>(w) || dynamic_cast<ISysMsgWindow *>(w) ||
+                dynamic_cast<IFileWindow *>(w))
+                w->deleteLater();
         dm->OwnName.clear();
         dm->Password.clear();
         dm->UserType.clear();
@@ -203,6 +317,8 @@ struct World {
     vcl::ScriptedDialogs *dialogs;
     NoBrowser browser;
     TClientWinSocket *socket;
+    Console *console;
+    Room *room;
     Main *main = nullptr;
 };
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, starts the local test chat server in the background and the
 # program against it; the server stops when the program ends. Both share the settings file
 # .run/root/Data/server.ini (written with the defaults when missing); the program's data root is
-# .run/root.
+# .run/root. A bot user talks in the room "Music": a sentence spoken by espeak-ng into
+# .run/bot-speech.wav (8000 Hz mono 16-bit, by sox), or a tune when they are missing.
 # Extra arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,20 @@ run="$top/.run/root"
 mkdir -p "$run/Data"
 log="$top/.run/testserver.log"
 : >"$log"
-"$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" >"$log" 2>&1 &
+speech="$top/.run/bot-speech.wav"
+spoken="$top/.run/bot-speech-espeak.wav"
+rm -f "$speech" "$spoken"
+bot=(--talking-bot)
+if command -v espeak-ng >/dev/null && command -v sox >/dev/null &&
+  espeak-ng -w "$spoken" "Welcome to the music room. This is the deejay, testing the voice." &&
+  sox "$spoken" -r 8000 -c 1 -b 16 "$speech"; then
+  bot+=(--bot-speech "$speech")
+else
+  echo "espeak-ng or sox missing: the bot in Music plays a tune" >&2
+fi
+rm -f "$spoken"
+"$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" "${bot[@]}" \
+  >"$log" 2>&1 &
 server=$!
 follower=
 stop_server() {

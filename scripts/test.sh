@@ -30,6 +30,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/logon-screenshot.sh"
 step "dialog screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/dialog-screenshot.sh"
 
+step "lobby window screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/main-screenshot.sh"
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

@@ -88,6 +88,7 @@ void ChatServer::Close() {
     const QList<int> ids = Sessions();
     for (int id : ids)
         if (FSessions.value(id)->Socket.isNull() && !FSessions.value(id)->IsBot) {
+            ReleaseFloorOf(id);
             FSessions.remove(id);
             emit SessionClosed(id);
         }
@@ -136,6 +137,7 @@ void ChatServer::OnClientDisconnect(TCustomWinSocket *socket) {
     const int id = SessionOf(socket);
     if (id == 0)
         return;
+    ReleaseFloorOf(id);
     LeaveLobby(id);
     FSessions.remove(id);
     emit SessionClosed(id);
@@ -152,6 +154,7 @@ void ChatServer::CloseSession(int session) {
         s->Socket->Close(); // reaches OnClientDisconnect, which forgets the session
         return;
     }
+    ReleaseFloorOf(session);
     LeaveLobby(session);
     FSessions.remove(session);
     emit SessionClosed(session);
@@ -264,6 +267,25 @@ void ChatServer::ScheduleBot(int bot, int delayMs, const QByteArray &commandText
 QList<ReceivedCommand> ChatServer::BotInbox(int bot) const {
     const auto s = FSessions.value(bot);
     return s ? s->Inbox : QList<ReceivedCommand>();
+}
+
+int ChatServer::SessionNamed(const QByteArray &name) const {
+    if (name.isEmpty())
+        return 0;
+    for (auto it = FSessions.cbegin(); it != FSessions.cend(); ++it)
+        if (it.value()->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    return 0;
+}
+
+bool ChatServer::IsBotSession(int session) const {
+    const auto s = FSessions.value(session);
+    return s && s->IsBot;
+}
+
+void ChatServer::RenameSession(int session, const QByteArray &name) {
+    if (auto s = FSessions.value(session))
+        s->Name = name;
 }
 
 } // namespace testserver

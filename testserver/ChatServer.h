@@ -7,6 +7,7 @@
 #include "core/ServerIni.h"
 #include "core/pubEnvelope.h"
 #include "testserver/ServerData.h"
+#include "testserver/VoiceFloor.h"
 
 #include <QByteArray>
 #include <QList>
@@ -84,6 +85,12 @@ public:
     // the bot and the server exist).
     void ScheduleBot(int bot, int delayMs, const QByteArray &commandText);
 
+    // The voice floor of every room (WTM, RWTM, MicStat, EndTalk).
+    VoiceFloor Floor;
+    // The names of a room's members, who are told by MicStat who talks; unset: only the user
+    // whose floor changed is told.
+    std::function<QList<QByteArray>(const QByteArray &room)> RoomMembers;
+
     // ---- Lobbies and rooms (ChatServerLobby.cpp) ----
     // A logged-on user is a member of its lobby (OnLine to the others when it arrives, OffLine
     // when it leaves or disconnects) and of at most one room of it (ChatOnLine, ChatOffLine);
@@ -93,8 +100,8 @@ public:
     QByteArray SessionRoom(int session) const;
     bool IsBot(int session) const;
     // Logged-on sessions in the lobby, and those of them in the room (without regard to case).
-    QList<int> LobbyMembers(const QByteArray &lobby) const;
-    QList<int> RoomMembers(const QByteArray &lobby, const QByteArray &room) const;
+    QList<int> LobbySessions(const QByteArray &lobby) const;
+    QList<int> RoomSessions(const QByteArray &lobby, const QByteArray &room) const;
 
     // The seeded bots, members of "General Chat" that say a line there now and then.
     QList<int> AddSeededBots();
@@ -105,6 +112,15 @@ public:
 
     // Password fields of a received command are not for logs.
     static QByteArray Describe(const ReceivedCommand &command);
+
+    // An administrators' message (RAdmMsg) pushed to every logged-on session, as AdmMsg from an
+    // administrator is.
+    void PushAdminMessage(const QByteArray &text);
+    // The text a bot answers a private message with.
+    static QByteArray BotReply(const QByteArray &botName);
+    // The open session logged on under the name (without regard to case), or 0.
+    int SessionNamed(const QByteArray &name) const;
+    bool IsBotSession(int session) const;
 
 signals:
     void SessionOpened(int session);
@@ -139,7 +155,25 @@ private:
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);
     void OnGetRooms(int session, const ReceivedCommand &c);
+    void OnWTM(int session, const ReceivedCommand &c);
+    void OnEndTalk(int session, const ReceivedCommand &c);
+    // Frees the floors the session's user holds (the session is going).
+    void ReleaseFloorOf(int session);
+    // MicStat (room, talker) to every member of the room and to the session, but not to the
+    // leaving session.
+    void TellTalker(const QByteArray &room, const QByteArray &talker, int session, int leaving = 0);
     void FloodTurn();
+
+    // Private messages, new rooms, user information and the administrators' messages
+    // (ChatServerMessages.cpp); true when the command was one of these.
+    bool HandleMessages(int session, const ReceivedCommand &c);
+    void OnPrivMsg(int session, const ReceivedCommand &c);
+    void OnRRPrivMsg(int session, const ReceivedCommand &c);
+    void OnNewRoom(int session, const ReceivedCommand &c);
+    void OnGetInfo(int session, const ReceivedCommand &c);
+    void OnSetInfo(int session, const ReceivedCommand &c);
+    void OnAdmMsg(int session, const ReceivedCommand &c);
+    void RenameSession(int session, const QByteArray &name);
 
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);
@@ -149,6 +183,7 @@ private:
     QByteArray OnLineOf(int session);
     QByteArray ChatOnLineOf(int session);
     void SendToAll(const QList<int> &sessions, const QByteArray &commandText);
+    void TellClients(const QList<int> &sessions, const QByteArray &commandText);
     void OnEntLob(int session, const ReceivedCommand &c);
     void OnGCL(int session, const ReceivedCommand &c);
     void OnGetBInfo(int session, const ReceivedCommand &c);

@@ -68,7 +68,7 @@ bool ChatServer::IsBot(int session) const {
     return s && s->IsBot;
 }
 
-QList<int> ChatServer::LobbyMembers(const QByteArray &lobby) const {
+QList<int> ChatServer::LobbySessions(const QByteArray &lobby) const {
     QList<int> out;
     if (lobby.isEmpty())
         return out;
@@ -78,11 +78,11 @@ QList<int> ChatServer::LobbyMembers(const QByteArray &lobby) const {
     return out;
 }
 
-QList<int> ChatServer::RoomMembers(const QByteArray &lobby, const QByteArray &room) const {
+QList<int> ChatServer::RoomSessions(const QByteArray &lobby, const QByteArray &room) const {
     QList<int> out;
     if (room.isEmpty())
         return out;
-    for (int id : LobbyMembers(lobby))
+    for (int id : LobbySessions(lobby))
         if (SameName(FSessions.value(id)->Room, room))
             out << id;
     return out;
@@ -91,6 +91,14 @@ QList<int> ChatServer::RoomMembers(const QByteArray &lobby, const QByteArray &ro
 void ChatServer::SendToAll(const QList<int> &sessions, const QByteArray &commandText) {
     for (int id : sessions)
         Send(id, commandText);
+}
+
+// Who is where goes to the client connections only: a bot's inbox keeps what tests script it
+// with and the lines it hears.
+void ChatServer::TellClients(const QList<int> &sessions, const QByteArray &commandText) {
+    for (int id : sessions)
+        if (!IsBot(id))
+            Send(id, commandText);
 }
 
 QByteArray ChatServer::OnLineOf(int session) {
@@ -120,14 +128,14 @@ void ChatServer::ArriveInLobby(int session) {
     const auto s = FSessions.value(session);
     if (!s || s->Name.isEmpty() || s->Lobby.isEmpty())
         return;
-    QList<int> others = LobbyMembers(s->Lobby);
+    QList<int> others = LobbySessions(s->Lobby);
     others.removeAll(session);
-    SendToAll(others, OnLineOf(session));
+    TellClients(others, OnLineOf(session));
     QByteArray present;
     for (int id : others)
         if (FSessions.value(id)->Room.isEmpty())
             present += OnLineOf(id);
-    if (!present.isEmpty())
+    if (!present.isEmpty() && !IsBot(session))
         Send(session, present);
 }
 
@@ -137,9 +145,9 @@ void ChatServer::LeaveLobby(int session) {
         return;
     if (!s->Room.isEmpty())
         LeaveRoom(session, false);
-    QList<int> others = LobbyMembers(s->Lobby);
+    QList<int> others = LobbySessions(s->Lobby);
     others.removeAll(session);
-    SendToAll(others, MakeCommand("OffLine", {s->Name, "1"}));
+    TellClients(others, MakeCommand("OffLine", {s->Name, "1"}));
     s->Lobby.clear();
 }
 
@@ -149,17 +157,17 @@ void ChatServer::LeaveRoom(int session, bool backToLobby) {
     const auto s = FSessions.value(session);
     if (!s || s->Room.isEmpty())
         return;
-    QList<int> members = RoomMembers(s->Lobby, s->Room);
+    QList<int> members = RoomSessions(s->Lobby, s->Room);
     if (!backToLobby)
         members.removeAll(session); // it is leaving the lobby too
     const QByteArray room = s->Room;
     s->Room.clear();
-    SendToAll(members, MakeCommand("ChatOffLine", {s->Name, room}));
+    TellClients(members, MakeCommand("ChatOffLine", {s->Name, room}));
     if (!backToLobby)
         return;
-    QList<int> others = LobbyMembers(s->Lobby);
+    QList<int> others = LobbySessions(s->Lobby);
     others.removeAll(session);
-    SendToAll(others, OnLineOf(session));
+    TellClients(others, OnLineOf(session));
 }
 
 bool ChatServer::HandleLobbyCommand(int session, const ReceivedCommand &c) {
@@ -195,7 +203,7 @@ void ChatServer::OnEntLob(int session, const ReceivedCommand &c) {
 
 void ChatServer::OnGCL(int session, const ReceivedCommand &c) {
     QByteArray text;
-    for (int id : RoomMembers(Field(c, 0), Field(c, 1)))
+    for (int id : RoomSessions(Field(c, 0), Field(c, 1)))
         text += MakeCommand("RCL", {FSessions.value(id)->Name});
     Answer(session, text + MakeCommand("EndRCL", {}));
 }
@@ -214,12 +222,12 @@ void ChatServer::OnChatMsg(int session, const ReceivedCommand &c) {
     const auto s = FSessions.value(session);
     const QByteArray target = Field(c, 0);
     if (target == "LOBBY") {
-        SendToAll(LobbyMembers(s->Lobby), MakeCommand("ChatMsg", {"LOBBY", s->Name, Field(c, 2)}));
+        SendToAll(LobbySessions(s->Lobby), MakeCommand("ChatMsg", {"LOBBY", s->Name, Field(c, 2)}));
         return;
     }
     if (s->Room.isEmpty() || !SameName(s->Room, target))
         return;
-    SendToAll(RoomMembers(s->Lobby, s->Room),
+    SendToAll(RoomSessions(s->Lobby, s->Room),
               MakeCommand("ChatMsg", {s->Room, s->Name, Field(c, 2)}));
 }
 
@@ -245,16 +253,16 @@ void ChatServer::OnJoinRoom(int session, const ReceivedCommand &c) {
     }
     if (!s->Room.isEmpty())
         LeaveRoom(session, true);
-    const QList<int> before = RoomMembers(l->Name, room->Name);
+    const QList<int> before = RoomSessions(l->Name, room->Name);
     s->Room = room->Name;
     QByteArray welcome = joined;
     for (int id : before)
         welcome += ChatOnLineOf(id);
     Answer(session, welcome);
-    QList<int> lobbyOthers = LobbyMembers(l->Name);
+    QList<int> lobbyOthers = LobbySessions(l->Name);
     lobbyOthers.removeAll(session);
-    SendToAll(lobbyOthers, MakeCommand("ERoom", {s->Name}));
-    SendToAll(RoomMembers(l->Name, room->Name), ChatOnLineOf(session));
+    TellClients(lobbyOthers, MakeCommand("ERoom", {s->Name}));
+    TellClients(RoomSessions(l->Name, room->Name), ChatOnLineOf(session));
 }
 
 void ChatServer::OnExitRoom(int session, const ReceivedCommand &c) {

@@ -52,6 +52,8 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         return;
     if (!IsOpen(session))
         return;
+    if (HandleMessages(session, command))
+        return;
     if (command.Word == "GetLob")
         OnGetLob(session, command);
     else if (command.Word == "Login")
@@ -60,6 +62,10 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         OnNewUser(session, command);
     else if (command.Word == "GetRooms")
         OnGetRooms(session, command);
+    else if (command.Word == "WTM")
+        OnWTM(session, command);
+    else if (command.Word == "EndTalk")
+        OnEndTalk(session, command);
     else
         HandleLobbyCommand(session, command); // lobbies and rooms: ChatServerLobby.cpp
     // "p" (the client's answer to the keep-alive) and everything else: recorded only.
@@ -124,7 +130,7 @@ void ChatServer::OnGetRooms(int session, const ReceivedCommand &c) {
     }
     QByteArray text;
     for (const Room &r : l->Rooms) {
-        const QByteArray users = QByteArray::number(RoomMembers(l->Name, r.Name).size());
+        const QByteArray users = QByteArray::number(RoomSessions(l->Name, r.Name).size());
         text += MakeCommand("RGetRooms",
                             {r.Name, users, r.Password.isEmpty() ? "0" : "1", "", r.Url, r.Icon});
     }

@@ -1,12 +1,19 @@
 // trelwyn-testserver: the loopback chat server for trying the program out.
 //   trelwyn-testserver --settings FILE [--keepalive MS] [--botchat MS]
+//                      [--talking-bot [--bot-speech WAV]]
 // FILE is a "server.ini" (written with the defaults when missing); the server listens on
 // 127.0.0.1 at its chat port with its envelope constants, and prints every command it
 // receives (passwords masked) until it is stopped (SIGINT or SIGTERM). It also serves a few
-// user icons and room icons on the icon ports of the settings. Two bots sit in "General Chat"
-// and say a line there every --botchat milliseconds (0: they stay quiet).
+// user icons and room icons on the icon ports of the settings, and relays room voice on the
+// voice port. With --talking-bot a bot user talks in the room "Music" in turns: the speech of
+// the wave file (16-bit mono PCM at 8000 Hz), or a short tune without one. Two bots sit in
+// "General Chat" and say a line there every --botchat milliseconds (0: they stay quiet).
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
+#include "testserver/TalkingBot.h"
+#include "testserver/VoiceRelay.h"
+
+#include <QFile>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,12 +21,21 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+
+// Names from a voice link's hello, fit for the terminal: control bytes become dots.
+QByteArray Printable(QByteArray text) {
+    for (char &c : text)
+        if (uchar(c) < 0x20 || c == '\x7F')
+            c = '.';
+    return text;
+}
 
 void OnSignal(int) {
     const char c = 1;
@@ -39,9 +55,14 @@ int main(int argc, char **argv) {
                                        "30000");
     QCommandLineOption botChatOption("botchat", "Interval of the bots' lobby lines (0: none).",
                                      "MS", "20000");
+    QCommandLineOption botOption("talking-bot", "A bot talks in the room \"Music\".");
+    QCommandLineOption speechOption("bot-speech", "The bot's speech (8000 Hz mono 16-bit WAV).",
+                                    "WAV");
     parser.addOption(settingsOption);
     parser.addOption(keepAliveOption);
     parser.addOption(botChatOption);
+    parser.addOption(botOption);
+    parser.addOption(speechOption);
     parser.process(app);
     if (!parser.isSet(settingsOption)) {
         std::fprintf(stderr, "trelwyn-testserver: --settings FILE is required\n");
@@ -56,6 +77,9 @@ int main(int argc, char **argv) {
         return 1;
     }
     server.SetKeepAliveInterval(parser.value(keepAliveOption).toInt());
+    // A user standing in for another client: it answers private messages, so that one user
+    // can try them.
+    server.AddBot("robot");
     server.AddSeededBots();
     server.SetBotChatInterval(parser.value(botChatOption).toInt());
     testserver::IconServer userIcons, roomIcons;
@@ -68,6 +92,48 @@ int main(int argc, char **argv) {
         else
             std::fprintf(stderr, "trelwyn-testserver: cannot serve icons on 127.0.0.1:%u\n",
                          unsigned(port));
+    }
+    testserver::VoiceRelay voice;
+    if (voice.Listen(settings.VoicePort))
+        std::printf("trelwyn-testserver: voice on 127.0.0.1:%u\n", unsigned(voice.Port()));
+    else
+        std::fprintf(stderr, "trelwyn-testserver: cannot relay voice on 127.0.0.1:%u\n",
+                     unsigned(settings.VoicePort));
+    // Until the server keeps room membership, a room's members are those on its voice.
+    server.RoomMembers = [&voice](const QByteArray &room) { return voice.Members(room); };
+    QObject::connect(&voice, &testserver::VoiceRelay::MemberJoined,
+                     [](const QByteArray &room, const QByteArray &name) {
+                         std::printf("[voice] %s joined %s\n", Printable(name).constData(),
+                                     Printable(room).constData());
+                         std::fflush(stdout);
+                     });
+    QObject::connect(&voice, &testserver::VoiceRelay::MemberLeft,
+                     [](const QByteArray &room, const QByteArray &name) {
+                         std::printf("[voice] %s left %s\n", Printable(name).constData(),
+                                     Printable(room).constData());
+                         std::fflush(stdout);
+                     });
+    std::unique_ptr<testserver::TalkingBot> bot;
+    if (parser.isSet(botOption) && voice.Port() != 0) {
+        QByteArray speech;
+        if (parser.isSet(speechOption)) {
+            // The speech file is small; anything much larger is not one.
+            constexpr qint64 kMaxSpeechFile = 32 * 1024 * 1024;
+            QFile file(parser.value(speechOption));
+            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxSpeechFile)
+                speech = testserver::ReadSpeechWave(file.readAll()).value_or(QByteArray());
+            if (speech.isEmpty())
+                std::fprintf(stderr,
+                             "trelwyn-testserver: %s is not 8000 Hz mono 16-bit PCM; the bot "
+                             "plays a tune\n",
+                             qPrintable(parser.value(speechOption)));
+        }
+        if (speech.isEmpty())
+            speech = testserver::MakeToneSpeech();
+        bot = std::make_unique<testserver::TalkingBot>(server, "Music", "deejay", speech);
+        bot->Start(voice.Port());
+        bot->Run();
+        std::printf("trelwyn-testserver: deejay talks in Music\n");
     }
     std::printf("trelwyn-testserver: listening on 127.0.0.1:%u\n", unsigned(server.Port()));
     std::fflush(stdout);
@@ -94,6 +160,8 @@ int main(int argc, char **argv) {
         QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     }
     const int rc = app.exec();
+    bot.reset();
+    voice.Close();
     server.Close();
     std::printf("trelwyn-testserver: stopped\n");
     return rc;

@@ -136,8 +136,8 @@ void TSKPageControl::SetActivePage(TSKTabSheet *page) {
     FActivePage = page;
     if (!page)
         return;
+    // One change of page, one report.
     TSKTab::SetTabIndex(page->FPageIndex);
-    FStrip->SetTabIndex(page->FPageIndex);
     page->raise();
 }
 

@@ -24,7 +24,19 @@ void TSKTabControlTopPanel::SetUIStyle(TSKUIStyle style) {
 
 void TSKTabControlTopPanel::SetTabs(const QStringList &tabs) {
     FTabs = tabs;
+    // A click before the next paint lands on the tabs as they are now.
+    RememberWidths();
     update();
+}
+
+QFont TSKTabControlTopPanel::TabFont() const { return FControl ? FControl->TabFont() : font(); }
+
+void TSKTabControlTopPanel::RememberWidths() {
+    // Tabs that no longer exist keep no width: the hit test walks only the current tabs.
+    FWidths.fill(0);
+    const QFontMetrics fm(TabFont());
+    for (int i = 0; i < FTabs.size() && i < 63; ++i)
+        FWidths[i] = TabWidth(FTabs[i], fm);
 }
 
 void TSKTabControlTopPanel::SetLeftMargin(int margin) {
@@ -83,7 +95,7 @@ void TSKTabControlTopPanel::paintEvent(QPaintEvent *) {
         p.drawLine(0, h, 0, h + line.height());
         p.drawLine(width() - 1, h, width() - 1, h + line.height());
 
-        const QFont font = FControl ? FControl->TabFont() : this->font();
+        const QFont font = TabFont();
         p.setFont(font);
         const QFontMetrics fm(font);
         p.setPen(palette().color(QPalette::WindowText));
@@ -103,6 +115,8 @@ void TSKTabControlTopPanel::paintEvent(QPaintEvent *) {
             p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, FTabs[i]);
             x += w;
         }
+        for (int i = int(FTabs.size()); i < 63; ++i)
+            FWidths[i] = 0;
     }
     QPainter(this).drawImage(QPoint(0, 0), off);
 }
@@ -176,6 +190,7 @@ void TSKTab::changeEvent(QEvent *e) {
 
 void TSKTab::SetTabFont(const QFont &font) {
     FTabFont = font;
+    FStrip->RememberWidths();
     FStrip->update();
 }
 

@@ -29,7 +29,8 @@ public:
     TColor Color = 0;
     int StripHeight() const { return FStripHeight; }
     int TabHeight() const { return FTabHeight; }
-    // Widths remembered by the last paint for the first 63 tabs; entry 63 stays 0.
+    // Widths of the first 63 tabs, remembered when the tabs or the font change and at each
+    // paint; entry 63 stays 0, and so do the entries of tabs that no longer exist.
     const std::array<int, 64> &TabWidths() const { return FWidths; }
 
     static int TabWidth(const QString &text, const QFontMetrics &fm);
@@ -43,6 +44,9 @@ protected:
 
 private:
     friend class TSKTab;
+    QFont TabFont() const;
+    // The widths of the current tabs in the current tab font; 0 for every other entry.
+    void RememberWidths();
     QPointer<TSKTab> FControl;
     TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
     QStringList FTabs{QStringLiteral("Tab1")};

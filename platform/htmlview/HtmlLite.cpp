@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 // The document asks the view for every resource. QTextDocument's own loader would read a file
 // named by the source when the view gives nothing; this one never does.
 class ThtmlLite::TDocument : public QTextDocument {
@@ -48,15 +50,21 @@ void ThtmlLite::AppendLine(const QString &html) {
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.insertHtml(html);
     FLineBlocks.append(std::max(1, doc->blockCount() - before));
+    FLineHtml.append(html);
 }
 
 void ThtmlLite::RemoveFirstLine() {
     if (FLineBlocks.isEmpty())
         return;
     const int blocks = FLineBlocks.takeFirst();
+    FLineHtml.removeFirst();
     QTextDocument *doc = document();
     if (FLineBlocks.isEmpty()) {
         doc->clear();
+        return;
+    }
+    if (++FRemovedSinceRenewal >= std::max(1000, int(FLineBlocks.size()))) {
+        Renew();
         return;
     }
     QTextCursor cursor(doc);
@@ -67,8 +75,27 @@ void ThtmlLite::RemoveFirstLine() {
     cursor.removeSelectedText();
 }
 
+void ThtmlLite::Renew() {
+    QTextDocument *old = document();
+    auto *fresh = new TDocument(this);
+    fresh->setUndoRedoEnabled(false);
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultStyleSheet(old->defaultStyleSheet());
+    fresh->setDocumentMargin(old->documentMargin());
+    const QList<QString> lines = std::exchange(FLineHtml, {});
+    FLineBlocks.clear();
+    FRemovedSinceRenewal = 0;
+    ++FRenewals;
+    setDocument(fresh);
+    delete old;
+    for (const QString &line : lines)
+        AppendLine(line);
+}
+
 void ThtmlLite::Clear() {
     FLineBlocks.clear();
+    FLineHtml.clear();
+    FRemovedSinceRenewal = 0;
     document()->clear();
 }
 

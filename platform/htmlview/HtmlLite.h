@@ -16,8 +16,12 @@ public:
 
     // Appends one line (an HTML fragment) after the others.
     void AppendLine(const QString &html);
-    // Removes the oldest line.
+    // Removes the oldest line. Once as many lines have left as the view shows (and at least
+    // 1000), the view moves its lines into a fresh document: a document keeps the text and the
+    // formats of removed lines, so a long chat would otherwise grow without end.
     void RemoveFirstLine();
+    // How many fresh documents the view has started (tests and measurements read it).
+    int Renewals() const { return FRenewals; }
     int LineCount() const { return int(FLineBlocks.size()); }
     void Clear();
     // The view scrolled to its end (the largest vertical position).
@@ -35,6 +39,12 @@ protected:
 private:
     class TDocument;
 
-    // How many text blocks each shown line took (a line's HTML may hold paragraphs).
+    void Renew();
+
+    // How many text blocks each shown line took (a line's HTML may hold paragraphs), and each
+    // line's HTML for a fresh document.
     QList<int> FLineBlocks;
+    QList<QString> FLineHtml;
+    int FRemovedSinceRenewal = 0;
+    int FRenewals = 0;
 };

@@ -20,17 +20,18 @@ TEST(ProgramDialogs, TheDataModuleMakesTheRealDialogsAndStopFreesThem) {
     ASSERT_TRUE(root.isValid());
     vcl::ScriptedDialogs dialogs; // start-up connects; its message must not block
     ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
-    ASSERT_TRUE(DM->CreateInfoWindow && DM->CreateNewRoomDialog && DM->CreateSystemMessageWindow);
+    ASSERT_TRUE(DM->CreateInfoWindow && DM->WindowMakers.value(FormNames::NewRForm) &&
+                DM->CreateSysMsgWindow);
 
     QPointer<QWidget> info = DM->CreateInfoWindow();
     EXPECT_TRUE(qobject_cast<TInfoForm *>(info));
     EXPECT_EQ(FindWindow<IInfoWindow>(FormNames::InfoForm),
               dynamic_cast<IInfoWindow *>(info.data()));
-    QPointer<QWidget> newRoom = DM->CreateNewRoomDialog();
+    QPointer<QWidget> newRoom = DM->ShowSingleWindow(FormNames::NewRForm);
     EXPECT_TRUE(qobject_cast<TNewRForm *>(newRoom));
     EXPECT_NE(FindWindow<INewRoomDialog>(FormNames::NewRForm), nullptr);
-    QPointer<QWidget> message = DM->CreateSystemMessageWindow();
-    EXPECT_NE(dynamic_cast<ISystemMessageWindow *>(message.data()), nullptr);
+    QPointer<QWidget> message = DM->CreateSysMsgWindow();
+    EXPECT_NE(dynamic_cast<ISysMsgWindow *>(message.data()), nullptr);
     for (QWidget *w : {info.data(), newRoom.data(), message.data()})
         w->show();
 

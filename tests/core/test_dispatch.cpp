@@ -165,6 +165,13 @@ TEST_F(Dispatch, RLoginForAnUnlistedLobbyAsksForNoRooms) {
     EXPECT_EQ(main->roomClears, 0);
 }
 
+TEST_F(Dispatch, RLoginFindsItsLobbyInTheBoxWithoutRegardToCase) {
+    Read(MakeCommand("RLob", {"General Chat", ""}) + RLoginOk("alice", "0", "GENERAL chat"));
+    ASSERT_FALSE(main.isNull());
+    EXPECT_EQ(main->selectedLobby, "General Chat");
+    EXPECT_EQ(main->roomClears, 1);
+}
+
 TEST_F(Dispatch, RLoginOfASavedAccountWritesItsIndex) {
     for (const char *name : {"zed", "alice"}) {
         dm->AccountTable->Append();

@@ -111,6 +111,7 @@ public:
         tickerRunning = true;
         tickerLines << lines;
     }
+    void SetOnlineUsersText(const QString &text) override { onlineUsersText = text; }
 
     // The close handler's view of the flag, as the main window's close handler reads it.
     void closeEvent(QCloseEvent *event) override {
@@ -135,6 +136,7 @@ public:
     QList<QPair<QByteArray, int>> roomItems;
     bool tickerRunning = false;
     QList<QByteArray> tickerLines;
+    QString onlineUsersText; // Label3
 };
 
 class ConsoleWindow : public QWidget, public IConsoleWindow {
@@ -158,8 +160,40 @@ public:
             if (const qsizetype at = box->indexOf(oldName); at >= 0)
                 (*box)[at] = newName;
     }
+    MemTable *InfoTable() override { return &infoTable; }
+    MemTable *BTable() override { return &blackTable; }
+    MemTable *BannerTable() override { return &bannerTable; }
+    void SelectTypeBox(int index) override { shown << QString("type %1").arg(index); }
+    void SelectExpiryBoxes(int day, int month, int year) override {
+        shown << QString("expiry %1 %2 %3").arg(day).arg(month).arg(year);
+    }
+    void SetStatText(const QString &text, TColor color) override {
+        shown << QString("stat %1 %2").arg(text).arg(color, 6, 16, QChar('0'));
+    }
+    void SetRedDotBox(int box, bool checked) override {
+        shown << QString("dot %1 %2").arg(box).arg(checked);
+    }
+    void FillNameColorSwatch(TColor color) override {
+        shown << QString("image1 %1").arg(color, 6, 16, QChar('0'));
+    }
+    void ShowIconSwatch(const QByteArray &bitmap) override {
+        shown << "image2 " + QString::fromLatin1(bitmap);
+    }
+    void FillBoxColorSwatch(TColor color) override {
+        shown << QString("image3 %1").arg(color, 6, 16, QChar('0'));
+    }
+    TColor SectionColor() const override { return 0x123456; }
+    void SetCurrentIconName(const QByteArray &name) override {
+        shown << "icon " + QString::fromLatin1(name);
+    }
+    void SetOnlineCountText(const QString &text) override { shown << "count " + text; }
+
     QStringList lobbyBoxes; // what GroupBox, BGroupBox and ALobBox each hold
     int fills = 0;
+    MemTable infoTable{ConsoleInfoTableDesign()};
+    MemTable blackTable{BlackTableDesign()};
+    MemTable bannerTable{BannerTableDesign()};
+    QStringList shown; // what the account controls were given, in order
     QStringList roomBox, bRoomBox, aRoomBox;
 };
 

@@ -156,7 +156,7 @@ TEST_F(LobbyE2E, RoomsJoinedAndLeft) {
     EXPECT_EQ(Events().value(1), "create room window");
     ASSERT_EQ(dm->ChatFormTable->RecordCount(), 1);
     EXPECT_EQ(dm->ChatFormTable->AsString("Name"), "Music");
-    EXPECT_EQ(server.RoomMembers("General Chat", "Lounge"), QList<int>{bots[0]});
+    EXPECT_EQ(server.RoomSessions("General Chat", "Lounge"), QList<int>{bots[0]});
     ASSERT_TRUE(Wait([&] { return server.ReceivedWord("ExitRoom").size() == 1; }));
     EXPECT_EQ(server.ReceivedWord("ExitRoom")[0].Fields,
               (QList<QByteArray>{"alice", "General Chat", "Lounge"}));

@@ -26,6 +26,28 @@ TEST(HtmlLite, LinesAppendAndDropInOrder) {
     EXPECT_TRUE(view.toPlainText().isEmpty());
 }
 
+// A long chat moves its lines into a fresh document now and then; the lines, their order, their
+// blocks and the owner's hooks stay as they were.
+TEST(HtmlLite, ALongChatStartsFreshDocuments) {
+    ThtmlLite view;
+    QStringList clicked;
+    view.OnHotSpotClick = [&](const QString &url) { clicked << url; };
+    for (int i = 1; i <= 2100; ++i) {
+        view.AppendLine(QStringLiteral("<a href=\"http://h/%1\">line %1</a><p>part</p>").arg(i));
+        if (view.LineCount() > 1000)
+            view.RemoveFirstLine();
+    }
+    EXPECT_EQ(view.Renewals(), 1);
+    EXPECT_EQ(view.LineCount(), 1000);
+    const QString text = view.toPlainText();
+    EXPECT_TRUE(text.startsWith("line 1101\npart")) << text.left(30).toStdString();
+    EXPECT_TRUE(text.endsWith("line 2100\npart"));
+    view.RemoveFirstLine();
+    EXPECT_TRUE(view.toPlainText().startsWith("line 1102\npart"));
+    emit view.anchorClicked(QUrl("http://h/2100"));
+    EXPECT_EQ(clicked, QStringList{"http://h/2100"});
+}
+
 TEST(HtmlLite, PicturesComeOnlyFromTheOwner) {
     QTemporaryDir dir;
     QImage red(8, 8, QImage::Format_RGB32);
@@ -54,8 +76,8 @@ TEST(HtmlLite, PicturesComeOnlyFromTheOwner) {
     view.OnImageRequest = [&](const QString &) { return red; };
     view.AppendLine("<img src=\"http://example.invalid/smile.gif\">");
     QCoreApplication::processEvents();
-    const QVariant given = view.document()->resource(
-        QTextDocument::ImageResource, QUrl("http://example.invalid/smile.gif"));
+    const QVariant given = view.document()->resource(QTextDocument::ImageResource,
+                                                     QUrl("http://example.invalid/smile.gif"));
     EXPECT_FALSE(given.value<QImage>().isNull());
 }
 

@@ -63,6 +63,35 @@ TEST(SkinTabs, ClickSelectsAndReports) {
     EXPECT_EQ(tabs->TabIndex(), -1);
 }
 
+// A click lands on the tabs that exist now: widths of removed or replaced tabs do not count.
+TEST(SkinTabs, HitTestFollowsTheCurrentTabs) {
+    QWidget window;
+    auto *tabs = new TSKTabControl(&window);
+    tabs->setGeometry(0, 0, 600, 80);
+    tabs->SetTabs({"A", "B", "C"});
+    Render(tabs);
+    const QFontMetrics fm(tabs->TabFont());
+    QList<int> reported;
+    QObject::connect(tabs, &TSKTab::OnTabActive, [&](QObject *, int i) { reported.append(i); });
+
+    // One wide tab in place of three narrow ones, clicked before the strip repaints: the click
+    // inside the wide tab, past where the old first tab ended, selects the wide tab.
+    tabs->SetTabs({"A much wider first tab", "B"});
+    const int oldFirst = fm.horizontalAdvance("A") + 20;
+    SendPress(tabs->Strip(), QPoint(10 + oldFirst + 5, 5));
+    EXPECT_EQ(tabs->TabIndex(), 0);
+    EXPECT_EQ(reported, (QList<int>{0}));
+
+    // Fewer tabs: the removed ones keep no width, before and after a paint.
+    tabs->SetTabs({"A"});
+    EXPECT_EQ(tabs->Strip()->TabWidths()[1], 0);
+    Render(tabs);
+    EXPECT_EQ(tabs->Strip()->TabWidths()[1], 0);
+    EXPECT_EQ(TSKTabControlTopPanel::HitTab(tabs->Strip()->TabWidths(), 10,
+                                            tabs->Strip()->TabHeight(), 10 + oldFirst + 5, 5),
+              -1);
+}
+
 TEST(SkinTabs, StyleSetsStripHeightAndArea) {
     QWidget window;
     auto *tabs = new TSKTabControl(&window);
@@ -131,8 +160,11 @@ TEST(SkinPages, AddedPagesBecomeTabsAndActive) {
     EXPECT_EQ(black->geometry(), QRect(0, 22, 300, 178));
     reports = 0;
     w.pc->SetActivePage(users);
-    EXPECT_EQ(reports, 2); // a change of page reports twice
+    EXPECT_EQ(reports, 1); // one change of page, one report
     EXPECT_EQ(w.pc->Strip()->TabIndex(), 0);
+    reports = 0;
+    w.AddPage("SKTabSheet3", "Information");
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(SkinPages, RemovingPages) {

@@ -126,7 +126,7 @@ private:
                     c.Open = false;
                     continue;
                 }
-                c.Reader.OnMessage = [this, &c](const QByteArray &m) {
+                const TMediaLinkReader::TMessage relay = [this, &c](const QByteArray &m) {
                     const bool greeting = c.Messages.isEmpty();
                     c.Messages.append(m);
                     if (!greeting)
@@ -136,7 +136,7 @@ private:
                     return true;
                 };
                 c.Reader.Append(QByteArray(buf, int(n)));
-                while (c.Reader.Process()) {
+                while (c.Reader.Process({}, relay)) {
                 }
             }
         }

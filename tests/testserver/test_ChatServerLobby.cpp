@@ -131,7 +131,7 @@ TEST_F(ChatServerLobby, LogonAnnouncesTheNewcomerAndListsTheLobby) {
     EXPECT_TRUE(got[0].startsWith("RLogin|OK|alice")) << "the logon answer comes first";
     EXPECT_EQ(got[1], "OnLine|robin|2|M|28|1|||65535");
     EXPECT_EQ(got[2], "OnLine|tessa|5|F|33|0|||16776960");
-    EXPECT_EQ(BotInbox(bots[0]).last(), OnLine("alice"));
+    EXPECT_TRUE(BotInbox(bots[0]).isEmpty()) << "bots are not told who is where";
 
     Client &bob = Connect();
     bob.LogOn("bob");
@@ -139,7 +139,7 @@ TEST_F(ChatServerLobby, LogonAnnouncesTheNewcomerAndListsTheLobby) {
     Client &moddy = Connect();
     moddy.LogOn("moddy", "Games");
     EXPECT_TRUE(alice.Flush().isEmpty()) << "another lobby's arrival";
-    EXPECT_EQ(server.LobbyMembers("general chat").size(), 4);
+    EXPECT_EQ(server.LobbySessions("general chat").size(), 4);
 }
 
 TEST_F(ChatServerLobby, LobbyLinesReachEveryMemberUnderTheSendersName) {
@@ -210,7 +210,7 @@ TEST_F(ChatServerLobby, JoinAndLeaveARoom) {
     bob.Send(MakeCommand("ExitRoom", {"bob", "General Chat", "Lounge"}));
     EXPECT_EQ(bob.Flush(), QStringList{"ChatOffLine|bob|Lounge"});
     EXPECT_EQ(alice.Flush(), (QStringList{"ChatOffLine|bob|Lounge", OnLine("bob")}));
-    EXPECT_EQ(server.RoomMembers("General Chat", "Lounge").size(), 1);
+    EXPECT_EQ(server.RoomSessions("General Chat", "Lounge").size(), 1);
 }
 
 struct JoinCase {
@@ -256,11 +256,11 @@ TEST_F(ChatServerLobby, DisconnectInARoomTellsTheRoomAndTheLobby) {
     for (Client *c : {&alice, &bob})
         c->Send(MakeCommand("JoinRoom", {"x", "General Chat", "Music"}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RoomMembers("General Chat", "Music").size() == 2; }, 3000));
+        [&] { return server.RoomSessions("General Chat", "Music").size() == 2; }, 3000));
     alice.Flush();
     bob.Close();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return server.LobbyMembers("General Chat").size() == 1; }, 3000));
+        QTest::qWaitFor([&] { return server.LobbySessions("General Chat").size() == 1; }, 3000));
     EXPECT_EQ(alice.Flush(), (QStringList{"ChatOffLine|bob|Music", "OffLine|bob|1"}));
 }
 
@@ -275,7 +275,7 @@ TEST_F(ChatServerLobby, EnteringAnotherLobbyLeavesTheFirst) {
     alice.Send(MakeCommand("JoinRoom", {"alice", "General Chat", "Lounge"}));
     bob.Send(MakeCommand("JoinRoom", {"bob", "General Chat", "Lounge"}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RoomMembers("General Chat", "Lounge").size() == 2; }, 3000));
+        [&] { return server.RoomSessions("General Chat", "Lounge").size() == 2; }, 3000));
     bob.Flush();
     alice.Flush();
     alice.Send(MakeCommand("GetRooms", {"Games", "", ""}) +

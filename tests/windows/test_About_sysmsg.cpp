@@ -70,7 +70,7 @@ TEST_F(SmallWindows, AnAdministratorsMessageIsShownAsPlainText) {
     for (const Case &c : cases) {
         // As the dispatcher does it: a new window, its text, then shown.
         auto *w = new TSMsgForm;
-        static_cast<ISystemMessageWindow *>(w)->SetMessageText(QString::fromUtf8(c.message));
+        static_cast<ISysMsgWindow *>(w)->SetMessageText(QString::fromUtf8(c.message));
         w->show();
         const TShown shown = Shown(*w);
         EXPECT_EQ(shown.text, QString::fromUtf8(c.shown)) << c.message;

@@ -1,0 +1,77 @@
+// The program against the loopback test chat server: a logon through the logon window opens the
+// lobby window with the lobby box filled and the logon lobby chosen, and its lobby chat reaches
+// the server.
+#include "COMPONENTS/SKIN/SKButton.h"
+#include "COMPONENTS/SKIN/SKComboBox.h"
+#include "COMPONENTS/SKIN/SKEdit.h"
+#include "COMPONENTS/SKIN/SKMemo.h"
+#include "app/Program.h"
+#include "core/ComClient.h"
+#include "core/Data.h"
+#include "core/First.h"
+#include "core/ServerIni.h"
+#include "core/pub.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
+#include "testserver/ChatServer.h"
+#include "windows/ChatView.h"
+#include "windows/LobbyUserList.h"
+#include "windows/Main.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramGuard {
+    ~ProgramGuard() { StopProgram(); }
+};
+
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+
+TEST(MainWindowE2E, LogonOpensTheLobbyWindow) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    testserver::ChatServer server;
+    TServerSettings settings;
+    settings.ChatPort = 0;
+    ASSERT_TRUE(server.Listen(settings));
+    settings.ChatPort = server.Port();
+    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    vcl::ScriptedDialogs dialogs;
+
+    ProgramGuard program;
+    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    auto logon = [] { return vcl::FindFormAs<TFirstForm>(FormNames::FirstForm); };
+    ASSERT_TRUE(Wait([&] { return logon() && logon()->LoginBut->isEnabled(); }));
+    TFirstForm *first = logon();
+    first->LobbyBox->setCurrentIndex(first->LobbyBox->findText("General Chat"));
+    first->NameBox->setEditText("bob");
+    first->PassEdit->setText("secret2");
+    QTest::mouseClick(first->LoginBut, Qt::LeftButton);
+
+    auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
+    ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }));
+    TMainForm *w = main();
+    EXPECT_EQ(w->windowTitle(), "bob");
+    EXPECT_EQ(w->LobbyBoxItems(), (QStringList{"General Chat", "Games", "Private Club"}));
+    EXPECT_EQ(w->GroupBox->currentText(), "General Chat");
+    EXPECT_EQ(w->VTS->Names(), QList<QByteArray>{"bob"});
+    ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("GetRooms").isEmpty(); }));
+    EXPECT_EQ(server.ReceivedWord("GetRooms")[0].Fields,
+              (QList<QByteArray>{"General Chat", "", "1"}));
+    EXPECT_TRUE(Wait([&] { return !logon(); })) << "the logon window closes";
+
+    w->Chat->SendMemo->setPlainText("hello lobby");
+    w->Chat->SendButClick();
+    ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("ChatMsg").isEmpty(); }));
+    const auto chat = server.ReceivedWord("ChatMsg")[0];
+    EXPECT_EQ(chat.Fields.value(0), "LOBBY");
+    EXPECT_EQ(chat.Fields.value(1), "bob");
+    EXPECT_TRUE(chat.Fields.value(2).contains("hello lobby"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Shows the lobby window with rooms, users, formatted chat lines and a running ticker on a real
+// display and saves a picture for scripts/main-screenshot.sh. Skipped unless
+// TRELWYN_MAIN_SCREENSHOT names the file for the picture.
+#include "COMPONENTS/SKIN/SKMemo.h"
+#include "core/ChatFormat.h"
+#include "core/Data.h"
+#include "core/Res.h"
+#include "core/pub.h"
+#include "platform/vcl/Dialogs.h"
+#include "windows/ChatView.h"
+#include "windows/InfoTicker.h"
+#include "windows/Main.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
+    const QString out = qEnvironmentVariable("TRELWYN_MAIN_SCREENSHOT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRELWYN_MAIN_SCREENSHOT to the file for the picture";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    SetProgramFolder(root.path());
+    vcl::ScriptedDialogs dialogs;
+    auto dm = std::make_unique<TDM>();
+    DM = dm.get();
+    dm->DataModuleCreate();
+    TResForm res;
+    ResForm = &res;
+    dm->OwnName = "alice";
+    dm->UserType = "1";
+
+    struct User {
+        const char *name, *type, *box, *status;
+        int ncolor;
+    };
+    const User users[] = {{"alice", "1", "", "online", 0},      {"moddy", "2", "", "online", 0},
+                          {"admin", "3", "", "online", 0},      {"bob", "0", "", "AFK", 0},
+                          {"carol", "0", "65280", "online", 0}, {"dave", "4", "", "online", 0},
+                          {"erin", "0", "", "online", 0x00A5FF}};
+    for (const User &u : users) {
+        dm->AUserTable->Append();
+        dm->AUserTable->SetAsString("Name", u.name);
+        dm->AUserTable->SetAsString("Typ", u.type);
+        dm->AUserTable->SetAsString("Status", u.status);
+        dm->AUserTable->SetAsInteger("boxcolor", SafeStrToInt(u.box));
+        dm->AUserTable->SetAsInteger("ncolor", u.ncolor);
+    }
+
+    QPointer<TMainForm> w = new TMainForm;
+    w->setWindowTitle("alice");
+    w->SetFrameCaption("alice");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    for (const char *lobby : {"General Chat", "Games", "Private Club"})
+        w->AddLobbyBoxItem(lobby);
+    w->SelectLobbyBoxItem(0);
+    struct Room {
+        const char *name, *lock;
+    };
+    for (const Room &r : {Room{"Lounge", "0"}, Room{"Music", "0"}, Room{"Chess Club", "1"},
+                          Room{"Late Night Talk", "0"}, Room{"Staff", "1"}}) {
+        w->RoomsTable()->AppendRecord(
+            {QByteArray(r.name), QByteArray("3"), QByteArray(), QByteArray(r.lock)});
+        w->AddRoomItem(r.name, SafeStrToInt(r.lock));
+    }
+
+    TChatStyle bot;
+    bot.NameColor = 0x00FFFF; // yellow
+    bot.TextColor = 0xFFC080;
+    w->AppendChatLine("bob", FormatChatLine("Hello everybody, welcome to the lobby!", bot, "bob"));
+    bot.Bold = true;
+    w->AppendChatLine(
+        "bob", FormatChatLine(AutoLinkFirstUrl("The rules are at http://example.org/rules today"),
+                              bot, "bob"));
+    TChatStyle own;
+    own.Italic = true;
+    w->AppendChatLine("alice", FormatChatLine("Hi bob, thanks! Anyone for chess?", own, "alice"));
+    w->AppendChatLine("moddy",
+                      "<font face=\"Tahoma\" size=\"3\" color=\"#00ffff\">moddy: </font><font "
+                      "face=\"Tahoma\" size=\"3\" color=\"#ff8080\">Chess Club opens at 8."
+                      "<script>alert(1)</script></font>");
+    w->Chat->SendMemo->setPlainText("typing a reply...");
+    w->StartInfoTicker("Welcome to Trelwyn! Rooms: Lounge...  Music...  Chess Club...");
+    for (int i = 0; i < 60; ++i)
+        w->InfoPanel->ScrollTimerTimer();
+    w->InfoPanel->Stop();
+    QTest::qWait(400); // let the skinned frame finish painting
+    const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
+    EXPECT_TRUE(shot.save(out));
+    delete w;
+    ResForm = nullptr;
+    DM = nullptr;
+}
+
+} // namespace
