@@ -1075,3 +1075,5 @@ void TMainForm::SetComposerFontName(const QString &fontName) {
 }
 
 QString TMainForm::GroupBoxText() const { return GroupBox->currentText(); }
+
+void TMainForm::SetOnlineUsersText(const QString &text) { Label3->setText(text); }

@@ -61,6 +61,7 @@ public:
     // ---- The font dialog and the create-room dialog ----
     void SetComposerFontName(const QString &fontName) override;
     QString GroupBoxText() const override;
+    void SetOnlineUsersText(const QString &text) override;
 
     // FormCreate: registered under FormNames::MainForm; frees itself when closed.
     explicit TMainForm(QWidget *parent = nullptr);
