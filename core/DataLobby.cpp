@@ -25,7 +25,15 @@ QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
 
 IMainWindow *MainWindow() { return FindWindow<IMainWindow>(FormNames::MainForm); }
 
-bool Ignored(TDM &dm, const QByteArray &name) { return dm.IgnoreTable->Locate("Name", name); }
+// A table keeps a text cut to its field's width: a key is looked up as the table keeps it, so
+// that a name longer than the field finds the row it was stored in.
+bool Find(MemTable &table, const QByteArray &field, const QByteArray &value) {
+    const FieldDef *def = table.Field(field);
+    const bool cut = def && def->kind == FieldKind::Text && def->size > 0;
+    return table.Locate(field, cut ? value.left(def->size) : value);
+}
+
+bool Ignored(TDM &dm, const QByteArray &name) { return Find(*dm.IgnoreTable, "Name", name); }
 
 // A mark field that reads as the number 1 ("1", " 1", "01"); anything else is not.
 bool ReadsAsOne(const QByteArray &field) {
@@ -59,7 +67,7 @@ void CloseWindow(QWidget *window) {
 // The picture of a room list item: the cached room icon's picture when the row's RIcon is in
 // RIconsTable, else the lock mark read as a number (0 the open room, 1 the locked room).
 int RoomImageIndex(TDM &dm, const QByteArray &roomIcon, const QByteArray &lockMark) {
-    if (!roomIcon.isEmpty() && dm.RIconsTable->Locate("iname", roomIcon))
+    if (!roomIcon.isEmpty() && Find(*dm.RIconsTable, "iname", roomIcon))
         return dm.RIconsTable->AsInteger("listID");
     return SafeStrToInt(lockMark);
 }
@@ -68,12 +76,12 @@ int RoomImageIndex(TDM &dm, const QByteArray &roomIcon, const QByteArray &lockMa
 void SetAway(TDM &dm, const TCommand &c, const QByteArray &lobbyStatus,
              const QByteArray &roomStatus) {
     MemTable &users = *dm.AUserTable;
-    if (!users.Locate("Name", c.F[0]))
+    if (!Find(users, "Name", c.F[0]))
         return;
     users.SetAsString("Status", lobbyStatus);
     if (IRoomWindow *room = OpenRoomWindow(dm)) {
         MemTable *roomUsers = room->UserTable();
-        if (roomUsers && roomUsers->Locate("Name", c.F[0])) {
+        if (roomUsers && Find(*roomUsers, "Name", c.F[0])) {
             roomUsers->SetAsString("status", roomStatus);
             room->RefreshUserList();
         }
@@ -88,7 +96,7 @@ void SetHand(TDM &dm, const TCommand &c, const QByteArray &hand) {
     if (!room)
         return;
     MemTable *roomUsers = room->UserTable();
-    if (!roomUsers || !roomUsers->Locate("Name", c.F[0]))
+    if (!roomUsers || !Find(*roomUsers, "Name", c.F[0]))
         return;
     roomUsers->SetAsString("hand", hand);
     if (hand == "1")
@@ -101,7 +109,7 @@ void SetHand(TDM &dm, const TCommand &c, const QByteArray &hand) {
 void SetLock(TDM &dm, const TCommand &c, const QByteArray &lock) {
     IMainWindow *main = MainWindow();
     MemTable *rooms = main ? main->RoomsTable() : nullptr;
-    if (rooms && rooms->Locate("Name", c.F[1]))
+    if (rooms && Find(*rooms, "Name", c.F[1]))
         rooms->SetAsString("Lock", lock);
 }
 
@@ -125,7 +133,7 @@ void CloseRoomWindows(TDM &dm) {
         names << registry.Text(r, formName);
     for (const QByteArray &name : names) {
         CloseWindow(AsWidget(FindWindow<IRoomWindow>(Text(name))));
-        if (registry.Locate("FormName", name))
+        if (Find(registry, "FormName", name))
             registry.Delete();
     }
 }
@@ -143,7 +151,7 @@ void OnLine(TDM &dm, const TCommand &c) {
     if (name.isEmpty() || Ignored(dm, name))
         return;
     MemTable &users = *dm.AUserTable;
-    if (!users.Locate("Name", name)) {
+    if (!Find(users, "Name", name)) {
         users.Append();
         users.SetAsString("Name", name);
         users.SetAsString("Country", c.F[1]);
@@ -173,7 +181,7 @@ void OffLine(TDM &dm, const TCommand &c) {
         return;
     MemTable &users = *dm.AUserTable;
     IMainWindow *main = MainWindow();
-    if (users.Locate("Name", name)) {
+    if (Find(users, "Name", name)) {
         if (ReadsAsOne(c.F[1]))
             users.Delete();
         if (main)
@@ -186,7 +194,7 @@ void OffLine(TDM &dm, const TCommand &c) {
 void ERoom(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[0];
     IMainWindow *main = MainWindow();
-    if (!name.isEmpty() && dm.AUserTable->Locate("Name", name)) {
+    if (!name.isEmpty() && Find(*dm.AUserTable, "Name", name)) {
         dm.AUserTable->Delete();
         if (main)
             main->RemoveUser(name);
@@ -206,7 +214,7 @@ void UpIcon(TDM &dm, const TCommand &c) {
             dm.RequestUserIcon(c.F[2]);
     };
     MemTable &users = *dm.AUserTable;
-    if (users.Locate("Name", name)) {
+    if (Find(users, "Name", name)) {
         users.SetAsInteger("ncolor", nameColour);
         users.SetAsString("nicon", icon);
         users.SetAsInteger("boxcolor", boxColour);
@@ -217,7 +225,7 @@ void UpIcon(TDM &dm, const TCommand &c) {
     // A user in a room has no lobby row in the other clients (ERoom): the room row is its own.
     if (IRoomWindow *room = OpenRoomWindow(dm)) {
         MemTable *roomUsers = room->UserTable();
-        if (roomUsers && roomUsers->Locate("Name", name)) {
+        if (roomUsers && Find(*roomUsers, "Name", name)) {
             roomUsers->SetAsInteger("NColor", nameColour);
             roomUsers->SetAsString("nicon", icon);
             roomUsers->SetAsInteger("boxcolor", boxColour);
@@ -238,7 +246,7 @@ void IList(TDM &dm, const TCommand &c) {
 }
 
 void SetUserType(TDM &dm, const TCommand &c) {
-    if (dm.AUserTable->Locate("Name", c.F[0]))
+    if (Find(*dm.AUserTable, "Name", c.F[0]))
         dm.AUserTable->SetAsString("Typ", c.F[1]);
 }
 
@@ -247,7 +255,7 @@ void SAFK(TDM &dm, const TCommand &c) { SetAway(dm, c, "AFK", "1"); }
 void RAFK(TDM &dm, const TCommand &c) { SetAway(dm, c, "ONLINE", ""); }
 
 void RGS(TDM &dm, const TCommand &c) {
-    if (dm.BuddyTable->Locate("Name", c.F[0]))
+    if (Find(*dm.BuddyTable, "Name", c.F[0]))
         dm.BuddyTable->SetAsString("Status", ReadsAsOne(c.F[1]) ? "Online" : "Offline");
 }
 
@@ -312,7 +320,7 @@ void RGetRooms(TDM &dm, const TCommand &c) {
     MemTable *rooms = main ? main->RoomsTable() : nullptr;
     if (!rooms)
         return;
-    if (!rooms->Locate("Name", room)) {
+    if (!Find(*rooms, "Name", room)) {
         rooms->Append();
         rooms->SetAsString("Name", room);
         rooms->SetAsString("Users", c.F[1]);
@@ -324,7 +332,7 @@ void RGetRooms(TDM &dm, const TCommand &c) {
             dm.RequestRoomIcon(c.F[5]);
     }
     if (main->RoomNotListed(room)) {
-        const QByteArray roomIcon = rooms->Locate("Name", room) ? rooms->AsString("RIcon") : "";
+        const QByteArray roomIcon = Find(*rooms, "Name", room) ? rooms->AsString("RIcon") : "";
         main->AddRoomItem(room, RoomImageIndex(dm, roomIcon, c.F[2]));
     }
 }
@@ -334,7 +342,7 @@ void RoomDeleted(TDM &dm, const TCommand &c) {
         console->DeleteRoomBoxItem(Text(c.F[0]));
     if (IMainWindow *main = MainWindow()) {
         MemTable *rooms = main->RoomsTable();
-        if (rooms && rooms->Locate("Name", c.F[0]))
+        if (rooms && Find(*rooms, "Name", c.F[0]))
             rooms->Delete();
         main->RemoveRoom(c.F[0]);
     }
@@ -345,7 +353,7 @@ void ChRN(TDM &dm, const TCommand &c) {
         console->ReplaceRoomBoxItem(Text(c.F[0]), Text(c.F[1]));
     if (IMainWindow *main = MainWindow()) {
         MemTable *rooms = main->RoomsTable();
-        if (rooms && rooms->Locate("Name", c.F[0]))
+        if (rooms && Find(*rooms, "Name", c.F[0]))
             rooms->SetAsString("Name", c.F[1]);
         main->RenameRoomItem(c.F[0], c.F[1]);
     }
@@ -371,7 +379,7 @@ void RNewRoom(TDM &dm, const TCommand &c) {
         if (dm.UserType.isEmpty() || dm.UserType == "0" || dm.UserType == "1")
             dm.OwnRoom = true;
         if (MemTable *rooms = main->RoomsTable()) {
-            if (!rooms->Locate("Name", room)) {
+            if (!Find(*rooms, "Name", room)) {
                 rooms->Append();
                 rooms->SetAsString("Name", room);
                 rooms->SetAsString("Lock", lock);
@@ -380,7 +388,7 @@ void RNewRoom(TDM &dm, const TCommand &c) {
             }
             if (main->RoomNotListed(room)) {
                 const QByteArray roomIcon =
-                    rooms->Locate("Name", room) ? rooms->AsString("RIcon") : "";
+                    Find(*rooms, "Name", room) ? rooms->AsString("RIcon") : "";
                 main->AddRoomItem(room, RoomImageIndex(dm, roomIcon, lock));
             }
         }
@@ -410,7 +418,7 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
     // The room already open: the own user joins its list once.
     if (auto *open = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, roomName)) {
         MemTable *roomUsers = open->UserTable();
-        if (roomUsers && !roomUsers->Locate("Name", dm.OwnName)) {
+        if (roomUsers && !Find(*roomUsers, "Name", dm.OwnName)) {
             roomUsers->Append();
             roomUsers->SetAsString("Name", dm.OwnName);
             roomUsers->SetAsString("Owner", ownerMark);
@@ -450,7 +458,7 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
 
     IMainWindow *main = MainWindow();
     MemTable *rooms = main ? main->RoomsTable() : nullptr;
-    if (rooms && rooms->Locate("Name", roomName)) {
+    if (rooms && Find(*rooms, "Name", roomName)) {
         const QByteArray rowUrl = rooms->AsString("URL");
         const QByteArray address = rowUrl.isEmpty() ? c.F[7] : rowUrl;
         if (IsWebPage(address))
@@ -495,7 +503,7 @@ void ChatOnLine(TDM &dm, const TCommand &c) {
         return;
     auto *room = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, c.F[1]);
     MemTable *roomUsers = room ? room->UserTable() : nullptr;
-    if (!roomUsers || roomUsers->Locate("Name", name))
+    if (!roomUsers || Find(*roomUsers, "Name", name))
         return;
     roomUsers->Append();
     roomUsers->SetAsString("Name", name);
@@ -520,7 +528,7 @@ void ChatOffLine(TDM &dm, const TCommand &c) {
         return;
     if (IMainWindow *main = MainWindow()) {
         MemTable &users = *dm.AUserTable;
-        if (users.Locate("Name", name))
+        if (Find(users, "Name", name))
             main->AddUser(name, users.AsString("Typ"),
                           QByteArray::number(users.AsInteger("boxcolor")));
         main->RepaintUserList();
@@ -531,11 +539,11 @@ void ChatOffLine(TDM &dm, const TCommand &c) {
         return;
     }
     MemTable *roomUsers = room ? room->UserTable() : nullptr;
-    if (!roomUsers || !roomUsers->Locate("Name", name))
+    if (!roomUsers || !Find(*roomUsers, "Name", name))
         return;
     room->RemoveUser(name);
     // The window may have moved the cursor while it took the node away.
-    if (roomUsers->Locate("Name", name))
+    if (Find(*roomUsers, "Name", name))
         roomUsers->Delete();
     room->RefreshUserList();
 }
@@ -550,7 +558,7 @@ void UMR(TDM &dm, const TCommand &c) {
         for (const char *item : {"Dontwrite1", "Notseevideo1", "Notvoice1", "CKickUser1"})
             room->SetMenuVisible(item, false);
         MemTable &users = *dm.AUserTable;
-        if (users.Locate("Name", dm.OwnName) &&
+        if (Find(users, "Name", dm.OwnName) &&
             (users.AsString("Typ") == "3" || users.AsString("Typ") == "4"))
             room->SetMenuVisible("CKickUser1", true);
     }

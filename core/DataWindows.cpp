@@ -8,7 +8,10 @@ QByteArray NewWindowName(const char *prefix) {
 }
 
 QWidget *RegisteredForm(MemTable &registry, const QByteArray &name) {
-    if (!registry.Locate("Name", name))
+    // The row keeps the name cut to its field's width.
+    const FieldDef *field = registry.Field("Name");
+    const qsizetype width = field && field->size > 0 ? field->size : name.size();
+    if (!registry.Locate("Name", name.left(width)))
         return nullptr;
     return vcl::FindForm(vcl::FromAnsi(registry.AsString("FormName")));
 }

@@ -183,6 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OffLineCase{"IgnoredUser", true, true, "1", true, {}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Names longer than the tables' fields are kept cut: the same user is found again.
+TEST_F(Lobby, LongNamesFindTheirRows) {
+    Main();
+    const QByteArray name = "averyveryverylongname"; // 21 characters, Name is 16 wide
+    Read(Command("OnLine", {name, "1"}) + Command("OnLine", {name, "1"}));
+    EXPECT_EQ(dm->AUserTable->RecordCount(), 1);
+    const QByteArray room = QByteArray(40, 'r'); // ChatFormTable's Name is 32 wide
+    Read(JoinRoom(room) + Command("ChatOnLine", {name, room}) +
+         Command("ChatOnLine", {name, room}) + Command("ChatMsg", {room, "bob", "hi"}));
+    ASSERT_TRUE(Room());
+    EXPECT_EQ(Room()->users.RecordCount(), 1);
+    EXPECT_EQ(Room()->chatLines, QList<QByteArray>{"bob:hi"});
+    Read(Command("OffLine", {name, "1"}));
+    EXPECT_TRUE(dm->AUserTable->IsEmpty());
+}
+
 TEST_F(Lobby, ERoomTakesTheUserOutOfTheLobby) {
     Main();
     AddLobbyRow("bob");
