@@ -96,10 +96,12 @@ TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Private message"));
     resize(kWidth, kHeight);
-    LoadWindowIcon(this);
-
     NImage = BubblePicture(QColor(70, 150, 70), QColor(20, 40, 20));
     FImage = BubblePicture(QColor(255, 220, 0), QColor(200, 0, 0));
+    // The program's icon when it has one, else the window's own normal picture.
+    LoadWindowIcon(this);
+    if (windowIcon().isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(NImage)));
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");

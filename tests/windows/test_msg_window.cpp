@@ -4,6 +4,7 @@
 // keys, closing, the font dialog and one window per partner.
 #include "tests/core/test_dispatch_fakes.h"
 #include "tests/support/RawSession.h"
+#include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -237,6 +238,7 @@ TEST_F(MsgWindowTest, LinesCarryTheNameInItsColourAndTheWindowsSize) {
         w->Chat->SizeBoxChange();
         EXPECT_EQ(w->Chat->SendMemo->font().pointSize(), points[i]);
     }
+    EXPECT_EQ(dialogtest::LayoutFaults(w), QStringList());
     // Incoming markup is sanitised before it is shown.
     w->AppendPMLine("bob", "<script>x</script><b>ok</b>");
     EXPECT_FALSE(w->Chat->ChatLines().Lines().last().contains("<script"));
