@@ -10,6 +10,7 @@
 #include "windows/About.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
+#include "windows/Msg.h"
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
@@ -72,6 +73,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
+    DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.
     DM->CreateMainWindow = [] { return new TMainForm; };
     QWidget *logon = DM->CreateLogonWindow();

@@ -377,6 +377,13 @@ public:
     virtual void SetStatusText(const QString &text, TColor color) = 0;
 };
 
+// The main window's "Buddy List" command, as a private window's "Buddy" button runs it.
+class IBuddyListWindow {
+public:
+    virtual ~IBuddyListWindow() = default;
+    virtual void ShowBuddyList() = 0;
+};
+
 // A system-message window: one per administrators' message.
 class ISysMsgWindow {
 public:

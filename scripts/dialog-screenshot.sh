@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows the font dialog, the create-room dialog, the user information window (own and another
-# user's), the about box and the system-message window under a virtual X server and saves
-# build/sfont.png, newroom.png, info-own.png, info-other.png, about.png and sysmsg.png.
+# user's), the about box, the system-message window and the private-message window under a
+# virtual X server and saves build/sfont.png, newroom.png, info-own.png, info-other.png,
+# about.png, sysmsg.png and msg.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,7 +14,7 @@ if [ ! -x "$prog" ]; then
 fi
 out=$(cd "$build" && pwd)
 log="$out/dialog-screenshot.log"
-shots="sfont newroom info-own info-other about sysmsg"
+shots="sfont newroom info-own info-other about sysmsg msg"
 for s in $shots; do rm -f "$out/$s.png"; done
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export XDG_RUNTIME_DIR=$(mktemp -d)
@@ -25,4 +26,4 @@ grep -q "\[  PASSED  \] 1 test" "$log" || { cat "$log" >&2; exit 1; }
 for s in $shots; do
   [ -s "$out/$s.png" ] || { echo "dialog-screenshot: no picture $s.png" >&2; exit 1; }
 done
-echo "dialog-screenshot: $out/{sfont,newroom,info-own,info-other,about,sysmsg}.png"
+echo "dialog-screenshot: $out/{sfont,newroom,info-own,info-other,about,sysmsg,msg}.png"

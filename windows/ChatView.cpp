@@ -223,7 +223,10 @@ QByteArray TChatView::FormatChatLine(const QByteArray &text) const {
 
 void TChatView::AppendChatLine(const QByteArray &, const QByteArray &html) {
     // Incoming HTML is sanitised again here, whatever the sender's client did.
-    const QByteArray line = SanitizeChatHtml(html) + FRole.LineSuffix;
+    AppendShownLine(SanitizeChatHtml(html) + FRole.LineSuffix);
+}
+
+void TChatView::AppendShownLine(const QByteArray &line) {
     if (FChatLines.Append(line))
         ChMemo->RemoveFirstLine();
     ChMemo->AppendLine(vcl::FromAnsi(line));
@@ -263,7 +266,13 @@ void TChatView::SendButClick() {
         FocusComposer();
         return;
     }
-    DM->SendCommand(FRole.MakeCommand(FormatChatLine(text)));
+    const QByteArray html = FormatChatLine(text);
+    DM->SendCommand(FRole.MakeCommand(html));
+    if (FRole.OnSent) {
+        FRole.OnSent(html);
+        if (!self)
+            return;
+    }
     SendMemo->clear();
     FocusComposer();
 }
@@ -359,7 +368,7 @@ void TChatView::SetComposerFontName(const QString &fontName) {
     SendMemo->setFont(f);
 }
 
-void TChatView::SetUpComposer() {
+void TChatView::SetUpComposer(bool withChatFont) {
     if (DM) {
         ColorGrid->SetForegroundIndex(DM->ChatColorIndex());
         SetTextColour(SendMemo, DM->ChatTextColor);
@@ -373,7 +382,8 @@ void TChatView::SetUpComposer() {
     f.setBold(false);
     f.setItalic(false);
     SendMemo->setFont(f);
-    ApplyChatFont();
+    if (withChatFont)
+        ApplyChatFont();
     ClearTextChat1Click();
 }
 

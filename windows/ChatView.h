@@ -57,6 +57,9 @@ struct TChatViewRole {
     TCtrlEnter CtrlEnter = TCtrlEnter::NewLineAtEnd;
     // Esc: what the window does (the lobby and room windows close).
     std::function<void()> OnEscape;
+    // After the line went out, before the composer is emptied: the private window plays its
+    // sound, shows "Sending message..." and its own line (the formatted line, markers kept).
+    std::function<void(const QByteArray &html)> OnSent;
 };
 
 class TChatView : public QObject {
@@ -97,10 +100,13 @@ public:
     // One received line: sanitised again, one line added to the view and to ChatLines (the
     // newest 1000 stay; the oldest leaves the view).
     void AppendChatLine(const QByteArray &sender, const QByteArray &html);
+    // One line exactly as it is to be shown (the window built it, suffix included).
+    void AppendShownLine(const QByteArray &line);
     // The outgoing line of a composer text (8-bit, CR LF line breaks).
     QByteArray FormatChatLine(const QByteArray &text) const;
-    // The composer defaults a window sets when it is first shown.
-    void SetUpComposer();
+    // The composer defaults a window sets when it is first shown; withChatFont: the composer
+    // also takes the chat font name (a private window the dispatcher made keeps its own).
+    void SetUpComposer(bool withChatFont = true);
     // The chat font name of the data module into the composer.
     void ApplyChatFont();
     // A font the font dialog chose, into the composer.

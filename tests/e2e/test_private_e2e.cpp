@@ -4,8 +4,14 @@
 #include "tests/core/test_dispatch_msg_fakes.h"
 #include "tests/support/RawSession.h"
 
+#include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/Commands.h"
+#include "core/PMLine.h"
 #include "testserver/ChatServer.h"
+#include "windows/ChatView.h"
+#include "windows/Msg.h"
+
+#include <QLabel>
 
 using namespace fakes;
 
@@ -101,6 +107,47 @@ TEST_F(PrivateE2E, MessageFromAnotherUserOpensAWindowAndTheAnswerIsAcknowledged)
     EXPECT_EQ(w->statusColors.last(), dm->Skin.TitleColor);
     EXPECT_EQ(msgs.size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(PrivateE2E, ConversationInTheRealWindow) {
+    QList<QPointer<TMsgForm>> forms;
+    dm->CreateMsgWindow = [&] {
+        auto *w = new TMsgForm;
+        forms << w;
+        return w;
+    };
+    TRawSession bob;
+    ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
+    bob.Send(MakeCommand("PrivMsg", {"alice", "bob", "<b>hi alice</b>", "msg5"}));
+    ASSERT_TRUE(Wait(
+        [&] { return forms.size() == 1 && forms[0] && forms[0]->Chat->ChatLines().Count() == 1; }));
+    TMsgForm *w = forms[0];
+    EXPECT_TRUE(w->Minimized());
+    EXPECT_TRUE(w->Flashing());
+    EXPECT_EQ(w->Chat->ChatLines().Lines()[0], FormatPMLine("bob", "<b>hi alice</b>", "alice", 3));
+    ASSERT_TRUE(bob.WaitFor("RRPrivMsg"));
+
+    // Alice answers from the window's composer.
+    w->showNormal();
+    ASSERT_TRUE(Wait([&] { return !w->Minimized() && !w->Flashing(); }));
+    w->Chat->SendMemo->setPlainText("hello bob");
+    w->SendButClick();
+    EXPECT_EQ(w->Chat->ChatLines().Count(), 2) << "the own line is shown at once";
+    ASSERT_TRUE(bob.WaitFor("PrivMsg"));
+    const QList<QByteArray> got = bob.Got("PrivMsg").value(0).Fields;
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0], "alice");
+    EXPECT_EQ(got[1], w->FormatOutgoingPM("hello bob\r"));
+    EXPECT_EQ(got[2], w->objectName().toLatin1());
+    ASSERT_TRUE(Wait([&] { return w->StatusBar->text() == "Message transfered"; }));
+    bob.Send(MakeCommand("RRPrivMsg", {"alice", got[2]}));
+    ASSERT_TRUE(Wait([&] {
+        return w->StatusBar->palette().color(QPalette::WindowText) == ToQColor(dm->Skin.TitleColor);
+    }));
+    EXPECT_EQ(forms.size(), 1);
+    EXPECT_EQ(dm->MsgFormTable->RecordCount(), 1);
+    w->close();
+    EXPECT_TRUE(dm->MsgFormTable->IsEmpty());
 }
 
 TEST_F(PrivateE2E, IgnoredSendersMessageOpensNothing) {

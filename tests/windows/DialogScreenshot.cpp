@@ -6,6 +6,9 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
+#include "COMPONENTS/SKIN/SKMemo.h"
+#include "windows/ChatView.h"
+#include "windows/Msg.h"
 
 namespace {
 
@@ -60,6 +63,19 @@ TEST_F(DialogScreenshot, EachDialog) {
                             "work</b> &amp; reconnect afterwards.");
     message->show();
     Save(message, "sysmsg");
+
+    // A private conversation: lines from both partners, an answer being typed.
+    TMsgForm *chat = OpenPrivateWindow("bob");
+    ASSERT_TRUE(chat);
+    chat->AppendPMLine("bob", "<font face=\"DejaVu Sans\" size=\"3\" color=\"#00ff00\">Hi "
+                              "alice! Are you coming to the <b>chess</b> evening?</font>");
+    chat->AppendPMLine("alice", chat->FormatOutgoingPM("Yes, at eight. Shall I bring the "
+                                                       "clock?"));
+    chat->AppendPMLine("bob", "<font face=\"DejaVu Sans\" size=\"3\" color=\"#ffff00\">"
+                              "<i>Please do</i> - see you there.</font>");
+    chat->SetStatusText("Message transfered", dm->Skin.TitleColor);
+    chat->Chat->SendMemo->setPlainText("Great, see you!");
+    Save(chat, "msg");
 }
 
 } // namespace
