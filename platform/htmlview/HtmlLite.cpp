@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <utility>
 
@@ -100,8 +101,17 @@ void ThtmlLite::Clear() {
 }
 
 void ThtmlLite::ScrollToEnd() {
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // The end is known only once the document is laid out: lines that arrive together (a
+    // payload of many lines, a burst between two turns of the event loop) are laid out and
+    // scrolled once, when the loop next runs.
+    if (FScrollPending)
+        return;
+    FScrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FScrollPending = false;
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    });
 }
 
 QVariant ThtmlLite::loadResource(int type, const QUrl &name) {

@@ -24,7 +24,8 @@ public:
     int Renewals() const { return FRenewals; }
     int LineCount() const { return int(FLineBlocks.size()); }
     void Clear();
-    // The view scrolled to its end (the largest vertical position).
+    // The view scrolled to its end (the largest vertical position) when the event loop next
+    // runs, once for all the lines added until then.
     void ScrollToEnd();
 
     // A click on a link: the owner decides what to open; the view never follows a link.
@@ -47,4 +48,5 @@ private:
     QList<QString> FLineHtml;
     int FRemovedSinceRenewal = 0;
     int FRenewals = 0;
+    bool FScrollPending = false;
 };

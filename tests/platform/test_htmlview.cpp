@@ -3,6 +3,7 @@
 #include "platform/htmlview/HtmlLite.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -97,6 +98,25 @@ TEST(HtmlLite, LinkClicksGoToTheOwner) {
     EXPECT_EQ(clicked.first(), "file:///etc/passwd");
     EXPECT_TRUE(view.source().isEmpty()); // not followed
     EXPECT_EQ(view.LineCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Lines that arrive together are scrolled to once, when the event loop runs: the view ends at
+// its last line.
+TEST(HtmlLite, ScrollsToTheEndOnceTheLoopRuns) {
+    ThtmlLite view;
+    view.resize(300, 100);
+    view.show();
+    for (int i = 0; i < 200; ++i) {
+        view.AppendLine("line " + QString::number(i));
+        view.ScrollToEnd();
+    }
+    QScrollBar *bar = view.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000));
 }
 
 } // namespace
