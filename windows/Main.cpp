@@ -1,4 +1,5 @@
 #include "windows/Main.h"
+#include "windows/Msg.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -215,6 +217,9 @@ void TMainForm::BuildMenu() {
 
     OnPopup = new TSKPopupMenu(this);
     OnPopup->setObjectName("OnPopup");
+    Name1 = MakeAction(OnPopup, "Name1", QString());
+    SendMessage1 = MakeAction(OnPopup, "SendMessage1", QStringLiteral("Send Message"));
+    UserInfo1 = MakeAction(OnPopup, "UserInfo1", QStringLiteral("User Info"));
     dcv1 = MakeAction(OnPopup, "dcv1", QStringLiteral("Global Kick"));
     dcv1->setVisible(false);
     OnPopup->InitItems();
@@ -231,6 +236,8 @@ void TMainForm::BuildMenu() {
     on(oul, "main window: online users", &TMainForm::oulClick);
     on(CreateRoom1, "main window: create room", &TMainForm::CreateRoom1Click);
     on(EnterRoom1, "main window: join room", &TMainForm::JoinButClick);
+    on(SendMessage1, "main window: send message", &TMainForm::SendMessage1Click);
+    on(UserInfo1, "main window: user info", &TMainForm::UserInfo1Click);
     auto open = [this](QAction *a, const char *name) {
         connect(a, &QAction::triggered, this, [name] {
             GuardHandler("main window: open a window", [name] {
@@ -290,6 +297,12 @@ void TMainForm::BuildPanels() {
     onLayout->setContentsMargins(0, 0, 0, 0);
     VTS = new TLobbyUserList(OnPanel);
     onLayout->addWidget(VTS);
+    connect(VTS, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        GuardHandler("lobby window: user click", [&] {
+            VTSUserClick(item->data(TLobbyUserList::kNameRole).toByteArray());
+            OnPopup->popup(QCursor::pos());
+        });
+    });
     usersLayout->addWidget(OnPanel);
 
     LChatPanel = new QWidget(MainSplitter);
@@ -1077,3 +1090,22 @@ void TMainForm::SetComposerFontName(const QString &fontName) {
 QString TMainForm::GroupBoxText() const { return GroupBox->currentText(); }
 
 void TMainForm::SetOnlineUsersText(const QString &text) { Label3->setText(text); }
+
+// ---- The user popup ----
+
+void TMainForm::VTSUserClick(const QByteArray &name) {
+    FTargetName = name;
+    Name1->setText(vcl::FromAnsi(name));
+}
+
+void TMainForm::SendMessage1Click() {
+    const QPointer<TMsgForm> form = OpenPrivateWindow(FTargetName);
+    // A new window stands left of the lobby window, level with its top.
+    if (form && form->pos() == QPoint(0, 0))
+        form->move(x() - form->width(), y());
+}
+
+void TMainForm::UserInfo1Click() {
+    if (!FTargetName.isEmpty())
+        DM->SendCommand(Cmd::MakeGetInfo(FTargetName));
+}

@@ -146,9 +146,17 @@ public:
     QAction *ClearTextChat1 = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *About1 = nullptr;
-    // The user-list popup; only its "Global Kick" item (dcv1) is here so far, set by user type.
+    // The user-list popup, opened by a left click on a user: the user's name, "Send Message",
+    // "User Info" and "Global Kick" (dcv1, set by user type) so far.
     TSKPopupMenu *OnPopup = nullptr;
+    QAction *Name1 = nullptr;
+    QAction *SendMessage1 = nullptr;
+    QAction *UserInfo1 = nullptr;
     QAction *dcv1 = nullptr;
+    // The popup's target: the user clicked last.
+    void VTSUserClick(const QByteArray &name);
+    void SendMessage1Click();
+    void UserInfo1Click();
 
     TSKPanel *STopPanel = nullptr, *SBotPanel = nullptr, *SLeftPanel = nullptr,
              *SRightPanel = nullptr;
@@ -190,6 +198,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QByteArray FTargetName;
     void BuildFrameStrips();
     void BuildMenu();
     void BuildRooms();

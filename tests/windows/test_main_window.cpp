@@ -9,6 +9,7 @@
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
+#include "COMPONENTS/SKIN/SKPopupMenu.h"
 #include "core/ChatFormat.h"
 #include "core/ComClient.h"
 #include "core/Commands.h"
@@ -23,6 +24,7 @@
 #include "windows/InfoTicker.h"
 #include "windows/LobbyUserList.h"
 #include "windows/Main.h"
+#include "windows/Msg.h"
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
 
@@ -627,6 +629,37 @@ TEST_F(MainWindowTest, TheCreateRoomAndFontDialogsReachTheLobbyWindow) {
 }
 
 // ---- Users ----
+
+// A click on a user of the lobby list aims the popup at that user: "Send Message" opens the
+// user's private window (once, registered, beside the lobby window), "User Info" asks for the
+// user's information.
+TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
+    Connect();
+    TMainForm *w = Open();
+    AddLobbyUser("bob", "0");
+    w->AddUser("bob", "0", "");
+    ASSERT_EQ(w->VTS->count(), 1);
+    emit w->VTS->itemClicked(w->VTS->item(0));
+    EXPECT_EQ(w->Name1->text(), "bob");
+    w->OnPopup->close();
+    w->SendMessage1->trigger();
+    w->SendMessage1->trigger();
+    QList<TMsgForm *> windows;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TMsgForm *>(top))
+            windows << m;
+    ASSERT_EQ(windows.size(), 1) << "one window per partner";
+    EXPECT_EQ(windows[0]->PartnerName(), "bob");
+    EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "bob"));
+    QPointer<TMsgForm> form = windows[0];
+    form->close();
+    EXPECT_TRUE(WindowGone(form));
+
+    w->UserInfo1->trigger();
+    Settle();
+    ASSERT_EQ(Got("GetInfo").size(), 1);
+    EXPECT_EQ(Got("GetInfo")[0].Fields.value(0), "bob");
+}
 
 TEST_F(MainWindowTest, LobbyUsersInTheirOrder) {
     TMainForm *w = Open();
