@@ -1100,9 +1100,12 @@ void TMainForm::VTSUserClick(const QByteArray &name) {
 
 void TMainForm::SendMessage1Click() {
     const QPointer<TMsgForm> form = OpenPrivateWindow(FTargetName);
-    // A new window stands left of the lobby window, level with its top.
-    if (form && form->pos() == QPoint(0, 0))
-        form->move(x() - form->width(), y());
+    // A new window stands left of the lobby window, level with its top, but never off the
+    // screen (a lobby window at the screen's left edge would push it out of sight).
+    if (form && form->pos() == QPoint(0, 0)) {
+        const QRect area = screen() ? screen()->availableGeometry() : QRect();
+        form->move(std::max(area.left(), x() - form->width()), std::max(area.top(), y()));
+    }
 }
 
 void TMainForm::UserInfo1Click() {

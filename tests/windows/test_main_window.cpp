@@ -650,6 +650,7 @@ TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
             windows << m;
     ASSERT_EQ(windows.size(), 1) << "one window per partner";
     EXPECT_EQ(windows[0]->PartnerName(), "bob");
+    EXPECT_GE(windows[0]->x(), 0) << "never off the screen, left of a lobby window at its edge";
     EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "bob"));
     QPointer<TMsgForm> form = windows[0];
     form->close();
