@@ -7,6 +7,7 @@
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "core/ComClient.h"
 #include "core/Data.h"
+#include "core/DialogKit.h"
 #include "core/Guard.h"
 #include "core/New.h"
 #include "core/TableFile.h"
@@ -161,50 +162,14 @@ QByteArray LoginCommand(const QByteArray &nickname, const QByteArray &password,
 
 namespace {
 
-void SetColour(QWidget *w, QPalette::ColorRole role, TColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(role, ToQColor(colour));
-    w->setPalette(pal);
-}
-
-void SetFont(QWidget *w, const QString &family, int pointSize) {
-    QFont f = w->font();
-    if (!family.isEmpty())
-        f.setFamily(family);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    w->setFont(f);
-}
-
-QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, QRect place) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    return label;
-}
-
-TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QRect place) {
-    auto *b = new TSKButton(parent);
-    b->setObjectName(name);
-    b->SetLibSource(DM ? DM->SLib : nullptr);
-    b->SetCaption(caption);
-    b->setGeometry(place);
-    return b;
-}
+using dialogkit::CentreOnDesktop;
+using dialogkit::MakeButton;
+using dialogkit::MakeLabel;
+using dialogkit::SetColour;
+using dialogkit::SetFont;
 
 // The edit's colour with a text colour that reads on it.
-void ColourEdit(QWidget *w, TColor colour) {
-    SetColour(w, QPalette::Text, ReadableTextColor(colour));
-    SetColour(w, QPalette::ButtonText, ReadableTextColor(colour));
-}
-
-void CentreOnDesktop(QWidget *w) {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = w->frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        w->move(r.topLeft());
-    }
-}
+void ColourEdit(QWidget *w, TColor colour) { dialogkit::SetReadableText(w, colour); }
 
 } // namespace
 

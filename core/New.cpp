@@ -7,6 +7,7 @@
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/ComClient.h"
 #include "core/Data.h"
+#include "core/DialogKit.h"
 #include "core/Guard.h"
 #include "core/pub.h"
 #include "platform/memdata/MemTable.h"
@@ -117,36 +118,10 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 392;
 
-void SetColour(QWidget *w, QPalette::ColorRole role, TColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(role, ToQColor(colour));
-    w->setPalette(pal);
-}
-
-void SetFont(QWidget *w, const QString &family, int pointSize) {
-    QFont f = w->font();
-    if (!family.isEmpty())
-        f.setFamily(family);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    w->setFont(f);
-}
-
-TSKEdit *MakeEdit(QWidget *parent, const char *name, QRect place) {
-    auto *e = new TSKEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(place);
-    return e;
-}
-
-TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QRect place) {
-    auto *b = new TSKButton(parent);
-    b->setObjectName(name);
-    b->SetLibSource(DM ? DM->SLib : nullptr);
-    b->SetCaption(caption);
-    b->setGeometry(place);
-    return b;
-}
+using dialogkit::MakeButton;
+using dialogkit::MakeEdit;
+using dialogkit::SetColour;
+using dialogkit::SetFont;
 
 QString MemoText(const TSKMemo *memo) {
     // The text as typed, its line breaks those of the program's other texts.

@@ -14,7 +14,7 @@
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>

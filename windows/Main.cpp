@@ -12,6 +12,7 @@
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/Data.h"
+#include "core/DialogKit.h"
 #include "core/First.h"
 #include "core/Guard.h"
 #include "core/HelpLinks.h"
@@ -70,20 +71,8 @@ namespace {
 constexpr int kRoomsTextRole = Qt::UserRole + 1; // the caption's bytes, the key of an item
 constexpr int kRoomsImageRole = Qt::UserRole + 2;
 
-void SetColour(QWidget *w, QPalette::ColorRole role, TColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(role, ToQColor(colour));
-    w->setPalette(pal);
-}
-
-void SetFont(QWidget *w, const QString &family, int pointSize) {
-    QFont f = w->font();
-    if (!family.isEmpty())
-        f.setFamily(family);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    w->setFont(f);
-}
+using dialogkit::SetColour;
+using dialogkit::SetFont;
 
 TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption) {
     auto *b = new TSKButton(parent);

@@ -18,7 +18,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "windows/ChatView.h"
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

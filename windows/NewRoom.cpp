@@ -8,7 +8,7 @@
 #include "core/Data.h"
 #include "core/Guard.h"
 #include "platform/vcl/Dialogs.h"
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>

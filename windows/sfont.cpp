@@ -7,7 +7,7 @@
 #include "core/Guard.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

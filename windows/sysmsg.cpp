@@ -4,7 +4,7 @@
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/Guard.h"
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>

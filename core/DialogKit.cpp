@@ -1,4 +1,4 @@
-#include "windows/DialogKit.h"
+#include "core/DialogKit.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"

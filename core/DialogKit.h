@@ -1,4 +1,5 @@
-// What the small skinned windows (the font dialog, the create-room dialog, the user information
+// What the skinned windows (the logon and registration windows, the lobby window, the font
+// dialog, the create-room dialog, the user information
 // window, the about box and the system-message window) build themselves from: their controls
 // with the shared style source, the window icon, the place on the desktop, the skin's colours
 // and fonts, and the texts of their edits as command fields.
