@@ -1,6 +1,7 @@
 #include "core/ChatFormat.h"
 
 #include "core/ChatHtml.h"
+#include "core/PMLine.h"
 #include "core/pub.h"
 #include "platform/vcl/Codec.h"
 
@@ -11,33 +12,6 @@ constexpr qsizetype kMaxOutgoingText = 51200;
 QByteArray FontElement(const TChatStyle &style, uint32_t color) {
     return "<font face=\"" + style.FontName + "\" size=\"" + QByteArray::number(style.HtmlSize) +
            "\" color=\"" + ChatColorHtml(color) + "\">";
-}
-
-QByteArray EscapeAttribute(const QByteArray &value) {
-    QByteArray out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -86,7 +60,7 @@ QByteArray AutoLinkFirstUrl(const QByteArray &text) {
     if (end < 0)
         end = rest.size();
     const QByteArray word = rest.left(end);
-    return prefix + "<a href=\"" + EscapeAttribute(word) + "\" target=\"blank\">" + word + "</a>" +
+    return prefix + "<a href=\"" + EscapeHtmlText(word) + "\" target=\"blank\">" + word + "</a>" +
            rest.mid(end);
 }
 

@@ -17,6 +17,9 @@ QByteArray EscapeHtmlText(const QByteArray &text) {
         case '"':
             out += "&quot;";
             break;
+        case '\'':
+            out += "&#39;";
+            break;
         default:
             out += c;
         }

@@ -9,5 +9,6 @@
 QByteArray FormatPMLine(const QByteArray &name, const QByteArray &shownHtml,
                         const QByteArray &ownName, int htmlSize);
 
-// The text with &, <, > and " written as character references.
+// The text with &, <, >, " and ' written as character references (also safe inside an
+// attribute value).
 QByteArray EscapeHtmlText(const QByteArray &text);
