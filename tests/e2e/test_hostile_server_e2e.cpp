@@ -2,6 +2,7 @@
 // the loopback test server: a flood of box-opening commands, and a message box text of
 // megabytes. The client stays up, stays within its bounds and keeps answering the keep-alive.
 #include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/TestServerIni.h"
 
 #include "core/BoxText.h"
 #include "core/ComClient.h"
@@ -48,13 +49,7 @@ public:
 
 class HostileServerE2E : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
         return QTest::qWaitFor(done, ms);
     }

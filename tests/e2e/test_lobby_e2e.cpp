@@ -2,6 +2,7 @@
 // chat server with its seeded bots: the lobby's rooms, users, announcements and chat lines reach
 // a recording main window; a room joined reaches a recording room window.
 #include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/TestServerIni.h"
 
 #include "core/ComClient.h"
 #include "core/ServerIni.h"
@@ -19,11 +20,7 @@ class LobbyE2E : public DataModuleFixture {
 protected:
     void BeforeCreate() override {
         bots = server.AddSeededBots();
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
+        ASSERT_TRUE(ListenForProgram(server, root.path()));
     }
     void SetUp() override {
         DataModuleFixture::SetUp();

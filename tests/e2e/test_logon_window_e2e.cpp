@@ -2,6 +2,7 @@
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
 #include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -35,13 +36,7 @@ bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::q
 
 class LogonWindowE2E : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateLogonWindow = [this] {

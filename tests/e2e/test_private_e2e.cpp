@@ -3,6 +3,7 @@
 // session on a connection of our own, and recording windows.
 #include "tests/core/test_dispatch_msg_fakes.h"
 #include "tests/support/RawSession.h"
+#include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/Commands.h"
@@ -19,13 +20,7 @@ namespace {
 
 class PrivateE2E : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMsgWindow = [this] {

@@ -2,6 +2,7 @@
 // dialog is joined, and the own information edited in the real information window is saved by
 // the server and in the saved accounts.
 #include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -24,13 +25,7 @@ constexpr int kTimeout = 5000;
 
 class RoomInfoE2E : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->RequestUserIcon = [](const QByteArray &) {};

@@ -2,6 +2,7 @@
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
 #include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/MColGrd.h"
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -68,13 +69,7 @@ public:
 
 class MainWindowTest : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMainWindow = [this] {

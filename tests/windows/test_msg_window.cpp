@@ -4,6 +4,7 @@
 // keys, closing, the font dialog and one window per partner.
 #include "tests/core/test_dispatch_fakes.h"
 #include "tests/support/RawSession.h"
+#include "tests/support/TestServerIni.h"
 #include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -37,13 +38,7 @@ bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000
 
 class MsgWindowTest : public DataModuleFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        settings.ChatPort = server.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
+    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMsgWindow = [this] {
