@@ -52,10 +52,6 @@ TVoiceCodec VoiceCodecTable(const QByteArray &codecText) {
     return {kRates[index % 3], index / 3};
 }
 
-int RightPanelWidth(int wanted, int windowWidth) {
-    return std::min(std::max(wanted, 185), windowWidth / 2);
-}
-
 } // namespace chatwin
 
 namespace {
@@ -265,7 +261,8 @@ void TChatForm::BuildPanels() {
 
     RightPanel = MakePanel(body, "RightPanel");
     RightPanel->setMinimumWidth(185);
-    RightPanel->resize(185, 500);
+    RightPanel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    RightPanel->setFixedWidth(185);
     auto *right = new QVBoxLayout(RightPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
@@ -387,16 +384,21 @@ void TChatForm::BuildOwnArea(QWidget *parent) {
     VideoStat->setObjectName("VideoStat");
     VideoStat->setFixedSize(16, 16);
     layout->addWidget(SKPanel25);
+    SKPanel25->installEventFilter(this);
 
     MVideoPanel = MakePanel(VOutPanel, "MVideoPanel");
     auto *video = new QHBoxLayout(MVideoPanel);
-    video->setContentsMargins(4, 4, 4, 4);
+    video->setContentsMargins(2, 4, 2, 4);
+    video->setSpacing(3);
     VShowBut = MakeButton(MVideoPanel, "VShowBut", QStringLiteral("Show"));
     VCapBut = MakeButton(MVideoPanel, "VCapBut", QStringLiteral("Start Cap"));
     VOptBut = MakeButton(MVideoPanel, "VOptBut", QStringLiteral("Options"));
-    for (TSKButton *b : {VShowBut, VCapBut, VOptBut}) {
+    // "Start Cap" is the longest caption: it takes the most room.
+    const std::pair<TSKButton *, int> buttons[] = {{VShowBut, 4}, {VCapBut, 6}, {VOptBut, 5}};
+    for (const auto &[b, share] : buttons) {
         b->setFixedHeight(24);
-        video->addWidget(b);
+        b->setMinimumWidth(0);
+        video->addWidget(b, share);
     }
     layout->addWidget(MVideoPanel, 1);
 
@@ -659,7 +661,6 @@ void TChatForm::LeaveRoom() {
 void TChatForm::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     Frame->setGeometry(rect());
-    RightPanel->setMaximumWidth(std::max(185, width() / 2));
     if (PassPanel->isVisible())
         PassPanel->move((width() - PassPanel->width()) / 2, (height() - PassPanel->height()) / 2);
 }
@@ -674,6 +675,11 @@ bool TChatForm::eventFilter(QObject *watched, QEvent *event) {
         // The application's shortcut: the End key in any window of the program, left unhandled.
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_End)
             GuardHandler("room window: End", [this] { ApplicationEvents1ShortCut(); });
+        return false;
+    }
+    if (type == QEvent::Resize && watched == SKPanel25) {
+        SoundStat->move(20, 2);
+        VideoStat->move(SKPanel25->width() - VideoStat->width() - 20, 2);
         return false;
     }
     auto *w = qobject_cast<QWidget *>(watched);
@@ -1092,7 +1098,9 @@ void TChatForm::NavigateWebBrowser(const QByteArray &address) {
           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
         return;
     FWebAddress = url;
-    WebBrowser->setText(QStringLiteral("<a href=\"page\">%1</a>").arg(url.toHtmlEscaped()));
+    // A light link colour: the page area has the dark edits colour.
+    WebBrowser->setText(
+        QStringLiteral("<a href=\"page\" style=\"color:#78afff\">%1</a>").arg(url.toHtmlEscaped()));
 }
 
 void TChatForm::URLNavEditEnter() {

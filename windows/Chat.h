@@ -44,10 +44,6 @@ struct TVoiceCodec {
 };
 TVoiceCodec VoiceCodecTable(const QByteArray &codecText);
 
-// RightPanel's width kept between 185 and half the window's width (the half wins on a window
-// narrower than 370).
-int RightPanelWidth(int wanted, int windowWidth);
-
 } // namespace chatwin
 
 // The level meter ll1: a bar of the latest captured buffer's peak, lime on olive.
