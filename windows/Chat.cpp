@@ -329,8 +329,6 @@ void TChatForm::BuildPanels() {
         });
     });
     web->addWidget(WebBrowser, 1);
-    connect(URLNavEdit, &QLineEdit::returnPressed, this,
-            [this] { GuardHandler("room window: address", [this] { URLNavEditEnter(); }); });
 
     ChatSplitter->addWidget(WebPanel);
     ChatSplitter->addWidget(Chat->ChMemoPanel);
@@ -553,6 +551,7 @@ void TChatForm::showEvent(QShowEvent *event) {
         FFirstShow = false;
         GuardHandler("room window: first show", [this] { FormShow(); });
     }
+    move(0, 0);
     SetColour(RecBut, QPalette::ButtonText,
               DM ? TColor(DM->Skin.TalkButtonFontColor) : RGBColor(0, 255, 0));
 }
@@ -685,6 +684,14 @@ bool TChatForm::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != this)
         return QWidget::eventFilter(watched, event);
+    if (type == QEvent::KeyPress && w == URLNavEdit) {
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        // The address box's own Enter: the page is loaded (the composer does not send).
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            GuardHandler("room window: address", [this] { URLNavEditEnter(); });
+            return true;
+        }
+    }
     if (type == QEvent::KeyPress) {
         bool taken = false;
         QPointer<TChatForm> self(this);

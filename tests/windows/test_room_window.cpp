@@ -176,6 +176,11 @@ TEST_F(RoomWindowTest, CtrlAsksTheFloorSendsWhileGrantedAndGivesItBack) {
     EXPECT_TRUE(w->VTS->Talking(0));
     // Voice goes out on the link.
     ASSERT_TRUE(Wait([&] { return relay.BytesReceived() > 200; }));
+    // The level meter reads the microphone (its timer fired here).
+    ASSERT_TRUE(Wait([&] {
+        w->ll1->Sample();
+        return w->ll1->Peak() > 7000;
+    }));
 
     CtrlUp(w);
     EXPECT_FALSE(engine->Talking());
@@ -300,6 +305,21 @@ TEST_F(RoomWindowTest, LockSendsOnlyAPasswordAndUnlockSendsAtOnce) {
     ASSERT_TRUE(Wait([&] { return Got("RLock").size() == 1 && Got("RUnlock").size() == 1; }));
     EXPECT_EQ(Got("RLock")[0].Fields, (QList<QByteArray>{"General Chat", "Lounge", "pw"}));
     EXPECT_EQ(Got("RUnlock")[0].Fields, (QList<QByteArray>{"General Chat", "Lounge"}));
+}
+
+// The page opens in the user's browser, and only a web address is taken.
+TEST_F(RoomWindowTest, WebAddressTakesOnlyWebPages) {
+    TChatForm w;
+    w.NavigateWebBrowser("https://example.org/room");
+    for (const char *hostile :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://h/x", "mailto:a@b", "http:\\\\", ""})
+        w.NavigateWebBrowser(hostile);
+    EXPECT_EQ(w.WebAddress(), "https://example.org/room");
+    w.URLNavEdit->setText("http://127.0.0.1/other.html");
+    QTest::keyClick(w.URLNavEdit, Qt::Key_Return);
+    EXPECT_EQ(w.WebAddress(), "http://127.0.0.1/other.html");
+    emit w.WebBrowser->linkActivated("page");
+    EXPECT_EQ(urls.opened, QStringList{"http://127.0.0.1/other.html"});
 }
 
 // ---- Rules ----
