@@ -7,6 +7,7 @@
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
+#include "COMPONENTS/SKIN/SKPopupMenu.h"
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/First.h"
@@ -305,6 +306,50 @@ TEST_F(RoomWindowTest, LockSendsOnlyAPasswordAndUnlockSendsAtOnce) {
     ASSERT_TRUE(Wait([&] { return Got("RLock").size() == 1 && Got("RUnlock").size() == 1; }));
     EXPECT_EQ(Got("RLock")[0].Fields, (QList<QByteArray>{"General Chat", "Lounge", "pw"}));
     EXPECT_EQ(Got("RUnlock")[0].Fields, (QList<QByteArray>{"General Chat", "Lounge"}));
+}
+
+// The user-list popup's actions on their target.
+TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
+    vcl::ScriptedDialogs dialogs;
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    // A staff target: the kick and the restrictions refuse.
+    w->VTSMouseUp("robin", "2");
+    ASSERT_TRUE(w->ChatPopup->isVisible());
+    EXPECT_EQ(w->O1->text(), "robin");
+    EXPECT_FALSE(w->AFK1->isVisible());
+    w->ChatPopup->hide();
+    w->Kick1Click();
+    w->RestrictClick("1000");
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].text, "You can't do this with administrator or moderator!");
+    // A plain target: the restriction goes out at once, the kick after its question.
+    w->VTSMouseUp("tessa", "0");
+    w->ChatPopup->hide();
+    w->RestrictClick("0010");
+    w->Kick1Click();
+    EXPECT_EQ(dialogs.shown.last().text, "Kik User tessa ?");
+    // The own user: away and the raised hand.
+    w->VTSMouseUp("alice", "0");
+    EXPECT_TRUE(w->AFK1->isVisible());
+    w->ChatPopup->hide();
+    w->RaiseHand1Click();
+    // Three buddies: one GS each.
+    for (const char *buddy : {"b1", "b2", "b3"}) {
+        dm->BuddyTable->Append();
+        dm->BuddyTable->SetAsString("Name", buddy);
+    }
+    w->Openbuddylist1Click();
+    EXPECT_TRUE(w->BPanel->isVisible());
+    ASSERT_TRUE(Wait([&] { return Got("GS").size() == 3; }));
+    EXPECT_EQ(Got("SetRDot").size(), 1);
+    EXPECT_EQ(Got("SetRDot")[0].Fields, (QList<QByteArray>{"tessa", "0010"}));
+    ASSERT_EQ(Got("KikUser").size(), 1);
+    EXPECT_EQ(Got("KikUser")[0].Fields, (QList<QByteArray>{"tessa", "0"}));
+    ASSERT_EQ(Got("SHAND").size(), 1);
+    EXPECT_EQ(Got("SHAND")[0].Fields, QList<QByteArray>{"alice"});
 }
 
 // The page opens in the user's browser, and only a web address is taken.
