@@ -249,7 +249,8 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
 }
 
 TChatForm::~TChatForm() {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
     LeaveRoom();
 }
 

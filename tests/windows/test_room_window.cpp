@@ -18,9 +18,11 @@
 #include "testserver/VoiceRelay.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
+#include "windows/Main.h"
 #include "windows/RoomUserList.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -157,6 +159,47 @@ TEST_F(RoomWindowTest, JoinListsTheRoomsUsersAndShowsItsLines) {
     EXPECT_EQ(own()[0].Fields.value(0), "Lounge");
     EXPECT_EQ(own()[0].Fields.value(1), "alice");
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The real lobby window's Join opens the room; a second Join is refused while it is open; once
+// the room window is closed the lobby joins again.
+TEST_F(RoomWindowTest, LobbyJoinsAndLeavesThroughTheRoomWindow) {
+    vcl::ScriptedDialogs dialogs;
+    QWidget program; // the hidden main form: closing the lobby would close it
+    vcl::SetMainForm(&program);
+    QPointer<TMainForm> lobby;
+    dm->CreateMainWindow = [&] {
+        lobby = new TMainForm;
+        return lobby.data();
+    };
+    dm->ConnectMainClient();
+    ASSERT_TRUE(
+        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
+    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
+    ASSERT_TRUE(Wait([&] { return lobby && lobby->RoomItemCount() == 3; }));
+    auto join = [&](const QByteArray &room) {
+        for (int i = 0; i < lobby->RoomsView->count(); ++i)
+            if (lobby->RoomItemCaption(i) == room)
+                lobby->RoomsView->setCurrentRow(i);
+        lobby->JoinButClick();
+    };
+    join("Lounge");
+    ASSERT_TRUE(
+        Wait([&] { return Window() && Window()->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    QPointer<TChatForm> room = Window();
+    EXPECT_EQ(room->RoomName(), "Lounge");
+    join("Music");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "Please exit room first!");
+
+    room->close();
+    ASSERT_TRUE(WindowGone(room));
+    EXPECT_TRUE(dm->ChatFormTable->IsEmpty());
+    ASSERT_TRUE(Wait([&] { return Got("ExitRoom").size() == 1; }));
+    join("Music");
+    ASSERT_TRUE(Wait([&] { return Window() && Window()->RoomName() == "Music"; }));
+    delete lobby;
+    vcl::SetMainForm(nullptr);
 }
 
 // ---- Push-to-talk ----
