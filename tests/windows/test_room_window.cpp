@@ -238,6 +238,33 @@ TEST_F(RoomWindowTest, CtrlAsksTheFloorSendsWhileGrantedAndGivesItBack) {
     EXPECT_FALSE(w->VTS->Talking(0));
 }
 
+// Ctrl's auto-repeat asks again only once MCTimer has run out.
+TEST_F(RoomWindowTest, HeldCtrlAsksAgainOnlyAfterTheAskTimer) {
+    LogOn();
+    TChatForm *w = JoinWithVoice("Lounge");
+    ASSERT_TRUE(w);
+    auto settle = [&](const QByteArray &marker) {
+        dm->SendCommand(MakeCommand("p", {marker}));
+        ASSERT_TRUE(Wait([&] {
+            const QList<ReceivedCommand> got = Got("p");
+            return !got.isEmpty() && got.last().Fields.value(0) == marker;
+        }));
+    };
+    CtrlDown(w);
+    ASSERT_TRUE(Wait([&] { return Capturing(); }));
+    EXPECT_TRUE(w->MCTimer->isActive());
+    QTest::keyPress(w->Chat->SendMemo, Qt::Key_Control, Qt::ControlModifier, -1);
+    settle("repeat");
+    EXPECT_EQ(Got("WTM").size(), 1) << "the repeat came while the timer ran";
+    w->MCTimerTimer();
+    EXPECT_FALSE(w->MCTimer->isActive());
+    QTest::keyPress(w->Chat->SendMemo, Qt::Key_Control, Qt::ControlModifier, -1);
+    ASSERT_TRUE(Wait([&] { return Got("WTM").size() == 2; }));
+    EXPECT_TRUE(engine->Talking()) << "still on air";
+    CtrlUp(w);
+    EXPECT_FALSE(engine->Talking());
+}
+
 TEST_F(RoomWindowTest, GrantAfterTheUserLetGoStartsNoCaptureAndGivesTheFloorBack) {
     LogOn();
     TChatForm *w = JoinWithVoice("Lounge");
