@@ -78,7 +78,6 @@ protected:
         settings.ChatPort = server.Port();
         settings.VoicePort = relay.Port();
         ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-        server.RoomMembers = [this](const QByteArray &room) { return relay.Members(room); };
         audio::FakeMicrophone mic;
         mic.id = "fake-mic";
         mic.name = "Fake microphone";
@@ -106,8 +105,9 @@ protected:
         engine.reset();
     }
 
-    testserver::ChatServer server;
+    // The relay outlives the server, whose end still asks it for the room's members.
     testserver::VoiceRelay relay;
+    testserver::ChatServer server;
     audio::FakeAudioBackend audio;
     std::unique_ptr<TSpDM> engine;
     QPointer<TChatForm> window;

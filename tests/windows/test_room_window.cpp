@@ -45,7 +45,6 @@ protected:
         settings.ChatPort = server.Port();
         settings.VoicePort = relay.Port();
         ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-        server.RoomMembers = [this](const QByteArray &room) { return relay.Members(room); };
     }
     void SetUp() override {
         DataModuleFixture::SetUp();
@@ -107,8 +106,9 @@ protected:
         bool voiceLinkUp;
         int registryRows;
     };
-    testserver::ChatServer server;
+    // The relay outlives the server, whose end still asks it for the room's members.
     testserver::VoiceRelay relay;
+    testserver::ChatServer server;
     audio::FakeAudioBackend audio;
     std::unique_ptr<TSpDM> engine;
     QList<QPointer<TChatForm>> windows;
