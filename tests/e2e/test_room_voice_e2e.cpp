@@ -105,7 +105,6 @@ protected:
         engine.reset();
     }
 
-    // The relay outlives the server, whose end still asks it for the room's members.
     testserver::VoiceRelay relay;
     testserver::ChatServer server;
     audio::FakeAudioBackend audio;

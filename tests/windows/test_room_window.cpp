@@ -106,7 +106,6 @@ protected:
         bool voiceLinkUp;
         int registryRows;
     };
-    // The relay outlives the server, whose end still asks it for the room's members.
     testserver::VoiceRelay relay;
     testserver::ChatServer server;
     audio::FakeAudioBackend audio;
