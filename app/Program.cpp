@@ -8,6 +8,7 @@
 #include "media/speexDM.h"
 #include "platform/vcl/Application.h"
 #include "windows/About.h"
+#include "windows/Chat.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
@@ -76,6 +77,8 @@ bool StartProgram(const QStringList &arguments) {
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.
     DM->CreateMainWindow = [] { return new TMainForm; };
+    // RJoinRoom opens the room window.
+    DM->CreateRoomWindow = [] { return new TChatForm; };
     QWidget *logon = DM->CreateLogonWindow();
     VoiceEngine() = std::make_unique<TSpDM>();
     SpDM = VoiceEngine().get();

@@ -33,6 +33,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/dialog-screenshot.sh"
 step "lobby window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/main-screenshot.sh"
 
+step "room window screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/room-screenshot.sh"
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

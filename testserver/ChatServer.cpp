@@ -43,7 +43,11 @@ ChatServer::ChatServer(QObject *parent) : QObject(parent) {
     connect(&FFlood, &QTimer::timeout, this, &ChatServer::FloodTurn);
 }
 
-ChatServer::~ChatServer() { Close(); }
+ChatServer::~ChatServer() {
+    // The hook's owner may already be gone: the floors freed at the end use the server's rooms.
+    RoomMembers = nullptr;
+    Close();
+}
 
 bool ChatServer::Listen(const TServerSettings &settings) {
     Close();

@@ -87,8 +87,8 @@ public:
 
     // The voice floor of every room (WTM, RWTM, MicStat, EndTalk).
     VoiceFloor Floor;
-    // The names of a room's members, who are told by MicStat who talks; unset: only the user
-    // whose floor changed is told.
+    // The names of a room's members, who are told by MicStat who talks; unset: the users in
+    // that room of the chat server (in the lobby of the user whose floor changed).
     std::function<QList<QByteArray>(const QByteArray &room)> RoomMembers;
 
     // ---- Lobbies and rooms (ChatServerLobby.cpp) ----

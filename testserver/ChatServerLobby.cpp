@@ -161,6 +161,9 @@ void ChatServer::LeaveRoom(int session, bool backToLobby) {
     if (!backToLobby)
         members.removeAll(session); // it is leaving the lobby too
     const QByteArray room = s->Room;
+    // A talker who leaves the room gives its floor back; the others are told.
+    if (Floor.Release(room, s->Name))
+        TellTalker(room, QByteArray(), 0, session);
     s->Room.clear();
     TellClients(members, MakeCommand("ChatOffLine", {s->Name, room}));
     if (!backToLobby)

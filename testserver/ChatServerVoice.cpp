@@ -49,7 +49,16 @@ void ChatServer::ReleaseFloorOf(int session) {
 
 void ChatServer::TellTalker(const QByteArray &room, const QByteArray &talker, int session,
                             int leaving) {
-    const QList<QByteArray> members = RoomMembers ? RoomMembers(room) : QList<QByteArray>();
+    // The room's members: as the hook names them, else the chat server's own members of that
+    // room in the lobby of the user whose floor changed.
+    QList<QByteArray> members;
+    if (RoomMembers) {
+        members = RoomMembers(room);
+    } else {
+        const int who = session ? session : leaving;
+        for (int id : RoomSessions(SessionLobby(who), room))
+            members << SessionName(id);
+    }
     const QByteArray text = MakeCommand("MicStat", {room, talker});
     // A send that fails closes that session at once: go over the ids, not the sessions.
     for (int id : Sessions()) {

@@ -99,8 +99,7 @@ int main(int argc, char **argv) {
     else
         std::fprintf(stderr, "trelwyn-testserver: cannot relay voice on 127.0.0.1:%u\n",
                      unsigned(settings.VoicePort));
-    // Until the server keeps room membership, a room's members are those on its voice.
-    server.RoomMembers = [&voice](const QByteArray &room) { return voice.Members(room); };
+    // The floor's MicStat goes to the chat server's own members of the room (no membership hook).
     QObject::connect(&voice, &testserver::VoiceRelay::MemberJoined,
                      [](const QByteArray &room, const QByteArray &name) {
                          std::printf("[voice] %s joined %s\n", Printable(name).constData(),

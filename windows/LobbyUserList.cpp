@@ -99,6 +99,16 @@ private:
 
 } // namespace
 
+QImage LoadUserIcon(const QByteArray &iconName) {
+    if (iconName.isEmpty() || !DM)
+        return QImage();
+    const MemTable &icons = *DM->IconsTable;
+    const int row = FindRow(icons, "iname", iconName);
+    if (row < 0)
+        return QImage();
+    return Transparent(QImage::fromData(icons.Text(row, icons.FieldIndex("bicon")), "BMP"));
+}
+
 TLobbyUserList::TLobbyUserList(QWidget *parent) : QListWidget(parent) {
     setObjectName("VTS");
     setItemDelegate(new TNodeDelegate(this));
@@ -198,12 +208,7 @@ QImage TLobbyUserList::IconFor(const QByteArray &iconName) {
     const auto cached = FIcons.constFind(key);
     if (cached != FIcons.constEnd())
         return *cached;
-    const MemTable &icons = *DM->IconsTable;
-    const int row = FindRow(icons, "iname", iconName);
-    QImage picture;
-    if (row >= 0) {
-        picture = Transparent(QImage::fromData(icons.Text(row, icons.FieldIndex("bicon")), "BMP"));
-    }
+    const QImage picture = LoadUserIcon(iconName);
     FIcons.insert(key, picture);
     return picture;
 }

@@ -10,6 +10,11 @@
 #include <QImage>
 #include <QListWidget>
 
+// The icon of a user icon name from IconsTable (IName compared without regard to case), drawn
+// see-through where it has its top-left pixel's colour; null when there is none. Both user
+// lists draw it.
+QImage LoadUserIcon(const QByteArray &iconName);
+
 class TLobbyUserList : public QListWidget {
     Q_OBJECT
 public:

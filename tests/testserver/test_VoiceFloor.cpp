@@ -214,3 +214,35 @@ TEST_F(FloorCommandsTest, ConnectionOfTheHolderCloses) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a membership hook the floor follows the chat server's own rooms: only the room's
+// members hear who talks, and a talker who leaves the room gives the floor back.
+TEST(FloorRoomMembership, MembersOfTheChatRoomAreToldAndLeavingFreesTheFloor) {
+    ChatServer server;
+    QMap<QByteArray, int> bots;
+    for (const char *name : {"alice", "bob", "carol"})
+        bots[name] = server.AddBot(name);
+    for (const char *name : {"alice", "bob"})
+        server.BotSends(bots[name], MakeCommand("JoinRoom", {name, "General Chat", "Lounge"}));
+    auto micStats = [&](const char *name) {
+        QList<QList<QByteArray>> out;
+        for (const ReceivedCommand &c : server.BotInbox(bots[name]))
+            if (c.Word == "MicStat")
+                out << c.Fields;
+        return out;
+    };
+    using F = QList<QList<QByteArray>>;
+    server.BotSends(bots["alice"], MakeCommand("WTM", {"Lounge", "alice"}));
+    ASSERT_EQ(server.Floor.Holder("Lounge"), "alice");
+    EXPECT_EQ(micStats("bob"), (F{{"Lounge", "alice"}}));
+    EXPECT_TRUE(micStats("carol").isEmpty()) << "not in the room";
+
+    server.BotSends(bots["alice"], MakeCommand("ExitRoom", {"alice", "General Chat", "Lounge"}));
+    EXPECT_EQ(server.Floor.Holder("Lounge"), "");
+    EXPECT_EQ(micStats("bob"), (F{{"Lounge", "alice"}, {"Lounge"}}));
+    EXPECT_TRUE(micStats("carol").isEmpty());
+}
+
+} // namespace

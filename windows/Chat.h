@@ -1,0 +1,241 @@
+// The room window: the one room the user is in. The dispatcher makes it on RJoinRoom and drives
+// it through IRoomWindow and IRoomMediaWindow; it carries the room's chat view and composer, the
+// room user list with its actions and the buddy panel, the own audio area with push-to-talk
+// (Ctrl, the TALK button and the End key anywhere in the program), the level meter and the
+// receive-voice switch, the room's web address, and the room lock for the room's owner. Closing
+// it leaves the room: ExitRoom sent, the voice link closed and the voice engine stopped, all in
+// the close handler, before another room window can exist.
+#pragma once
+
+#include "COMPONENTS/SKIN/SKPublic.h"
+#include "core/DataWindows.h"
+#include "media/speexDM.h"
+#include "platform/memdata/MemTable.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QTimer;
+class TChatView;
+class TRoomUserList;
+class TSKButton;
+class TSKEdit;
+class TSKForm;
+class TSKLib;
+class TSKPanel;
+class TSKPopupMenu;
+struct TWindowLook;
+
+namespace chatwin {
+
+// The voice codec of a room's codec index text: 13 for an empty text, else SafeStrToInt; the
+// rate by index mod 3 (8000, 16000, 32000) and the quality index div 3; any index outside 0 to
+// 32 gives 8000 Hz quality 0.
+struct TVoiceCodec {
+    int Rate = 8000;
+    int Quality = 0;
+};
+TVoiceCodec VoiceCodecTable(const QByteArray &codecText);
+
+} // namespace chatwin
+
+// The level meter ll1: a bar of the latest captured buffer's peak, lime on olive.
+class TLevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLevelMeter(QWidget *parent = nullptr);
+    // Runs while the microphone sends; stopped it shows nothing.
+    void Start();
+    void Stop();
+    bool Running() const { return FRunning; }
+    // Reads the engine's level once (the meter's timer calls it).
+    void Sample();
+    int Peak() const { return FPeak; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTimer *FTimer = nullptr;
+    bool FRunning = false;
+    int FPeak = 0;
+};
+
+class TChatForm : public QWidget,
+                  public IRoomWindow,
+                  public IRoomMediaWindow,
+                  public IVoiceRoom,
+                  public ISkinnedWindow,
+                  public IChatFontWindow {
+    Q_OBJECT
+public:
+    // FormCreate.
+    explicit TChatForm(QWidget *parent = nullptr);
+    ~TChatForm() override;
+
+    // ---- IRoomWindow ----
+    MemTable *UserTable() override { return &FUserTable; }
+    void RenameUser(const QByteArray &oldName, const QByteArray &newName) override;
+    void RefreshUserList() override;
+    void AddUser(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
+                 const QByteArray &extra) override;
+    void AddUserFirst(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
+                      const QByteArray &extra) override;
+    void RemoveUser(const QByteArray &name) override;
+    void SetOwnerMark(const QByteArray &name, const QByteArray &mark) override;
+    void MoveUserToHandQueue(const QByteArray &name) override;
+    void MoveUserLast(const QByteArray &name) override;
+    void AppendChatLine(const QByteArray &sender, const QByteArray &html) override;
+    void ClearChat() override;
+    void SetRoomName(const QByteArray &room) override { FRoomName = room; }
+    void SetLobbyName(const QByteArray &lobby) override { FLobbyName = lobby; }
+    void SetMayUseMedia(bool mayUseMedia) override { FMayUseMedia = mayUseMedia; }
+    void SetMenuVisible(const QByteArray &menu, bool visible) override;
+    bool MenuVisible(const QByteArray &menu) const override;
+    void NavigateWebBrowser(const QByteArray &address) override;
+    void SetVoiceCodec(const QByteArray &codec) override;
+    void SetFrameCaption(const QString &caption) override;
+
+    // ---- IRoomMediaWindow (the camera boxes come with the video controls) ----
+    void SetTalkPermission(const QByteArray &answer) override;
+    void SetTalker(const QByteArray &user) override;
+    QStringList CameraBoxItems(int) const override { return {}; }
+    void AddCameraBoxItem(int, const QString &) override {}
+    void RemoveCameraBoxItem(int, const QString &) override {}
+    QString CameraBoxText(int) const override { return {}; }
+    void ClearCameraBox(int) override {}
+
+    // ---- IVoiceRoom ----
+    QByteArray VoiceRoomName() const override { return FRoomName; }
+    void SetSoundStatus(bool on) override;
+
+    // ---- ISkinnedWindow, IChatFontWindow ----
+    void ApplySkin() override;
+    void ApplySkin(const TWindowLook &look);
+    void SetComposerFontName(const QString &fontName) override;
+
+    QByteArray RoomName() const { return FRoomName; }
+    QByteArray LobbyName() const { return FLobbyName; }
+    bool MayUseMedia() const { return FMayUseMedia; }
+    bool TalkToggle() const { return FTalkToggle; }
+    bool ReceiveVoice() const { return FReceiveVoice; }
+    // Whether the user still asks for the floor (Ctrl held or TALK/End toggled on).
+    bool AskingFloor() const { return FAsking; }
+    QString WebAddress() const { return FWebAddress; }
+
+    // ---- Handlers ----
+    void FormKeyDown(QKeyEvent *key, QWidget *target, bool &taken);
+    void FormKeyUp();
+    void MCTimerTimer();
+    void RecButMouseDown();
+    void ApplicationEvents1ShortCut();
+    void VoiceButClick();
+    void SKButton1Click() {} // the volume mixer comes with its own windows
+    void URLNavEditEnter();
+    void Lock1Click();
+    void Unlock1Click();
+    void NOKButClick();
+    void CloseButClick();
+    void VTSMouseUp(const QByteArray &name, const QByteArray &rank);
+    void Info1Click();
+    void Ignore1Click();
+    void AFK1Click();
+    void Buddy1Click();
+    void Openbuddylist1Click();
+    void BDelButClick();
+    void BCloseButClick();
+    void RaiseHand1Click();
+    void Kick1Click();
+    void RestrictClick(const QByteArray &flags);
+    void ModerRClick();
+    void CKickUser1Click();
+    QByteArray TargetName() const { return FTargetName; }
+
+    // ---- Controls ----
+    TSKForm *Frame = nullptr;
+    TSKPanel *RightPanel = nullptr;
+    TRoomUserList *VTS = nullptr;
+    TSKPanel *VOutPanel = nullptr;
+    TLevelMeter *ll1 = nullptr;
+    TSKPanel *SKPanel25 = nullptr;
+    QLabel *SoundStat = nullptr;
+    QLabel *VideoStat = nullptr;
+    TSKPanel *MVideoPanel = nullptr;
+    TSKButton *VShowBut = nullptr, *VCapBut = nullptr, *VOptBut = nullptr;
+    TSKPanel *MAudioPanel = nullptr;
+    TSKButton *RecBut = nullptr;
+    TSKButton *SKButton1 = nullptr;
+    TSKLib *STBLib = nullptr;
+    QWidget *Panel1 = nullptr;
+    QSplitter *ChatSplitter = nullptr; // WebPanel, ChMemoPanel, SendPanel
+    QWidget *WebPanel = nullptr;
+    TSKEdit *URLNavEdit = nullptr;
+    QLabel *WebBrowser = nullptr; // the page's address as a link (no embedded browser here)
+    TChatView *Chat = nullptr;
+    TSKButton *ExitBut = nullptr;
+    TSKButton *VoiceBut = nullptr;
+    QLabel *StatusBar = nullptr;
+    QWidget *VPanel = nullptr;
+    TSKPanel *PassPanel = nullptr;
+    QLabel *Label2 = nullptr;
+    TSKEdit *PassEdit = nullptr;
+    TSKButton *CloseBut = nullptr, *NOKBut = nullptr;
+    TSKPanel *BPanel = nullptr;
+    QLabel *Label4 = nullptr;
+    QTableView *BGrid = nullptr;
+    TSKButton *BDelBut = nullptr, *BCloseBut = nullptr;
+    QTimer *MCTimer = nullptr;
+
+    TSKPopupMenu *ChatPopup = nullptr;
+    QAction *O1 = nullptr, *Message2 = nullptr, *Info1 = nullptr, *SendFile1 = nullptr,
+            *Ignore1 = nullptr, *AFK1 = nullptr, *Buddy1 = nullptr, *Openbuddylist1 = nullptr,
+            *ClearTextChat1 = nullptr, *AdminsPack1 = nullptr, *Kick1 = nullptr,
+            *Dontwrite1 = nullptr, *Notseevideo1 = nullptr, *Notvoice1 = nullptr, *Lock1 = nullptr,
+            *Unlock1 = nullptr, *ModerR = nullptr, *CKickUser1 = nullptr, *ifg = nullptr,
+            *ccfg = nullptr, *RaiseHand1 = nullptr;
+    QMenu *AdminsPackMenu = nullptr;
+
+    // SKPanel16's stored pictures.
+    QImage VoiceYes, VoiceNo, SoundON, SoundOFF, CamON, CamOFF, OwnerImage;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildPanels();
+    void BuildOwnArea(QWidget *parent);
+    void BuildPopup();
+    void BuildHiddenPanels();
+    void FormShow();
+    // FormDestroy's work, done once, in the close handler (or at destruction without a close).
+    void LeaveRoom();
+    void StopSending();
+    void SendWTM();
+    void SendEndTalk();
+    void SetRecButEnabled(bool enabled);
+    QAction *MenuItem(const QByteArray &name) const;
+    bool NoVoiceOrMedia() const;
+
+    MemTable FUserTable{RoomUserTableDesign()};
+    QByteArray FRoomName, FLobbyName;
+    bool FMayUseMedia = false;
+    bool FFirstShow = true;
+    bool FTalkToggle = false;
+    bool FReceiveVoice = false;
+    bool FAsking = false;
+    bool FCtrlDown = false;
+    bool FLeft = false;
+    QByteArray FTargetName, FTargetRank, FTargetAddress;
+    QString FWebAddress;
+};
