@@ -96,8 +96,11 @@ TalkingBot::TalkingBot(ChatServer &chat, const QByteArray &room, const QByteArra
 TalkingBot::~TalkingBot() { Stop(); }
 
 void TalkingBot::Start(quint16 voicePort) {
-    if (FChat && FSession == 0)
+    if (FChat && FSession == 0) {
         FSession = FChat->AddBot(FName);
+        // A member of its room on the chat side too, so that the room lists it.
+        FChat->BotSends(FSession, MakeCommand("JoinRoom", {FName, "General Chat", FRoom}));
+    }
     FLink.SetAddress("127.0.0.1");
     FLink.SetPort(voicePort);
     FLink.SetActive(true);
