@@ -3,6 +3,7 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKForm.h"
+#include "COMPONENTS/SKIN/SKPanel.h"
 #include "core/Data.h"
 #include "core/First.h"
 #include "core/pub.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 
 namespace dialogkit {
@@ -57,6 +59,28 @@ TSKEdit *MakeEdit(QWidget *parent, const char *name, QRect place) {
     e->setObjectName(name);
     e->setGeometry(place);
     return e;
+}
+
+TSKButton *MakeToolButton(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new TSKButton(parent);
+    b->setObjectName(name);
+    b->SetLibSource(DM ? DM->SLib : nullptr);
+    b->SetCaption(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+TSKPanel *MakePanel(QWidget *parent, const char *name) {
+    auto *panel = new TSKPanel(parent);
+    panel->setObjectName(name);
+    panel->BevelOuter = TBevelCut::bvNone;
+    return panel;
+}
+
+QAction *MakeAction(QMenu *menu, const char *name, const QString &caption) {
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
 }
 
 TSKForm *MakeFrame(QWidget *window, const QString &caption) {

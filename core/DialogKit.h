@@ -12,11 +12,14 @@
 #include <QRect>
 #include <QString>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QWidget;
 class TSKButton;
 class TSKEdit;
 class TSKForm;
+class TSKPanel;
 
 namespace dialogkit {
 
@@ -30,6 +33,12 @@ void SetReadableText(QWidget *w, TColor background);
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, QRect place);
 TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QRect place);
 TSKEdit *MakeEdit(QWidget *parent, const char *name, QRect place);
+// A button of a window's tool strip (placed by a layout), which takes no focus from the composer.
+TSKButton *MakeToolButton(QWidget *parent, const char *name, const QString &caption);
+// A panel without bevels.
+TSKPanel *MakePanel(QWidget *parent, const char *name);
+// A menu item under its component name.
+QAction *MakeAction(QMenu *menu, const char *name, const QString &caption);
 // The skinned frame of a window with a close button only, not resizable by its frame.
 TSKForm *MakeFrame(QWidget *window, const QString &caption);
 

@@ -10,6 +10,7 @@
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/Data.h"
+#include "core/DialogKit.h"
 #include "core/First.h"
 #include "core/Guard.h"
 #include "core/Res.h"
@@ -56,42 +57,14 @@ TVoiceCodec VoiceCodecTable(const QByteArray &codecText) {
 
 namespace {
 
-void SetColour(QWidget *w, QPalette::ColorRole role, TColor colour) {
-    QPalette pal = w->palette();
-    pal.setColor(role, ToQColor(colour));
-    w->setPalette(pal);
-}
-
-void SetFont(QWidget *w, const QString &family, int pointSize) {
-    QFont f = w->font();
-    if (!family.isEmpty())
-        f.setFamily(family);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
-    w->setFont(f);
-}
+using dialogkit::SetColour;
+using dialogkit::SetFont;
 
 TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new TSKButton(parent);
-    b->setObjectName(name);
-    b->SetLibSource(DM ? DM->SLib : nullptr);
-    b->SetCaption(caption);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return dialogkit::MakeToolButton(parent, name, caption);
 }
-
-TSKPanel *MakePanel(QWidget *parent, const char *name) {
-    auto *p = new TSKPanel(parent);
-    p->setObjectName(name);
-    p->BevelOuter = TBevelCut::bvNone;
-    return p;
-}
-
-QAction *MakeAction(QMenu *menu, const char *name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
+using dialogkit::MakeAction;
+using dialogkit::MakePanel;
 
 bool Connected() { return DM && DM->MainClient->Active(); }
 

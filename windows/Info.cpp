@@ -9,12 +9,12 @@
 #include "core/ComClient.h"
 #include "core/Commands.h"
 #include "core/Data.h"
+#include "core/DialogKit.h"
 #include "core/Guard.h"
 #include "core/pub.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
-#include "core/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -44,12 +44,7 @@ constexpr int kHeight = 240;
 constexpr int kCaptionX = 10, kCaptionW = 70, kValueX = 84, kValueW = 178;
 constexpr int kButtonW = 80, kButtonH = 24;
 
-TSKPanel *MakePanel(QWidget *parent, const char *name) {
-    auto *panel = new TSKPanel(parent);
-    panel->setObjectName(name);
-    panel->BevelOuter = TBevelCut::bvNone;
-    return panel;
-}
+using dialogkit::MakePanel;
 
 TSKComboBox *MakeBox(QWidget *parent, const char *name, QRect place) {
     auto *box = new TSKComboBox(parent);

@@ -75,26 +75,10 @@ using dialogkit::SetColour;
 using dialogkit::SetFont;
 
 TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption) {
-    auto *b = new TSKButton(parent);
-    b->setObjectName(name);
-    b->SetLibSource(DM ? DM->SLib : nullptr);
-    b->SetCaption(caption);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return dialogkit::MakeToolButton(parent, name, caption);
 }
-
-TSKPanel *MakePanel(QWidget *parent, const char *name) {
-    auto *p = new TSKPanel(parent);
-    p->setObjectName(name);
-    p->BevelOuter = TBevelCut::bvNone;
-    return p;
-}
-
-QAction *MakeAction(QMenu *menu, const char *name, const QString &caption) {
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
+using dialogkit::MakeAction;
+using dialogkit::MakePanel;
 
 // The frame strips' own pictures, shaded from the form colour; a lobby skin replaces them.
 QColor Shade(TColor base, int delta) {
