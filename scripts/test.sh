@@ -31,10 +31,10 @@ step "dialog screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/dialog-screenshot.sh"
 
 step "lobby window screenshot (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/main-screenshot.sh"
+TRELWYN_BUILD_DIR=build "$top/scripts/window-screenshot.sh" main
 
 step "room window screenshot (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/room-screenshot.sh"
+TRELWYN_BUILD_DIR=build "$top/scripts/window-screenshot.sh" room
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \

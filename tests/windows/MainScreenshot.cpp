@@ -1,5 +1,5 @@
 // Shows the lobby window with rooms, users, formatted chat lines and a running ticker on a real
-// display and saves a picture for scripts/main-screenshot.sh. Skipped unless
+// display and saves a picture for scripts/window-screenshot.sh main. Skipped unless
 // TRELWYN_MAIN_SCREENSHOT names the file for the picture.
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/ChatFormat.h"

@@ -1,6 +1,6 @@
 // Shows the room window with users (owner, raised hand, away, framed and coloured names), a
 // talker and formatted chat lines on a real display and saves a picture for
-// scripts/room-screenshot.sh. Skipped unless TRELWYN_ROOM_SCREENSHOT names the file.
+// scripts/window-screenshot.sh room. Skipped unless TRELWYN_ROOM_SCREENSHOT names the file.
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/ChatFormat.h"
 #include "core/Data.h"
