@@ -3,7 +3,7 @@
 // beside reloading the whole document with all 1000 lines, as a naive view would, in the same
 // run. Then the memory of a view after 20,000 lines against that after 1000 (RSS counters).
 #include "windows/ChatView.h"
-#include "core/ChatFormat.h"
+#include "core/client/ChatFormat.h"
 #include "platform/htmlview/HtmlLite.h"
 
 #include <QApplication>

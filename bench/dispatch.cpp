@@ -1,12 +1,12 @@
 // The dispatcher's rate for a flood of lobby chat lines and user arrivals reaching a real lobby
 // window, beside the bare cost of opening the same frames' envelopes (DecodePayload), in the same
 // run. The ratio shows what the dispatcher and the window add to the wire work.
-#include "core/ChatFormat.h"
-#include "core/ComClient.h"
-#include "core/Commands.h"
-#include "core/Data.h"
-#include "core/pub.h"
-#include "core/pubEnvelope.h"
+#include "core/client/ChatFormat.h"
+#include "core/net/ComClient.h"
+#include "core/wire/Commands.h"
+#include "core/client/Data.h"
+#include "core/client/pub.h"
+#include "core/wire/pubEnvelope.h"
 #include "windows/Main.h"
 
 #include <QApplication>

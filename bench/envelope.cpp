@@ -1,8 +1,8 @@
 // The envelope against OpenSSL's Blowfish: each record costs one key schedule and one pass of
 // ECB blocks, so OpenSSL's BF_set_key plus BF_ecb_encrypt over the same blocks is the yardstick.
 // Prints Google Benchmark's table, then ours, OpenSSL's and the ratio side by side.
-#include "core/codek.h"
-#include "core/pubEnvelope.h"
+#include "core/wire/codek.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <benchmark/benchmark.h>
 

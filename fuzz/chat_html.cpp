@@ -1,6 +1,6 @@
 // Chat lines from other users through the sanitizer: any bytes give a text no longer than the
 // line, and a line free of markers comes back as it was (but for the trailing line break).
-#include "core/ChatHtml.h"
+#include "core/wire/ChatHtml.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A frame payload from the chat server, through the dispatcher's reading path: clear text up
 // to 3 bytes, else DecodePayload; then every command taken out with ParseNextCommand.
 // Also checks that the input as a command text survives EncodeCommand and DecodePayload.
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <cstdlib>
 

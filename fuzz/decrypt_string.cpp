@@ -1,6 +1,6 @@
 // DecryptString on any ciphertext under any key (the first 8 bytes of the input), checked
 // against DecryptStream, which must agree on every input.
-#include "core/codek.h"
+#include "core/wire/codek.h"
 
 #include <QBuffer>
 

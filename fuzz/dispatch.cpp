@@ -4,12 +4,12 @@
 // byte stream, cut into reads of (first byte / 2 + 1) bytes, every complete frame dispatched.
 // Either way the rest, cut in three, is also built into a command by MakeCommand: it must parse
 // back as that one command, its fields without the command and field markers.
-#include "core/ComClient.h"
-#include "core/Data.h"
-#include "core/DataDispatch.h"
-#include "core/DataWindows.h"
-#include "core/pub.h"
-#include "core/pubEnvelope.h"
+#include "core/net/ComClient.h"
+#include "core/client/Data.h"
+#include "core/client/DataDispatch.h"
+#include "core/client/DataWindows.h"
+#include "core/client/pub.h"
+#include "core/wire/pubEnvelope.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"

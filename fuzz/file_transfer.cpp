@@ -2,7 +2,7 @@
 // data, fed in reads whose sizes the input chooses, and the sending side's marker parser over the
 // same bytes. Whatever arrives, the file gets at most the announced bytes, under a plain name, and
 // the parsers never read past their buffer.
-#include "core/PeerFile.h"
+#include "core/wire/PeerFile.h"
 
 #include <cstddef>
 #include <cstdint>

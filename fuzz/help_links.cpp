@@ -1,6 +1,6 @@
 // The help links file "Data\hlpurl.hmr" (any bytes may stand there): the records read lie
 // wholly inside the bytes, and written back they read the same.
-#include "core/HelpLinks.h"
+#include "core/wire/HelpLinks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // HTTP replies from outside, cut into reads where the input says: the reader never keeps more
 // than its cap, never reads past a read, and a url never puts a line break on the request line.
-#include "core/HttpGet.h"
+#include "core/net/HttpGet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The icon servers' replies, cut into reads where the input says: a finished file holds exactly
 // its announced length, and nothing over the icon limit is ever kept.
-#include "core/QelFileClient.h"
+#include "core/net/QelFileClient.h"
 
 #include <cstddef>
 #include <cstdint>

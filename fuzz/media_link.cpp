@@ -1,7 +1,7 @@
 // Bytes from the voice or video relay through the media link's message reader, cut into reads
 // by the first byte: every message handed over has the length its prefix announced and never
 // more than the reader accepts.
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 
 #include <cstddef>
 #include <cstdint>

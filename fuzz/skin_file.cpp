@@ -1,6 +1,6 @@
 // Skin and lobby skin files from disk (the user may load any file as a skin): any bytes give
 // settings and pictures that lie wholly inside them, never a read past them.
-#include "core/SkinFile.h"
+#include "core/wire/SkinFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Table files from disk: any bytes give a table, never a read past them.
-#include "core/TableFile.h"
+#include "core/wire/TableFile.h"
 
 #include <cstddef>
 #include <cstdint>

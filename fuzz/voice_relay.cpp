@@ -1,7 +1,7 @@
 // Bytes of a voice link as the relay reads them, cut into reads by the first byte: the first
 // message is taken as a hello, and a hello that reads as one is exactly the hello built from its
 // room and name, which hold neither marker.
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 #include "testserver/VoiceRelay.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "media/SFileClient.h"
 
-#include "core/Guard.h"
+#include "core/wire/Guard.h"
 #include "platform/vcl/Codec.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // the next one on each "SRReady" or "POK", until the receiver answers "EndOK".
 #pragma once
 
-#include "core/PeerFile.h"
-#include "core/ScktComp.h"
+#include "core/wire/PeerFile.h"
+#include "core/net/ScktComp.h"
 
 #include <QFile>
 #include <QObject>

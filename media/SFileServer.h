@@ -7,8 +7,8 @@
 // leaves nothing under that name.
 #pragma once
 
-#include "core/PeerFile.h"
-#include "core/ScktComp.h"
+#include "core/wire/PeerFile.h"
+#include "core/net/ScktComp.h"
 
 #include <QObject>
 #include <QString>

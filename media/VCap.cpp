@@ -1,6 +1,6 @@
 #include "media/VCap.h"
 
-#include "core/Guard.h"
+#include "core/wire/Guard.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

@@ -1,9 +1,9 @@
 #include "media/speexDM.h"
 
-#include "core/Commands.h"
-#include "core/Data.h"
-#include "core/Guard.h"
-#include "core/pub.h"
+#include "core/wire/Commands.h"
+#include "core/client/Data.h"
+#include "core/wire/Guard.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QTimer>

@@ -10,7 +10,7 @@
 // thread is waited for later, from the event loop, never inside the handler that stopped it.
 #pragma once
 
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 #include "media/VoicePacket.h"
 #include "platform/audio/AudioBackend.h"
 

@@ -2,9 +2,9 @@
 // accepted connection (or bot), frames in and out.
 #include "testserver/ChatServer.h"
 
-#include "core/ComClient.h"
-#include "core/ScktComp.h"
-#include "core/pubEnvelope.h"
+#include "core/net/ComClient.h"
+#include "core/net/ScktComp.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <QPointer>
 

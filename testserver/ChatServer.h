@@ -4,8 +4,8 @@
 // bot users for other clients.
 #pragma once
 
-#include "core/ServerIni.h"
-#include "core/pubEnvelope.h"
+#include "core/wire/ServerIni.h"
+#include "core/wire/pubEnvelope.h"
 #include "testserver/ServerData.h"
 #include "testserver/VoiceFloor.h"
 

@@ -3,8 +3,8 @@
 // and the seeded bots that keep "General Chat" alive.
 #include "testserver/ChatServer.h"
 
-#include "core/ComClient.h"
-#include "core/pubEnvelope.h"
+#include "core/net/ComClient.h"
+#include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 

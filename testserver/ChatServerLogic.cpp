@@ -1,7 +1,7 @@
 // The chat server's answers to the commands of a connection's life up to logon.
 #include "testserver/ChatServer.h"
 
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 

@@ -3,7 +3,7 @@
 // into a field is never taken for the sender.
 #include "testserver/ChatServer.h"
 
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 

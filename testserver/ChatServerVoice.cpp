@@ -3,7 +3,7 @@
 // the session logged on as, never the name a command carries.
 #include "testserver/ChatServer.h"
 
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <algorithm>
 

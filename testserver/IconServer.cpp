@@ -1,6 +1,6 @@
 #include "testserver/IconServer.h"
 
-#include "core/ScktComp.h"
+#include "core/net/ScktComp.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "testserver/TalkingBot.h"
 
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 #include "testserver/ChatServer.h"
 #include "testserver/VoiceRelay.h"
 

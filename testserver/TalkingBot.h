@@ -4,7 +4,7 @@
 // rests. Nothing of it runs unless it is made and started.
 #pragma once
 
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 #include "media/VoicePacket.h"
 
 #include <QByteArray>

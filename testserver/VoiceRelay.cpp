@@ -1,6 +1,6 @@
 #include "testserver/VoiceRelay.h"
 
-#include "core/ScktComp.h"
+#include "core/net/ScktComp.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // link; a link that closes leaves its room.
 #pragma once
 
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 
 #include <QByteArray>
 #include <QList>

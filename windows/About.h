@@ -2,8 +2,8 @@
 // "About" command shows the open one or makes a new one (ShowAboutForm); closing frees it.
 #pragma once
 
-#include "core/DataWindows.h"
-#include "core/First.h"
+#include "core/client/DataWindows.h"
+#include "core/ui/First.h"
 
 #include <QImage>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
-#include "core/DataWindows.h"
+#include "core/client/DataWindows.h"
 #include "media/speexDM.h"
 #include "platform/memdata/MemTable.h"
 

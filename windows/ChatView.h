@@ -6,7 +6,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
-#include "core/ChatFormat.h"
+#include "core/client/ChatFormat.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -5,8 +5,8 @@
 // open window. Closing frees it, so the next answer starts from the read-only panel again.
 #pragma once
 
-#include "core/DataWindows.h"
-#include "core/First.h"
+#include "core/client/DataWindows.h"
+#include "core/ui/First.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "windows/InfoTicker.h"
 
-#include "core/Guard.h"
+#include "core/wire/Guard.h"
 
 #include <QPainter>
 #include <QTimer>

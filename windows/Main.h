@@ -5,7 +5,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
-#include "core/DataWindows.h"
+#include "core/client/DataWindows.h"
 #include "platform/memdata/MemTable.h"
 
 #include <QByteArray>

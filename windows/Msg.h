@@ -6,7 +6,7 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
-#include "core/DataWindows.h"
+#include "core/client/DataWindows.h"
 
 #include <QByteArray>
 #include <QImage>

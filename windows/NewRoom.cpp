@@ -3,12 +3,12 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKForm.h"
-#include "core/ComClient.h"
-#include "core/Commands.h"
-#include "core/Data.h"
-#include "core/Guard.h"
+#include "core/net/ComClient.h"
+#include "core/wire/Commands.h"
+#include "core/client/Data.h"
+#include "core/wire/Guard.h"
 #include "platform/vcl/Dialogs.h"
-#include "core/DialogKit.h"
+#include "core/ui/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>

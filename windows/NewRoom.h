@@ -5,8 +5,8 @@
 // its command are plain functions, tested without the window.
 #pragma once
 
-#include "core/DataWindows.h"
-#include "core/First.h"
+#include "core/client/DataWindows.h"
+#include "core/ui/First.h"
 
 #include <QByteArray>
 #include <QString>

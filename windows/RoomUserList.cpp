@@ -1,8 +1,8 @@
 #include "windows/RoomUserList.h"
 
-#include "core/Data.h"
-#include "core/Res.h"
-#include "core/pub.h"
+#include "core/client/Data.h"
+#include "core/ui/Res.h"
+#include "core/client/pub.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
 #include "windows/LobbyUserList.h"

@@ -3,11 +3,11 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKForm.h"
-#include "core/Data.h"
-#include "core/Guard.h"
+#include "core/client/Data.h"
+#include "core/wire/Guard.h"
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
-#include "core/DialogKit.h"
+#include "core/ui/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

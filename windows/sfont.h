@@ -5,8 +5,8 @@
 // buttons show the open one or make a new one (ShowSFontForm); closing frees it.
 #pragma once
 
-#include "core/DataWindows.h"
-#include "core/First.h"
+#include "core/client/DataWindows.h"
+#include "core/ui/First.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
-#include "core/Guard.h"
-#include "core/DialogKit.h"
+#include "core/wire/Guard.h"
+#include "core/ui/DialogKit.h"
 
 #include <QCloseEvent>
 #include <QLabel>

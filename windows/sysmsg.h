@@ -4,8 +4,8 @@
 // closes it, which frees it. The text is shown as plain text: markup in it shows as typed.
 #pragma once
 
-#include "core/DataWindows.h"
-#include "core/First.h"
+#include "core/client/DataWindows.h"
+#include "core/ui/First.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // The program main gives the data module its dialog makers, and frees the dialogs still open
 // when it stops.
 #include "app/Program.h"
-#include "core/Data.h"
-#include "core/DataWindows.h"
+#include "core/client/Data.h"
+#include "core/client/DataWindows.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/Info.h"

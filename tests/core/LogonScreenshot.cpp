@@ -7,10 +7,10 @@
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
-#include "core/Data.h"
-#include "core/First.h"
-#include "core/New.h"
-#include "core/pub.h"
+#include "core/client/Data.h"
+#include "core/ui/First.h"
+#include "core/ui/New.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Server texts shown in a message box are cut to a readable length before Qt lays them out.
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/BoxText.h"
-#include "core/ScktComp.h"
+#include "core/client/BoxText.h"
+#include "core/net/ScktComp.h"
 
 #include <QMessageBox>
 #include <QTest>

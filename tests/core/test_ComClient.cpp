@@ -2,7 +2,7 @@
 // delivered in stream order also when handlers run nested loops or close the connection.
 // Nothing-more-came checks wait for a marker: a frame sent after the ones that must not arrive,
 // or the next connection's connect event.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "tests/core/test_loopback_peer.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/core/test_ScktComp_support.h"

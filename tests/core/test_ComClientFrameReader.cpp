@@ -1,5 +1,5 @@
 // The chat connection's frame reader over byte chunks, as the socket delivers them.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 
 #include <gtest/gtest.h>
 

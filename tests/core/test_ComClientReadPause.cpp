@@ -1,9 +1,9 @@
 // The chat connection bounds how deeply frame handlers nest: past the limit the read pauses with
 // the bytes left in the socket and no read notices, and goes on, in stream order, once a
 // handler returns.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "tests/core/test_loopback_peer.h"
-#include "core/ReadNesting.h"
+#include "core/net/ReadNesting.h"
 #include "platform/winsock/WinSock.h"
 
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // from icons, requests only for what is missing, and arriving icons stored and shown.
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/ComClient.h"
-#include "core/DataIcons.h"
-#include "core/QelFileClient.h"
+#include "core/net/ComClient.h"
+#include "core/client/DataIcons.h"
+#include "core/net/QelFileClient.h"
 
 #include <QBuffer>
 #include <QDir>

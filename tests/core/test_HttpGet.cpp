@@ -1,6 +1,6 @@
 // The HTTP getter against real servers on 127.0.0.1: Python's http.server serving a temporary
 // folder, and a scripted server of the test that gives broken answers piece by piece.
-#include "core/HttpGet.h"
+#include "core/net/HttpGet.h"
 
 #include <QDir>
 #include <QFile>

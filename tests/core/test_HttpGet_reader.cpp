@@ -1,6 +1,6 @@
 // The HTTP getter's pure parts: the url cut into host and path, the request text, the picture
 // type, the cache name, and the reply reader fed read by read.
-#include "core/HttpGet.h"
+#include "core/net/HttpGet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Command texts built from fields that hold the command and field markers: the markers are
 // removed, so the receiver parses exactly the fields that were meant.
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 #include "platform/vcl/Codec.h"
 
 #include <QList>

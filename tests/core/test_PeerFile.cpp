@@ -1,6 +1,6 @@
 // The peer file-transfer protocol without sockets: marker bytes, the marker parser over split
 // and joined reads, the checks of names, sizes and addresses, and the receiving side's actions.
-#include "core/PeerFile.h"
+#include "core/wire/PeerFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The icon client's reply reader, read by read, and its rule for names from outside.
-#include "core/QelFileClient.h"
+#include "core/net/QelFileClient.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

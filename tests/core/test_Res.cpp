@@ -1,7 +1,7 @@
 // The hidden main form plays "Data\<name>" under the program folder when that file is there,
 // and nothing otherwise.
-#include "core/Res.h"
-#include "core/pub.h"
+#include "core/ui/Res.h"
+#include "core/client/pub.h"
 #include "platform/sound/SoundPlayer.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // is left open and no unexpected Qt warning is printed.
 #pragma once
 
-#include "core/ScktComp.h"
+#include "core/net/ScktComp.h"
 
 #include <QCoreApplication>
 #include <QDir>

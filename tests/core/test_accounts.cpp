@@ -1,7 +1,7 @@
 // Saved passwords: the protected store, and the start-up move of a clear-text user.dat.
-#include "core/Data.h"
-#include "core/TableFile.h"
-#include "core/pub.h"
+#include "core/client/Data.h"
+#include "core/wire/TableFile.h"
+#include "core/client/pub.h"
 #include "platform/dpapi/Dpapi.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The media links' stream client: the message reader's rules on their own, then the client over
 // a real loopback connection.
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 #include "tests/core/test_loopback_peer.h"
 
 #include <QPointer>

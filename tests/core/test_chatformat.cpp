@@ -1,6 +1,6 @@
 // The composer's rules: the outgoing line's markup, the auto-link, the refused texts, the
 // characters that would split a command, and the list of the newest 1000 lines.
-#include "core/ChatFormat.h"
+#include "core/client/ChatFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The chat HTML sanitizer: each removal rule, the media test, the round limit and the trailing
 // cleanup, on texts like those users send.
-#include "core/ChatHtml.h"
+#include "core/wire/ChatHtml.h"
 
 #include <gtest/gtest.h>
 

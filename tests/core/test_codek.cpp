@@ -1,6 +1,6 @@
 // Blowfish and the 8-byte block family: the initial tables against pi, the published test
 // vectors (halves stored least significant byte first), padding, errors and streams.
-#include "core/codek.h"
+#include "core/wire/codek.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

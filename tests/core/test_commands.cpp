@@ -1,7 +1,7 @@
 // The sent commands whose shape carries a rule of its own: optional fields, marks, numbers and
 // the commands of one empty field. Each is read back through the command parser.
-#include "core/Commands.h"
-#include "core/pubEnvelope.h"
+#include "core/wire/Commands.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <gtest/gtest.h>
 

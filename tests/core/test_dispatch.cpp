@@ -2,8 +2,8 @@
 // directly (replies go to a socket that is not connected and are covered end to end).
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/ComClient.h"
-#include "core/TableFile.h"
+#include "core/net/ComClient.h"
+#include "core/wire/TableFile.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // administrator console, with recording windows.
 #include "tests/core/test_dispatch_msg_fakes.h"
 
-#include "core/BoxText.h"
-#include "core/DataDispatchMsg.h"
+#include "core/client/BoxText.h"
+#include "core/client/DataDispatchMsg.h"
 
 using namespace msgfakes;
 

@@ -2,11 +2,11 @@
 // a fixture with a data module under a private data root.
 #pragma once
 
-#include "core/Commands.h"
-#include "core/Data.h"
-#include "core/DataDispatch.h"
-#include "core/DataWindows.h"
-#include "core/pub.h"
+#include "core/wire/Commands.h"
+#include "core/client/Data.h"
+#include "core/client/DataDispatch.h"
+#include "core/client/DataWindows.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"

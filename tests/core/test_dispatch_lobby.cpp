@@ -4,7 +4,7 @@
 #include "tests/core/test_dispatch_fakes.h"
 #include "tests/core/test_loopback_peer.h"
 
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // windows; replies are read at the far end of a real connection on 127.0.0.1.
 #include "tests/core/test_dispatch_msg_fakes.h"
 
-#include "core/Commands.h"
-#include "core/DataDispatchMsg.h"
+#include "core/wire/Commands.h"
+#include "core/client/DataDispatchMsg.h"
 
 #include <QRegularExpression>
 

@@ -5,9 +5,9 @@
 
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/ComClient.h"
-#include "core/Res.h"
-#include "core/ServerIni.h"
+#include "core/net/ComClient.h"
+#include "core/ui/Res.h"
+#include "core/wire/ServerIni.h"
 #include "platform/sound/SoundPlayer.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The server frame, the message envelope and the command text parser. Expected records are
 // built here from the record layout (prefix, scrambled header, ciphertext) with OpenSSL's
 // Blowfish for the ciphertext, so a mistake made alike in our encoder and decoder shows.
-#include "core/pubEnvelope.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <QList>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The help links file: records in file order, pictures only where given, and a damaged file read
 // up to its damage without reading past its bytes.
-#include "core/HelpLinks.h"
+#include "core/wire/HelpLinks.h"
 
 #include <gtest/gtest.h>
 

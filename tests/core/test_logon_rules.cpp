@@ -1,10 +1,10 @@
 // The rules of the logon and registration windows, without the windows: the checks in their
 // order with their messages and focus, the Enter key, the saved account preselected, the
 // commands they send.
-#include "core/First.h"
-#include "core/New.h"
-#include "core/TableFile.h"
-#include "core/pubEnvelope.h"
+#include "core/ui/First.h"
+#include "core/ui/New.h"
+#include "core/wire/TableFile.h"
+#include "core/wire/pubEnvelope.h"
 #include "platform/memdata/MemTable.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The line of a private-message window: the name element in the own or the partner's colour,
 // the name escaped so that it can never become markup of the line.
-#include "core/PMLine.h"
+#include "core/client/PMLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Utility routines at their boundaries.
-#include "core/pub.h"
+#include "core/client/pub.h"
 #include "platform/memdata/MemTable.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // "Data\server.ini": written with the defaults when missing, read back, and every bad value
 // falling back to its default without touching the others.
-#include "core/ServerIni.h"
+#include "core/wire/ServerIni.h"
 
 #include <QFile>
 #include <QTemporaryDir>

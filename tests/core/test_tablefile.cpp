@@ -1,5 +1,5 @@
 // The table file, byte for byte, and damaged files.
-#include "core/TableFile.h"
+#include "core/wire/TableFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,10 +4,10 @@
 #include "tests/core/test_dispatch_fakes.h"
 #include "tests/support/TestServerIni.h"
 
-#include "core/BoxText.h"
-#include "core/ComClient.h"
-#include "core/ReadNesting.h"
-#include "core/ServerIni.h"
+#include "core/client/BoxText.h"
+#include "core/net/ComClient.h"
+#include "core/net/ReadNesting.h"
+#include "core/wire/ServerIni.h"
 #include "testserver/ChatServer.h"
 
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // and what arrives lands in the icon folders and tables.
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/ComClient.h"
-#include "core/QelFileClient.h"
-#include "core/ServerIni.h"
+#include "core/net/ComClient.h"
+#include "core/net/QelFileClient.h"
+#include "core/wire/ServerIni.h"
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
 

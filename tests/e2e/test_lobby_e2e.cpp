@@ -4,8 +4,8 @@
 #include "tests/core/test_dispatch_fakes.h"
 #include "tests/support/TestServerIni.h"
 
-#include "core/ComClient.h"
-#include "core/ServerIni.h"
+#include "core/net/ComClient.h"
+#include "core/wire/ServerIni.h"
 #include "testserver/ChatServer.h"
 
 #include <QTest>

@@ -2,8 +2,8 @@
 // server on an ephemeral port, set through "Data\server.ini"; windows are stand-ins.
 #include "tests/core/test_dispatch_fakes.h"
 
-#include "core/ComClient.h"
-#include "core/ServerIni.h"
+#include "core/net/ComClient.h"
+#include "core/wire/ServerIni.h"
 #include "testserver/ChatServer.h"
 
 #include <QElapsedTimer>

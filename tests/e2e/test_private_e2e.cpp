@@ -6,8 +6,8 @@
 #include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
-#include "core/Commands.h"
-#include "core/PMLine.h"
+#include "core/wire/Commands.h"
+#include "core/client/PMLine.h"
 #include "testserver/ChatServer.h"
 #include "windows/ChatView.h"
 #include "windows/Msg.h"

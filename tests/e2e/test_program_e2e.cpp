@@ -1,10 +1,10 @@
 // The program's own start-up against the loopback test chat server: the logon window's first
 // show connects, and the disconnect road connects again.
 #include "app/Program.h"
-#include "core/ComClient.h"
-#include "core/Data.h"
-#include "core/ServerIni.h"
-#include "core/pub.h"
+#include "core/net/ComClient.h"
+#include "core/client/Data.h"
+#include "core/wire/ServerIni.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "testserver/ChatServer.h"
 

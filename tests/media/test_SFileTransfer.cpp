@@ -3,7 +3,7 @@
 // addresses, files created without following links.
 #include "tests/core/test_ScktComp_support.h"
 
-#include "core/ServerIni.h"
+#include "core/wire/ServerIni.h"
 #include "media/SFileClient.h"
 #include "media/SFileServer.h"
 

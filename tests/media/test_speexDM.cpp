@@ -2,8 +2,8 @@
 // decoded at another engine's speaker through two real voice links and a relay on 127.0.0.1;
 // the greeting on a fresh link; start, stop and talk in every order; the start failures; the
 // playback road's drops and its bound; where capture threads are stopped and waited for.
-#include "core/Data.h"
-#include "core/pub.h"
+#include "core/client/Data.h"
+#include "core/client/pub.h"
 #include "media/speexDM.h"
 #include "platform/audio/FakeAudio.h"
 #include "platform/vcl/Dialogs.h"

@@ -4,7 +4,7 @@
 // records what each connection sent, in order.
 #pragma once
 
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,8 +2,8 @@
 // to the loopback test server, driven by the test, which collects every command it receives.
 #pragma once
 
-#include "core/ComClient.h"
-#include "core/pubEnvelope.h"
+#include "core/net/ComClient.h"
+#include "core/wire/pubEnvelope.h"
 
 #include <QList>
 #include <QTest>

@@ -2,8 +2,8 @@
 // ephemeral port of 127.0.0.1, and the program folder's "Data\server.ini" points at it.
 #pragma once
 
-#include "core/ServerIni.h"
-#include "core/pub.h"
+#include "core/wire/ServerIni.h"
+#include "core/client/pub.h"
 #include "testserver/ChatServer.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // connect and keeps every message that reaches it.
 #pragma once
 
-#include "core/BBClient.h"
+#include "core/net/BBClient.h"
 #include "testserver/VoiceRelay.h"
 
 #include <QList>

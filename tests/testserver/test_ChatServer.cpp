@@ -1,6 +1,6 @@
 // The loopback chat server's answers up to logon, its record of received commands, its
 // scripting and its bots, spoken to through a chat connection of our own.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "testserver/ChatServer.h"
 
 #include <QTest>

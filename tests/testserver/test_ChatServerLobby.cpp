@@ -2,7 +2,7 @@
 // who is told of an arrival or a departure, where chat lines go, the room previews, the
 // announcements and the seeded bots. What a client must not get is checked with a marker the
 // server sends after it: everything before the marker is what the client got.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "testserver/ChatServer.h"
 
 #include <QTest>

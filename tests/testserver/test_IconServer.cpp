@@ -1,7 +1,7 @@
 // The icon client against the test server's icon port: seeded icons arrive whole (also when the
 // answer comes in small pieces), missing and oversized ones do not, and requests that may not
 // start open no connection.
-#include "core/QelFileClient.h"
+#include "core/net/QelFileClient.h"
 #include "testserver/IconServer.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The room voice floor: who may talk, as a table of steps, and the chat server's answers to
 // WTM and EndTalk (RWTM to the asker, MicStat to the room's members), with bots as the users
 // and one chat connection of our own for a holder that goes.
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "testserver/ChatServer.h"
 #include "testserver/VoiceFloor.h"
 

@@ -8,7 +8,7 @@
 #include "tests/core/test_loopback_peer.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
-#include "core/ComClient.h"
+#include "core/net/ComClient.h"
 #include "windows/About.h"
 #include "windows/Info.h"
 #include "windows/NewRoom.h"

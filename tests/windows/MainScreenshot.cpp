@@ -2,10 +2,10 @@
 // display and saves a picture for scripts/window-screenshot.sh main. Skipped unless
 // TRELWYN_MAIN_SCREENSHOT names the file for the picture.
 #include "COMPONENTS/SKIN/SKMemo.h"
-#include "core/ChatFormat.h"
-#include "core/Data.h"
-#include "core/Res.h"
-#include "core/pub.h"
+#include "core/client/ChatFormat.h"
+#include "core/client/Data.h"
+#include "core/ui/Res.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"

@@ -2,10 +2,10 @@
 // talker and formatted chat lines on a real display and saves a picture for
 // scripts/window-screenshot.sh room. Skipped unless TRELWYN_ROOM_SCREENSHOT names the file.
 #include "COMPONENTS/SKIN/SKMemo.h"
-#include "core/ChatFormat.h"
-#include "core/Data.h"
-#include "core/Res.h"
-#include "core/pub.h"
+#include "core/client/ChatFormat.h"
+#include "core/client/Data.h"
+#include "core/ui/Res.h"
+#include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"

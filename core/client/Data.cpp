@@ -1,0 +1,361 @@
+#include "core/client/Data.h"
+
+#include "COMPONENTS/SKIN/SKLib.h"
+#include "core/client/DataIcons.h"
+#include "core/client/DataWindows.h"
+#include "core/wire/Guard.h"
+#include "core/ui/Res.h"
+#include "core/wire/TableFile.h"
+#include "core/client/pub.h"
+#include "platform/sysinfo/SysInfo.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Codec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+TDM *DM = nullptr;
+
+namespace {
+
+// A handler for a Qt connection that runs the work under the one guard.
+template <class F> auto Guarded(const char *where, F work) {
+    return [where, work] { GuardHandler(where, work); };
+}
+
+MemTable *Table(QObject *owner, const char *name, QList<FieldDef> design) {
+    auto *t = new MemTable(std::move(design), owner);
+    t->setObjectName(name);
+    return t;
+}
+
+constexpr FieldKind kText = FieldKind::Text;
+constexpr FieldKind kInteger = FieldKind::Integer;
+constexpr FieldKind kBytes = FieldKind::Bytes;
+
+// The built-in room pictures and tray icon: drawings of our own.
+QImage RoomPicture(bool locked) {
+    QImage img(60, 50, QImage::Format_RGB32);
+    img.fill(QColor(236, 240, 248));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 80, 130), 2));
+    p.setBrush(QColor(120, 150, 210));
+    p.drawRoundedRect(QRectF(6, 8, 48, 30), 6, 6);
+    p.setBrush(QColor(236, 240, 248));
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(18 + i * 12, 23), 3, 3);
+    if (locked) {
+        p.setPen(QPen(QColor(90, 60, 10), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(39, 25, 12, 14), 0, 180 * 16);
+        p.setBrush(QColor(230, 180, 40));
+        p.drawRect(QRectF(37, 32, 16, 12));
+    }
+    return img;
+}
+
+QIcon DefaultTrayIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 60, 120), 2));
+    p.setBrush(QColor(70, 130, 220));
+    p.drawRoundedRect(QRectF(3, 4, 26, 18), 5, 5);
+    p.drawPolygon(QPolygonF({QPointF(9, 21), QPointF(9, 29), QPointF(16, 21)}));
+    p.setPen(QPen(Qt::white, 2.5));
+    p.drawLine(QPointF(10, 10), QPointF(22, 10));
+    p.drawLine(QPointF(16, 10), QPointF(16, 18));
+    return QIcon(pm);
+}
+
+} // namespace
+
+TDM::TDM(QObject *parent) : QObject(parent) {
+    setObjectName("DM");
+    AUserTable = Table(this, "AUserTable",
+                       {{"Name", kText, 16},
+                        {"Country", kText, 3},
+                        {"Status", kText, 10},
+                        {"Sex", kText, 1},
+                        {"Age", kText, 2},
+                        {"nicon", kText, 30},
+                        {"ncolor", kInteger},
+                        {"Typ", kText, 1},
+                        {"IP", kText, 20},
+                        {"boxcolor", kInteger}});
+    CountryTable = Table(this, "CountryTable", {{"N", kText, 4}, {"Name", kText, 24}});
+    AccountTable = Table(this, "AccountTable", AccountTableDesign());
+    MsgFormTable = Table(this, "MsgFormTable",
+                         {{"FormName", kText, 20}, {"Name", kText, 16}, {"Flash", kText, 1}});
+    ChatFormTable = Table(this, "ChatFormTable",
+                          {{"FormName", kText, 20}, {"Name", kText, 32}, {"Flash", kText, 1}});
+    InfoTable = Table(this, "InfoTable", {{"Info", kText, 255}});
+    IconsTable = Table(this, "IconsTable", {{"iname", kText, 30}, {"bicon", kBytes}});
+    FileTable = Table(this, "FileTable",
+                      {{"FromName", kText, 16},
+                       {"FileName", kText, 32},
+                       {"DTime", kText, 24},
+                       {"FSize", kText, 30}});
+    IgnoreTable = Table(this, "IgnoreTable", {{"Name", kText, 30}});
+    RIconsTable = Table(this, "RIconsTable", {{"iname", kText, 30}, {"listID", kInteger}});
+    BuddyTable = Table(this, "BuddyTable", {{"Name", kText, 30}, {"Status", kText, 8}});
+    LobbyTable = Table(this, "LobbyTable", {{"Name", kText, 32}, {"hp", kText, 1}});
+    PITable = Table(this, "PITable", {{"iname", kText, 30}, {"bicon", kBytes}});
+    OULTable =
+        Table(this, "OULTable",
+              {{"Name", kText, 32}, {"Typ", kText, 1}, {"IP", kText, 20}, {"Email", kText, 255}});
+    connect(FileTable, &MemTable::DataChanged, this,
+            Guarded("received files table", [this] { FileSourceDataChange(); }));
+
+    WaitTimer = new QTimer(this);
+    WaitTimer->setObjectName("WaitTimer");
+    WaitTimer->setInterval(2000);
+    WaitTimer->setTimerType(Qt::PreciseTimer);
+    connect(WaitTimer, &QTimer::timeout, this,
+            Guarded("reconnect timer", [this] { WaitTimerTimer(); }));
+    CloseTimer = new QTimer(this);
+    CloseTimer->setObjectName("CloseTimer");
+    CloseTimer->setInterval(500);
+    CloseTimer->setTimerType(Qt::PreciseTimer);
+    connect(CloseTimer, &QTimer::timeout, this,
+            Guarded("close timer", [this] { CloseTimerTimer(); }));
+
+    MainPopup = new QMenu();
+    MainPopup->setObjectName("MainPopup");
+    Show1 = MainPopup->addAction("Show");
+    Show1->setObjectName("Show1");
+    Hide1 = MainPopup->addAction("Hide");
+    Hide1->setObjectName("Hide1");
+    Close1 = MainPopup->addAction("Close");
+    Close1->setObjectName("Close1");
+    connect(Show1, &QAction::triggered, this, Guarded("tray menu Show", [this] { Show1Click(); }));
+    connect(Hide1, &QAction::triggered, this, Guarded("tray menu Hide", [this] { Hide1Click(); }));
+    connect(Close1, &QAction::triggered, this,
+            Guarded("tray menu Close", [this] { Close1Click(); }));
+
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setObjectName("TrayIcon");
+    TrayIcon->setIcon(DefaultTrayIcon());
+    TrayIcon->setContextMenu(MainPopup);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    GuardHandler("tray icon click", [this] { TrayIconClick(); });
+            });
+
+    RoomImages = {RoomPicture(false), RoomPicture(true)};
+
+    SLib = new TSKLib(this);
+    SLib->setObjectName("SLib");
+    SLib->SetMBStyle(TSKUIStyle::Protein);
+    SLib->SetMTStyle(TSKUIStyle::DeepBlue);
+    SLib->SetTitleColor(clSilver);
+    SLib->SetButtonColor(clSilver);
+
+    MInfo = new sysinfo::TSystemInfo(this);
+    MachineText = [this] { return GetMachineId() + GetMacText(); };
+}
+
+TDM::~TDM() {
+    DataModuleDestroy();
+    delete MainPopup; // a menu has no parent widget
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::DataModuleCreate() {
+    // 1. The tray icon's picture.
+    const QString iconFile = ProgramPath("Data\\rdvk.ico");
+    if (QFileInfo(iconFile).isFile()) {
+        const QIcon icon(iconFile);
+        if (!icon.isNull())
+            TrayIcon->setIcon(icon);
+    }
+    // 2. The room pictures.
+    LoadRoomPictures();
+    // 3. Chat font and the chat colours of "Data\chcol.dat".
+    ChatFontName = "Tahoma";
+    LoadChatColors();
+    // 4. Bad words and restriction flags.
+    BadWords.clear();
+    for (bool &flag : RedDotFlags)
+        flag = false;
+    // 5. Browser kind.
+    DetectBrowser();
+    // 6. Skin background, identity, tray hint, own room.
+    SkinBackground = QImage();
+    OwnName.clear();
+    Password.clear();
+    TrayIcon->setToolTip("Chat");
+    OwnRoom = false;
+    // 7. Folders.
+    for (const char *folder : {"Data", "Data\\Icons", "Data\\RoomIcons", "Data\\RFiles", "WebPages",
+                               "WebPages\\Images", "Favorites", "Data\\History"})
+        QDir().mkpath(ProgramPath(folder));
+    // 8. Server endpoint, from the server settings (written with the defaults when missing).
+    ServerSettings = LoadServerIni(ProgramPath("Data\\server.ini"));
+    SetCurrentEnvelopeSettings(ServerSettings.Envelope);
+    ServerAddress = ServerSettings.Address;
+    ServerPort = ServerSettings.ChatPort;
+    // 9. Option file.
+    ReadOptions();
+    // 10. Font file.
+    ReadFontSettings();
+    // 11. Skin file.
+    ReadSkinSettings();
+    // 12. SLib takes the skin.
+    ApplySkinToStyleSource();
+    // 13. The chat background and the header pages.
+    ChatBackground = ChatBackgroundText(Skin.EditsColor);
+    RewriteHtmlHeaders();
+    // 14.-16. Table files and the icon caches.
+    LoadTables();
+    LoadIconCaches();
+    TrayIcon->show();
+}
+
+void TDM::LoadRoomPictures() {
+    const QString open = ProgramPath("Data\\rdef.bmp");
+    const QString locked = ProgramPath("Data\\rdeflock.bmp");
+    if (!QFileInfo(open).isFile() || !QFileInfo(locked).isFile())
+        return;
+    const QImage a(open), b(locked);
+    if (a.size() == QSize(60, 50) && b.size() == QSize(60, 50)) {
+        RoomImages[0] = MaskedRoomPicture(a);
+        RoomImages[1] = MaskedRoomPicture(b);
+    }
+}
+
+void TDM::ReadOptions() {
+    const QString path = ProgramPath("data\\opt.dat");
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> lines = SplitLines(file.readAll());
+        file.close();
+        LastAccountIndex = lines.isEmpty() ? 0 : SafeStrToInt(lines[0]);
+        // Start-up shows no box: the warning names the file, and the file stays as it was.
+        if (!WriteFileBytes(path, JoinLines(lines)))
+            qWarning("data module: the option file was not written back at start-up");
+    } else {
+        LastAccountIndex = 0;
+        if (!WriteFileBytes(path, JoinLines({QByteArray()})))
+            qWarning("data module: the option file was not made at start-up");
+    }
+}
+
+void TDM::LoadTables() {
+    LoadTableFile(*CountryTable, ProgramPath("Data\\country.dat"));
+    LoadTableFile(*AccountTable, ProgramPath("Data\\user.dat"));
+    // A file from an earlier save holds clear-text passwords: it is written back protected.
+    // Start-up shows no box; the warning says what a failed write leaves on disk.
+    if (ProtectClearPasswords(*AccountTable) && !SaveAccounts())
+        qWarning("data module: Data\\user.dat still holds clear-text passwords");
+    LoadTableFile(*BuddyTable, ProgramPath("Data\\buddy.dat"));
+    IconsTable->EmptyTable();
+    LoadTableFile(*FileTable, ProgramPath("Data\\Files.dat"));
+    LoadTableFile(*IgnoreTable, ProgramPath("Data\\ignore.dat"));
+}
+
+bool TDM::SaveAccounts() { return SaveTableFile(*AccountTable, ProgramPath("Data\\user.dat")); }
+
+void TDM::Show1Click() {
+    if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
+        vcl::ShowRestoreAndRaise(main);
+    }
+    if (QWidget *logon = vcl::FindForm(FormNames::FirstForm))
+        logon->show();
+}
+
+void TDM::Hide1Click() {
+    if (QWidget *main = vcl::FindForm(FormNames::MainForm))
+        main->hide();
+    if (QWidget *logon = vcl::FindForm(FormNames::FirstForm))
+        logon->hide();
+}
+
+void TDM::TrayIconClick() {
+    if (QWidget *main = vcl::FindForm(FormNames::MainForm))
+        vcl::ShowRestoreAndRaise(main);
+}
+
+void TDM::Close1Click() { CloseProgram(); }
+
+void TDM::CloseProgram() {
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
+        main->StopInfoTicker();
+    CloseTimer->start();
+}
+
+void TDM::CloseTimerTimer() {
+    CloseTimer->stop();
+    if (QWidget *main = vcl::MainForm())
+        main->close();
+}
+
+void TDM::WaitTimerTimer() {
+    WaitTimer->stop();
+    // A main window that fails to close still leaves the way back to a logon window.
+    GuardHandler("reconnect: closing the main window", [] {
+        if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
+            if (auto *mainWindow = dynamic_cast<IMainWindow *>(main))
+                mainWindow->SetClosingForReconnect(true);
+            main->close();
+        }
+    });
+    GuardHandler("reconnect: showing the logon window", [this] { ShowLogonWindow(); });
+}
+
+void TDM::FileSourceDataChange() {
+    // The received-files window refits its grid here once it exists.
+}
+
+void TDM::FillLobbyBoxes() {
+    if (LobbyTable->IsEmpty())
+        return;
+    const int nameField = LobbyTable->FieldIndex("Name");
+    QStringList lobbies; // in table order, each name once (exact, case-sensitive)
+    for (int r = 0; r < LobbyTable->RecordCount(); ++r) {
+        const QString lobby = vcl::FromAnsi(LobbyTable->Text(r, nameField));
+        if (!lobbies.contains(lobby, Qt::CaseSensitive))
+            lobbies.append(lobby);
+    }
+    // The console's three boxes are emptied first, so each gets exactly this list.
+    if (auto *console = FindWindow<IConsoleWindow>(FormNames::ASD))
+        console->SetLobbyBoxes(lobbies);
+    // The main window's box is never emptied here: only the lobbies it lacks are added.
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm)) {
+        QStringList listed = main->LobbyBoxItems();
+        for (const QString &lobby : lobbies) {
+            if (listed.contains(lobby, Qt::CaseSensitive))
+                continue;
+            main->AddLobbyBoxItem(lobby);
+            listed.append(lobby);
+        }
+    }
+}
+
+QWidget *TDM::ShowSingleWindow(const char *componentName) {
+    QWidget *form = vcl::FindForm(componentName);
+    if (!form) {
+        const auto maker = WindowMakers.value(componentName);
+        if (maker)
+            form = maker();
+    }
+    if (form)
+        form->show();
+    return form;
+}
+
+void TDM::DataModuleDestroy() { BadWords.clear(); }

@@ -1,0 +1,598 @@
+// The dispatcher's handlers of private messages, file offers, the room's voice and video, the
+// administrators' messages and settings, and the administrator console's replies.
+//
+// Boxes and the pause before a new private window's first line run nested loops in which
+// further commands are dispatched: a handler that holds a window across one holds it in a
+// QPointer and acts on it afterwards only when it still exists.
+#include "core/client/DataDispatchMsg.h"
+
+#include "core/client/BoxText.h"
+#include "core/wire/Commands.h"
+#include "core/client/Data.h"
+#include "core/client/DataWindows.h"
+#include "core/wire/PeerFile.h"
+#include "core/ui/Res.h"
+#include "core/client/pub.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Codec.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+
+using dispatch::TCommand;
+
+namespace {
+
+QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
+
+// Tables keep a text cut to its field's width: a key is looked up as the table keeps it, so a
+// name longer than the field still finds its row.
+QByteArray AsKept(const MemTable &table, const QByteArray &field, const QByteArray &value) {
+    const FieldDef *def = table.Field(field);
+    return def && def->kind == FieldKind::Text && def->size > 0 ? value.left(def->size) : value;
+}
+
+bool LocateKept(MemTable &table, const QByteArray &field, const QByteArray &value) {
+    return table.Locate(field, AsKept(table, field, value));
+}
+
+// Names compared as the tables compare them: through the codec, without regard to case.
+bool SameName(const QByteArray &a, const QByteArray &b) {
+    return a.size() == b.size() && Text(a).compare(Text(b), Qt::CaseInsensitive) == 0;
+}
+
+bool SameKept(const MemTable &table, const QByteArray &field, const QByteArray &kept,
+              const QByteArray &value) {
+    return SameName(kept, AsKept(table, field, value));
+}
+
+bool Ignored(TDM &dm, const QByteArray &name) { return LocateKept(*dm.IgnoreTable, "Name", name); }
+
+void PlaySound(const char *name) {
+    if (ResForm)
+        ResForm->PlaySoundFile(name);
+}
+
+// ---- Room windows ----
+
+// The window ChatFormTable registers for the room, while it exists.
+QWidget *RoomFormFor(TDM &dm, const QByteArray &room) {
+    if (!LocateKept(*dm.ChatFormTable, "Name", room))
+        return nullptr;
+    QWidget *form = vcl::FindForm(Text(dm.ChatFormTable->AsString("FormName")));
+    return dynamic_cast<IRoomWindow *>(form) ? form : nullptr;
+}
+
+// The open room window: the one of ChatFormTable's current row, while it exists.
+QWidget *OpenRoomForm(TDM &dm) {
+    if (dm.ChatFormTable->IsEmpty())
+        return nullptr;
+    QWidget *form = vcl::FindForm(Text(dm.ChatFormTable->AsString("FormName")));
+    return dynamic_cast<IRoomWindow *>(form) ? form : nullptr;
+}
+
+// The plain box, then the room window that was open when it opened is closed, when it still
+// exists (one the user opened during the box is left alone).
+void TellAndCloseRoom(TDM &dm, const QString &message) {
+    QPointer<QWidget> room = OpenRoomForm(dm);
+    if (!room)
+        return;
+    vcl::ShowPlain(message);
+    if (room)
+        room->close();
+}
+
+constexpr int kCameraBoxes = 3;
+
+// ---- Private windows ----
+
+struct TPMLine {
+    QByteArray Name;
+    QByteArray Html;
+};
+
+// Private windows in the pause before their first line, by component name, with the lines that
+// arrived for them meanwhile: those follow the first line, in their order.
+QHash<QString, QList<TPMLine>> &WaitingWindows() {
+    static QHash<QString, QList<TPMLine>> waiting;
+    return waiting;
+}
+
+struct TMsgFormRow {
+    bool Found = false;      // MsgFormTable has a row for the partner
+    QWidget *Form = nullptr; // its window, while it exists
+    IMsgWindow *Window = nullptr;
+    int Row = -1;
+};
+
+// The partner's row of MsgFormTable: its Name is the partner's name as the table keeps it, and
+// its window, when it exists, talks with that very partner (two long names may share the kept
+// part).
+TMsgFormRow FindMsgForm(TDM &dm, const QByteArray &partner) {
+    MemTable &table = *dm.MsgFormTable;
+    const int nameField = table.FieldIndex("Name");
+    const int formField = table.FieldIndex("FormName");
+    TMsgFormRow result;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        if (!SameKept(table, "Name", table.Text(r, nameField), partner))
+            continue;
+        QWidget *form = vcl::FindForm(Text(table.Text(r, formField)));
+        auto *window = dynamic_cast<IMsgWindow *>(form);
+        if (window && !SameName(window->PartnerName(), partner))
+            continue;
+        if (!result.Found || (window && !result.Window)) {
+            result.Found = true;
+            result.Row = r;
+            result.Form = window ? form : nullptr;
+            result.Window = window;
+        }
+        if (window)
+            break;
+    }
+    return result;
+}
+
+void SetFlash(TDM &dm, const QString &formName, const QByteArray &flash) {
+    if (dm.MsgFormTable->Locate("FormName", vcl::ToAnsi(formName)))
+        dm.MsgFormTable->SetAsString("Flash", flash);
+}
+
+void DeliverPM(TDM &dm, const QByteArray &sender, const QByteArray &html);
+
+// A line for a window that exists and is past its first pause.
+void ShowInWindow(TDM &dm, QWidget *form, IMsgWindow *window, const QByteArray &sender,
+                  const QByteArray &html) {
+    form->setWindowTitle(Text(sender));
+    window->ShowNormalIcon();
+    window->AppendPMLine(sender, html);
+    window->SetStatusText("Message received", dm.Skin.LabelColor);
+    if (window->Minimized() || !form->isActiveWindow()) {
+        SetFlash(dm, form->objectName(), "1");
+        window->StartFlash();
+    }
+    window->SetFrameCaption(Text(sender));
+    PlaySound("smsg.wav");
+}
+
+void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
+    if (!dm.CreateMsgWindow)
+        return;
+    QPointer<QWidget> form = dm.CreateMsgWindow();
+    if (!form)
+        return;
+    auto *window = dynamic_cast<IMsgWindow *>(form.data());
+    if (!window) {
+        form->deleteLater();
+        return;
+    }
+    const QString name = NewMsgFormName();
+    form->setObjectName(name);
+    window->ShowNormalIcon();
+    form->setWindowTitle(Text(sender));
+    window->SetPartnerName(sender);
+    window->ShowMinimizedWindow();
+    window->InitPMWindow();
+    window->SetStatusText("Message received", dm.Skin.LabelColor);
+    dm.MsgFormTable->AppendRecord({vcl::ToAnsi(name), sender, QByteArray("1")});
+
+    WaitingWindows().insert(name, {});
+    struct TWaitEnd {
+        QString Name;
+        QList<TPMLine> Lines;
+        ~TWaitEnd() { WaitingWindows().remove(Name); }
+    } wait{name, {}};
+    if (dm.MessageWait)
+        dm.MessageWait(1000);
+    else
+        WaitMs(1000);
+    wait.Lines = WaitingWindows().take(name);
+
+    // The window is looked up again: it may have closed during the pause (its row is gone at
+    // once, the window itself a little later). Then the lines go where a new arrival would.
+    const TMsgFormRow again = FindMsgForm(dm, sender);
+    if (!form || again.Form != form) {
+        DeliverPM(dm, sender, html);
+        for (const TPMLine &line : std::as_const(wait.Lines))
+            DeliverPM(dm, line.Name, line.Html);
+        return;
+    }
+    again.Window->AppendPMLine(sender, html);
+    for (const TPMLine &line : std::as_const(wait.Lines))
+        again.Window->AppendPMLine(line.Name, line.Html);
+    again.Window->StartFlash();
+    again.Window->SetFrameCaption(Text(sender));
+    PlaySound("smsg.wav");
+}
+
+// Steps 2 and 3 of PrivMsg: the line goes to the partner's window, or opens one.
+void DeliverPM(TDM &dm, const QByteArray &sender, const QByteArray &html) {
+    const TMsgFormRow row = FindMsgForm(dm, sender);
+    if (!row.Found) {
+        OpenWindowFor(dm, sender, html);
+        return;
+    }
+    if (!row.Window)
+        return; // a row whose window no longer exists drops the message
+    auto waiting = WaitingWindows().find(row.Form->objectName());
+    if (waiting != WaitingWindows().end()) {
+        waiting->append({sender, html});
+        return;
+    }
+    ShowInWindow(dm, row.Form, row.Window, sender, html);
+}
+
+void SetSentStatus(const QByteArray &formName, TColor color) {
+    if (formName.isEmpty())
+        return;
+    if (auto *window = FindWindow<IMsgWindow>(Text(formName)))
+        window->SetStatusText("Message transfered", color);
+}
+
+// ---- File offers ----
+
+// True while the confirmation box of an offer is open: an offer arriving meanwhile is refused
+// as one arriving while the dialog is open.
+bool &OfferBoxOpen() {
+    static bool open = false;
+    return open;
+}
+
+IFileWindow *FileWindow() { return FindWindow<IFileWindow>(FormNames::FileForm); }
+
+// ---- Administrator console ----
+
+IConsoleWindow *Console() { return FindWindow<IConsoleWindow>(FormNames::ASD); }
+
+// "<head>" + the server's text + "<tail>" for a plain box, the server's part cut for the box.
+QString BoxText(const char *head, const QByteArray &serverText, const char *tail) {
+    return QLatin1String(head) + ServerBoxText(serverText) + QLatin1String(tail);
+}
+
+// Appends a row unless the table holds the key; answers whether it did.
+bool AppendUnlessHeld(MemTable *table, const QByteArray &keyField, const QByteArray &key,
+                      const QList<std::pair<const char *, QByteArray>> &values) {
+    if (!table || LocateKept(*table, keyField, key))
+        return false;
+    table->Append();
+    for (const auto &[field, value] : values)
+        table->SetAsString(field, value);
+    return true;
+}
+
+bool DeleteIfHeld(MemTable *table, const QByteArray &keyField, const QByteArray &key) {
+    if (!table || !LocateKept(*table, keyField, key))
+        return false;
+    table->Delete();
+    return true;
+}
+
+} // namespace
+
+QString NewMsgFormName() { return QString::fromLatin1(NewWindowName(kMsgWindowPrefix)); }
+
+namespace dispatch {
+
+// ---- Private messages ----
+
+void PrivMsg(TDM &dm, const TCommand &c) {
+    if (Ignored(dm, c.F[0]))
+        return;
+    Reply(c, Cmd::MakeRRPrivMsg(c.F[0], c.F[2]));
+    DeliverPM(dm, c.F[0], c.F[1]);
+}
+
+void RPrivMsg(TDM &dm, const TCommand &c) { SetSentStatus(c.F[2], dm.Skin.ButtonsFontColor); }
+
+void RRPrivMsg(TDM &dm, const TCommand &c) { SetSentStatus(c.F[1], dm.Skin.TitleColor); }
+
+// ---- File offers ----
+
+void SFile(TDM &dm, const TCommand &c) {
+    const QByteArray &sender = c.F[0], &receiver = c.F[1], &fileName = c.F[4], &size = c.F[5];
+    if (Ignored(dm, sender))
+        return;
+    const QByteArray no = Cmd::MakeRFileNo(sender, receiver);
+    // The sender's name becomes a folder and the file's name a file in it: plain names only.
+    if (vcl::FindForm(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
+        !IsPlainPeerFileName(fileName)) {
+        Reply(c, no);
+        return;
+    }
+    bool yes = false;
+    {
+        OfferBoxOpen() = true;
+        struct TBoxEnd {
+            ~TBoxEnd() { OfferBoxOpen() = false; }
+        } boxEnd;
+        yes = vcl::AskConfirmation(
+            "User: " + ServerBoxText(sender) + " sending file:" + ServerBoxText(fileName) +
+            " size: " + ServerBoxText(size) + "." + " Do you want receive file?");
+    }
+    // A dialog the user opened during the box keeps its own transfer.
+    if (!yes || vcl::FindForm(FormNames::FileForm) || !dm.CreateFileWindow) {
+        Reply(c, no);
+        return;
+    }
+    QWidget *form = dm.CreateFileWindow();
+    auto *dialog = dynamic_cast<IFileWindow *>(form);
+    if (!dialog) {
+        if (form)
+            form->deleteLater();
+        Reply(c, no);
+        return;
+    }
+    form->setObjectName(FormNames::FileForm);
+    dialog->SetUpReceive(sender, fileName, size, "Receive file", "File size: " + Text(size),
+                         "From: " + Text(sender));
+    const QString folder = ProgramPath("Data\\RFiles\\" + Text(sender));
+    QDir().mkpath(folder);
+    dialog->ListenForFile(folder + "/", c.F[2], fileName, dm.ServerSettings.FilePort);
+    form->show();
+    Reply(c, Cmd::MakeRFileYes(sender, receiver, c.F[2], c.F[3]));
+}
+
+void RFile(TDM &, const TCommand &c) {
+    IFileWindow *dialog = FileWindow();
+    if (!dialog || dialog->OtherUserName() != c.F[2])
+        return;
+    if (c.F[0] != "NO") {
+        dialog->SendFile();
+        return;
+    }
+    QPointer<QWidget> form = vcl::FindForm(FormNames::FileForm);
+    vcl::ShowError(BoxText("User ", c.F[2], " don't want receive file!"));
+    // Only the dialog that made the offer, and only while it is still there.
+    if (auto *still = dynamic_cast<IFileWindow *>(form.data()); still && form)
+        still->EnableSendButton();
+}
+
+// ---- Voice and video in the room ----
+
+void RWTM(TDM &dm, const TCommand &c) {
+    if (auto *room = dynamic_cast<IRoomMediaWindow *>(RoomFormFor(dm, c.F[0])))
+        room->SetTalkPermission(c.F[1]);
+}
+
+void MicStat(TDM &dm, const TCommand &c) {
+    if (auto *room = dynamic_cast<IRoomMediaWindow *>(RoomFormFor(dm, c.F[0])))
+        room->SetTalker(c.F[1]);
+}
+
+void ChCodec(TDM &dm, const TCommand &) {
+    TellAndCloseRoom(dm, "Room audio codec was changed! Please reenter chat room!");
+}
+
+namespace {
+
+// The user's VCap in the room window's user table, then its user list refreshed.
+void SetCameraMark(QWidget *form, const QByteArray &user, const QByteArray &mark) {
+    auto *room = dynamic_cast<IRoomWindow *>(form);
+    MemTable *users = room ? room->UserTable() : nullptr;
+    if (!users || !LocateKept(*users, "Name", user))
+        return;
+    users->SetAsString("VCap", mark);
+    room->RefreshUserList();
+}
+
+} // namespace
+
+void VCapON(TDM &dm, const TCommand &c) {
+    QWidget *form = RoomFormFor(dm, c.F[1]);
+    if (!form)
+        return;
+    SetCameraMark(form, c.F[0], "1");
+    auto *media = dynamic_cast<IRoomMediaWindow *>(form);
+    if (!media)
+        return;
+    const QString user = Text(c.F[0]);
+    for (int box = 0; box < kCameraBoxes; ++box)
+        if (!media->CameraBoxItems(box).contains(user))
+            media->AddCameraBoxItem(box, user);
+}
+
+void VCapOFF(TDM &dm, const TCommand &c) {
+    QWidget *form = RoomFormFor(dm, c.F[1]);
+    if (!form)
+        return;
+    SetCameraMark(form, c.F[0], QByteArray());
+    auto *media = dynamic_cast<IRoomMediaWindow *>(form);
+    if (!media)
+        return;
+    const QString user = Text(c.F[0]);
+    for (int box = 0; box < kCameraBoxes; ++box)
+        if (media->CameraBoxText(box) == user)
+            media->ClearCameraBox(box);
+    for (int box = 0; box < kCameraBoxes; ++box)
+        if (media->CameraBoxItems(box).contains(user))
+            media->RemoveCameraBoxItem(box, user);
+}
+
+// ---- Messages and settings from the administrators ----
+
+void RAdmMsg(TDM &dm, const TCommand &c) {
+    if (!dm.CreateSysMsgWindow)
+        return;
+    QWidget *form = dm.CreateSysMsgWindow();
+    if (!form)
+        return;
+    if (auto *window = dynamic_cast<ISysMsgWindow *>(form))
+        window->SetMessageText(Text(c.F[1]));
+    form->show();
+    PlaySound("sysmsg.au");
+}
+
+void SetRDot(TDM &dm, const TCommand &c) {
+    SetRedDotFlags(c.F[1], dm.RedDotFlags);
+    TellAndCloseRoom(dm, "Your red dot was changed! Please reenter chat!");
+}
+
+void Bmat(TDM &dm, const TCommand &c) { dm.AddBadWord(c.F[0]); }
+
+// ---- Replies for the administrator console ----
+
+void RGetInfoList(TDM &, const TCommand &c) {
+    if (IConsoleWindow *console = Console())
+        AppendUnlessHeld(console->InfoTable(), "Info", c.F[0], {{"Info", c.F[0]}});
+}
+
+void RAddInfoList(TDM &, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    if (console && AppendUnlessHeld(console->InfoTable(), "Info", c.F[0], {{"Info", c.F[0]}}))
+        vcl::ShowPlain(BoxText("Info ", c.F[0], " Added OK"));
+}
+
+void RDelInfoList(TDM &, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    if (console && DeleteIfHeld(console->InfoTable(), "Info", c.F[0]))
+        vcl::ShowPlain(BoxText("Info ", c.F[0], " Deleted OK"));
+}
+
+namespace {
+
+// A black-list row keyed by its name, or by its address when the name is empty; answers the
+// box text when it was added.
+QString AddBlackRow(const QByteArray &name, const QByteArray &address,
+                    const QList<std::pair<const char *, QByteArray>> &values) {
+    IConsoleWindow *console = Console();
+    if (!console)
+        return QString();
+    if (!name.isEmpty())
+        return AppendUnlessHeld(console->BTable(), "Name", name, values)
+                   ? BoxText("User ", name, " Added OK")
+                   : QString();
+    if (!address.isEmpty())
+        return AppendUnlessHeld(console->BTable(), "IP", address, values)
+                   ? BoxText("IP ", address, " Added OK")
+                   : QString();
+    return QString();
+}
+
+} // namespace
+
+void RAddBlack(TDM &, const TCommand &c) {
+    const QString box = AddBlackRow(c.F[0], c.F[4],
+                                    {{"Name", c.F[0]},
+                                     {"RDate", c.F[1]},
+                                     {"Group", c.F[2]},
+                                     {"Room", c.F[3]},
+                                     {"IP", c.F[4]},
+                                     {"global", c.F[5]}});
+    if (!box.isEmpty())
+        vcl::ShowPlain(box);
+}
+
+void RGetBlack(TDM &, const TCommand &c) {
+    AddBlackRow(c.F[0], c.F[1],
+                {{"Name", c.F[0]},
+                 {"IP", c.F[1]},
+                 {"RDate", c.F[2]},
+                 {"Group", c.F[3]},
+                 {"Room", c.F[4]},
+                 {"global", c.F[5]}});
+}
+
+void RDelBlack(TDM &, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    if (!console)
+        return;
+    if (!c.F[0].isEmpty()) {
+        if (DeleteIfHeld(console->BTable(), "Name", c.F[0]))
+            vcl::ShowPlain(BoxText("User ", c.F[0], " Deleted OK"));
+    } else if (!c.F[1].isEmpty()) {
+        if (DeleteIfHeld(console->BTable(), "IP", c.F[1]))
+            vcl::ShowPlain(BoxText("IP ", c.F[1], " Deleted OK"));
+    }
+}
+
+namespace {
+
+bool AddBanner(const TCommand &c) {
+    IConsoleWindow *console = Console();
+    return console && AppendUnlessHeld(console->BannerTable(), "Name", c.F[0],
+                                       {{"Name", c.F[0]}, {"Code", c.F[1]}, {"RDate", c.F[2]}});
+}
+
+} // namespace
+
+void RGetBanners(TDM &, const TCommand &c) { AddBanner(c); }
+
+void RAddBanner(TDM &, const TCommand &c) {
+    if (AddBanner(c))
+        vcl::ShowPlain(BoxText("Banner ", c.F[0], " Added OK"));
+}
+
+void REditBanner(TDM &, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    MemTable *banners = console ? console->BannerTable() : nullptr;
+    if (!banners || !LocateKept(*banners, "Name", c.F[0]))
+        return;
+    banners->SetAsString("Name", c.F[0]);
+    banners->SetAsString("Code", c.F[1]);
+    banners->SetAsString("RDate", c.F[2]);
+    vcl::ShowPlain(BoxText("Banner ", c.F[0], " Edited OK"));
+}
+
+void RDelBanner(TDM &, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    if (console && DeleteIfHeld(console->BannerTable(), "Name", c.F[0]))
+        vcl::ShowPlain(BoxText("Banner ", c.F[0], " Deleted OK"));
+}
+
+TColor DefaultNameSwatchColor(const QByteArray &iconNameField) {
+    switch (SafeStrToInt(iconNameField)) {
+    case 1:
+        return RGBColor(252, 241, 5);
+    case 2:
+        return 0x00FFFF00;
+    case 3:
+        return 0x000000FF;
+    default:
+        return 0x0000FF00;
+    }
+}
+
+void RGetAInfo(TDM &dm, const TCommand &c) {
+    IConsoleWindow *console = Console();
+    if (!console)
+        return;
+    const QByteArray &type = c.F[4], &expiry = c.F[5], &redDots = c.F[6], &state = c.F[7],
+                     &nameColor = c.F[8], &icon = c.F[9], &boxColor = c.F[10];
+    if (!type.isEmpty())
+        console->SelectTypeBox(SafeStrToInt(type));
+    if (expiry.size() >= 8)
+        console->SelectExpiryBoxes(DayOfDateText(expiry), MonthOfDateText(expiry),
+                                   YearIndexOfDateText(expiry));
+    if (state.compare("OnLine", Qt::CaseInsensitive) == 0)
+        console->SetStatText("OnLine", 0x008000);
+    else
+        console->SetStatText("OffLine", 0x0000FF);
+    for (int i = 0; i < 4 && i < redDots.size(); ++i)
+        console->SetRedDotBox(i, redDots[i] == '1');
+    console->FillNameColorSwatch(nameColor.isEmpty() ? DefaultNameSwatchColor(icon)
+                                                     : TColor(SafeStrToInt(nameColor)));
+    console->SetCurrentIconName(QByteArray());
+    if (!icon.isEmpty() && LocateKept(*dm.IconsTable, "iname", icon)) {
+        console->SetCurrentIconName(icon);
+        console->ShowIconSwatch(dm.IconsTable->AsString("bicon"));
+    }
+    console->FillBoxColorSwatch(boxColor.isEmpty() ? console->SectionColor()
+                                                   : TColor(SafeStrToInt(boxColor)));
+}
+
+void RGetOnLineCount(TDM &, const TCommand &c) {
+    if (IConsoleWindow *console = Console())
+        console->SetOnlineCountText(Text(c.F[0]));
+}
+
+void UOL(TDM &dm, const TCommand &c) {
+    dm.OULTable->AppendRecord({c.F[0], c.F[1], c.F[2], c.F[3]});
+    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
+        main->SetOnlineUsersText(QStringLiteral("Total: %1 users").arg(dm.OULTable->RecordCount()));
+}
+
+} // namespace dispatch

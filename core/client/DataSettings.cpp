@@ -1,0 +1,203 @@
+// The data module's settings and skin files, the header pages of the chat views, the apply-skin
+// road, the browser, the bad-word check and the machine identifier.
+#include "COMPONENTS/SKIN/SKLib.h"
+#include "core/client/BrowserAndWords.h"
+#include "core/client/Data.h"
+#include "core/client/DataWindows.h"
+#include "core/client/pub.h"
+#include "platform/sysinfo/SysInfo.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Codec.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/UrlOpener.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The whole file; nothing when it is missing or cannot be read.
+std::optional<QByteArray> ReadFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QImage DecodeBitmap(const QByteArray &bytes) {
+    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "BMP");
+}
+
+QByteArray EncodeBitmap(const QImage &picture) {
+    if (picture.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "BMP"))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+// ---- Font, chat colours ----
+
+void TDM::ReadFontSettings() {
+    const QString path = ProgramPath("data\\font.dat");
+    if (!QFileInfo(path).isFile()) {
+        Font = DefaultFontSettings();
+        WriteFileBytes(path, FontFileBytes(Font));
+    } else if (const std::optional<QByteArray> text = ReadFile(path)) {
+        ReadFontFile(*text, Font);
+    } else {
+        Font = DefaultFontSettings(); // unreadable: the defaults, and the file is left alone
+    }
+    // CharsetFromName, for this data module.
+    if (const int code = CharsetCodeOfName(Font.CharsetName); code >= 0)
+        CharsetCode = code;
+}
+
+void TDM::LoadChatColors() {
+    ChatTextColor = ChatNameColor = kDefaultChatColor;
+    const std::optional<QByteArray> text = ReadFile(ProgramPath("Data\\chcol.dat"));
+    if (!text)
+        return;
+    const TChatColors colors = ReadChatColorsFile(*text);
+    ChatTextColor = colors.Text;
+    ChatNameColor = colors.Name;
+}
+
+void TDM::SaveChatColors(TColor textColor, TColor nameColor) {
+    ChatTextColor = textColor == 0 ? kDefaultChatColor : textColor;
+    ChatNameColor = nameColor;
+    WriteFileBytes(ProgramPath("Data\\chcol.dat"), ChatColorsFileBytes(textColor, nameColor));
+}
+
+int TDM::ChatColorIndex() const { return ColorGridIndex(ChatTextColor); }
+
+// ---- Skin ----
+
+void TDM::ReadSkinSettings() {
+    const QString path = ProgramPath("Data\\def.skn");
+    // A file that ends early leaves the defaults for what it lacks.
+    Skin = TSkinSettings();
+    if (QFileInfo(path).isFile()) {
+        LoadSkinColors(path);
+    } else {
+        SkinBackground = QImage();
+        SaveSkinColors(path);
+    }
+}
+
+void TDM::LoadSkinColors(const QString &fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return;
+    const std::optional<QByteArray> bytes = ReadFile(fileName);
+    if (!bytes)
+        return;
+    // A picture that cannot be decoded leaves no background.
+    SkinBackground = DecodeBitmap(ReadSkinFile(*bytes, Skin));
+}
+
+bool TDM::SaveSkinColors(const QString &fileName) {
+    return WriteFileBytes(fileName, SkinFileBytes(Skin, EncodeBitmap(SkinBackground)));
+}
+
+void TDM::ApplySkinToStyleSource() {
+    // The stored colour first, so that it holds whatever the current style; then each style
+    // before its colour: a style loads fresh pictures, and its colour setter colours them last.
+    SLib->ButtonColor = Skin.ButtonsColor;
+    SLib->SetMBStyle(SkinStyleFromByte(Skin.ButtonsStyleCode));
+    SLib->SetButtonColor(Skin.ButtonsColor);
+    SLib->TitleColor = Skin.BorderColor;
+    SLib->SetMTStyle(SkinStyleFromByte(Skin.MainStyleCode));
+    SLib->SetTitleColor(Skin.BorderColor);
+}
+
+void TDM::ApplySkinToForms() {
+    ApplySkinToStyleSource();
+    for (const char *name : {FormNames::SkinForm, FormNames::MainForm, FormNames::FirstForm,
+                             FormNames::InfoForm, FormNames::ASD})
+        if (auto *window = dynamic_cast<ISkinnedWindow *>(vcl::FindForm(name)))
+            window->ApplySkin();
+}
+
+void TDM::LoadLobbySkin(const QString &fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return;
+    const std::optional<QByteArray> bytes = ReadFile(fileName);
+    if (!bytes)
+        return;
+    const std::optional<TLobbySkin> skin = ReadLobbySkinFile(*bytes);
+    if (!skin)
+        return; // too short for its sizes: nothing of it is applied
+    TLobbySkinLook look;
+    for (int i = 0; i < kLobbySkinPictures; ++i)
+        look.Sizes[i] = skin->Sizes[i];
+    for (int i = 0; i < skin->PictureCount; ++i)
+        look.Glyphs[i] = DecodeBitmap(skin->Pictures[i]);
+    look.GlyphCount = skin->PictureCount;
+    if (auto *main = dynamic_cast<ILobbySkinWindow *>(vcl::FindForm(FormNames::MainForm)))
+        main->SetLobbySkin(look);
+}
+
+QString TDM::LobbySkinPath() const {
+    const std::optional<QByteArray> text = ReadFile(ProgramPath("Data\\lobsk.dat"));
+    return text ? QFile::decodeName(LobbySkinPathFromFile(*text)) : QString();
+}
+
+bool TDM::SaveLobbySkinPath(const QString &path) {
+    return WriteFileBytes(ProgramPath("Data\\lobsk.dat"),
+                          LobbySkinPathFileBytes(QFile::encodeName(path)));
+}
+
+void TDM::RewriteHtmlHeaders() {
+    WriteFileBytes(ProgramPath("Data\\msg.html"), HeaderPageBytes(ChatBackground));
+    WriteFileBytes(ProgramPath("Data\\chat.html"), HeaderPageBytes(ChatBackground));
+    auto rewrite = [this](const QString &name) {
+        const QString path = ProgramPath(name);
+        if (!QFileInfo(path).isFile())
+            return;
+        if (const std::optional<QByteArray> page = ReadFile(path))
+            WriteFileBytes(path, RewriteHeaderPage(*page, ChatBackground));
+    };
+    rewrite("Data\\smile.html");
+    for (int n = 1; n <= 20; ++n)
+        rewrite(QString("Data\\%1.html").arg(n));
+}
+
+// ---- Browser and bad words ----
+
+void TDM::DetectBrowser() {
+    // The default browser's open command lives in the Windows registry; this desktop has none,
+    // so the kind is the one for an unknown browser and addresses go to the desktop's handler.
+    BrowserKind = BrowserKindFromCommand(QByteArray());
+}
+
+void TDM::OpenUrl(const QByteArray &address) {
+    if (address.isEmpty())
+        return;
+    // A named browser would be asked over a browser conversation first; there is none on this
+    // desktop, so every address takes the fallback: the desktop's handler.
+    vcl::OpenUrl(vcl::FromAnsi(address));
+}
+
+bool TDM::CheckBadWords(const QByteArray &text) {
+    if (FindBadWord(BadWords, text) < 0)
+        return true;
+    vcl::ShowPlain("We don't like bad words in our chat! Be careful!");
+    return false;
+}
+
+void TDM::AddBadWord(const QByteArray &word) { ::AddBadWord(BadWords, word); }
+
+// ---- Machine identifier ----
+
+QByteArray TDM::GetMachineId() {
+    MInfo->Refresh();
+    return sysinfo::MachineIdText(MInfo->Facts());
+}
+
+QByteArray TDM::GetMacText() { return MInfo->MacText(); }
