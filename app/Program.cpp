@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "core/client/Data.h"
+#include "core/ui/BoxWindows.h"
 #include "core/ui/First.h"
 #include "core/ui/New.h"
 #include "core/ui/Res.h"
@@ -34,6 +35,12 @@ std::unique_ptr<TSpDM> &VoiceEngine() {
     return engine;
 }
 
+// The window layer's message boxes, for the whole run.
+std::unique_ptr<TBoxWindows> &BoxWindows() {
+    static std::unique_ptr<TBoxWindows> boxWindows;
+    return boxWindows;
+}
+
 std::unique_ptr<TResForm> &HiddenMainForm() {
     static std::unique_ptr<TResForm> form;
     return form;
@@ -56,6 +63,7 @@ bool StartProgram(const QStringList &arguments) {
         return false;
     SetProgramFolder(folder);
     vcl::SetApplicationTitle("Trelwyn");
+    BoxWindows() = std::make_unique<TBoxWindows>();
 
     DataModule() = std::make_unique<TDM>();
     DM = DataModule().get();
@@ -88,6 +96,8 @@ bool StartProgram(const QStringList &arguments) {
 }
 
 void StopProgram() {
+    // The boxes still up go first, with what waits for them.
+    BoxWindows().reset();
     // The logon and registration windows and the dialogs have no owner: those still open go
     // here.
     QList<QPointer<QWidget>> windows;

@@ -11,7 +11,7 @@
 #include "core/client/pub.h"
 #include "core/wire/pubEnvelope.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Dialogs.h"
+#include "core/client/Boxes.h"
 #include "platform/vcl/UrlOpener.h"
 
 #include <QApplication>
@@ -262,7 +262,7 @@ struct World {
         dm = new TDM;
         DM = dm;
         dm->DataModuleCreate();
-        dialogs = new vcl::ScriptedDialogs;
+        dialogs = new boxes::TScriptedBoxes;
         vcl::InstallUrlOpener(&browser);
         socket = new TClientWinSocket;
         console = new Console;
@@ -314,7 +314,7 @@ struct World {
     QApplication *app;
     QTemporaryDir *root;
     TDM *dm;
-    vcl::ScriptedDialogs *dialogs;
+    boxes::TScriptedBoxes *dialogs;
     NoBrowser browser;
     TClientWinSocket *socket;
     Console *console;

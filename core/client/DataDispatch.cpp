@@ -3,6 +3,7 @@
 #include "core/client/DataDispatch.h"
 
 #include "core/client/BoxText.h"
+#include "core/client/Boxes.h"
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
@@ -137,8 +138,9 @@ void VINV(TDM &dm, const TCommand &c) {
     // a script or another program's scheme.
     if (IsDownloadAddress(c.F[0]))
         dm.OpenUrl(c.F[0].trimmed());
-    vcl::ShowError("Your client version can't work! Please download a new version!");
-    CloseForm(FormNames::FirstForm);
+    boxes::OpenError("Your client version can't work! Please download a new version!",
+                     vcl::FindForm(FormNames::FirstForm),
+                     [] { CloseForm(FormNames::FirstForm); });
 }
 
 void RLob(TDM &dm, const TCommand &c) {
@@ -151,7 +153,7 @@ void RLob(TDM &dm, const TCommand &c) {
 
 void RLogin(TDM &dm, const TCommand &c) {
     if (c.F[0] != "OK") {
-        vcl::ShowInformation("Name or Password incorrect!");
+        boxes::OpenInformation("Name or Password incorrect!", vcl::FindForm(FormNames::FirstForm));
         return;
     }
     const QByteArray &name = c.F[1];
@@ -201,7 +203,6 @@ void RLogin(TDM &dm, const TCommand &c) {
     }
 
     dm.FillLobbyBoxes();
-    // The box may have run a nested loop: the main window is found again.
     SelectLobbyAndGetRooms(FindWindow<IMainWindow>(FormNames::MainForm), c.F[10], "1", c);
     Reply(c, BulletinRequest(dm));
     CloseForm(FormNames::NewForm);
@@ -210,7 +211,7 @@ void RLogin(TDM &dm, const TCommand &c) {
 
 void RNewUser(TDM &dm, const TCommand &c) {
     if (c.F[0] != "OK") {
-        vcl::ShowError("NickName allready exists!");
+        boxes::OpenError("NickName allready exists!", vcl::FindForm(FormNames::NewForm));
         return;
     }
     const QByteArray &name = c.F[1];
@@ -249,12 +250,12 @@ void WKick(TDM &dm, const TCommand &) {
     if (!WriteFileBytes(ProgramPath("Data\\addr.dat"),
                         JoinLines({QSysInfo::machineHostName().toLatin1(), "127.0.0.1", "9999"})))
         qWarning("WKick: Data\\addr.dat was not written");
-    vcl::ShowError("Warning!!! Your account has been kicked from the server. Please read the "
-                   "Terms of service!");
-    CloseForm(FormNames::MainForm);
+    boxes::OpenError("Warning!!! Your account has been kicked from the server. Please read the "
+                     "Terms of service!",
+                     vcl::FindForm(FormNames::MainForm), [] { CloseForm(FormNames::MainForm); });
 }
 
-void TechMsg(TDM &, const TCommand &c) { vcl::ShowInformation(ServerBoxText(c.F[0])); }
+void TechMsg(TDM &, const TCommand &c) { boxes::OpenInformation(ServerBoxText(c.F[0])); }
 
 void RSetInfo(TDM &dm, const TCommand &c) {
     MemTable &accounts = *dm.AccountTable;
@@ -282,7 +283,7 @@ void RSetInfo(TDM &dm, const TCommand &c) {
         room->RefreshUserList();
     }
     dm.OwnName = c.F[0];
-    vcl::ShowPlain("You Info Updated");
+    boxes::OpenPlain("You Info Updated");
 }
 
 void RGetInfo(TDM &dm, const TCommand &c) {
@@ -452,7 +453,7 @@ void TDM::MainClientDisconnect(QObject *, TCustomWinSocket *) {
 }
 
 void TDM::MainClientError(QObject *, TCustomWinSocket *) {
-    vcl::ShowPlain("Heads Up! The server is down for repairs try back in 15 Min.");
+    boxes::OpenPlain("Heads Up! The server is down for repairs try back in 15 Min.");
 }
 
 void TDM::MainClientLookup(QObject *) {

@@ -7,6 +7,7 @@
 #include "core/client/DataDispatchMsg.h"
 
 #include "core/client/BoxText.h"
+#include "core/client/Boxes.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
@@ -15,7 +16,6 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <QDir>
 #include <QHash>
@@ -76,15 +76,16 @@ QWidget *OpenRoomForm(TDM &dm) {
     return dynamic_cast<IRoomWindow *>(form) ? form : nullptr;
 }
 
-// The plain box, then the room window that was open when it opened is closed, when it still
-// exists (one the user opened during the box is left alone).
+// The plain box, then the room window that was open when it opened is closed, when it is still
+// open (one the user opened during the box is left alone). The box belongs to that window.
 void TellAndCloseRoom(TDM &dm, const QString &message) {
     QPointer<QWidget> room = OpenRoomForm(dm);
     if (!room)
         return;
-    vcl::ShowPlain(message);
-    if (room)
-        room->close();
+    boxes::OpenPlain(message, room, [room] {
+        if (room && room->isVisible())
+            room->close();
+    });
 }
 
 constexpr int kCameraBoxes = 3;
@@ -235,18 +236,28 @@ void SetSentStatus(const QByteArray &formName, TColor color) {
 
 // ---- File offers ----
 
-// True while the confirmation box of an offer is open: an offer arriving meanwhile is refused
-// as one arriving while the dialog is open.
-bool &OfferBoxOpen() {
-    static bool open = false;
-    return open;
+// The confirmation box of an offer that is open: an offer arriving meanwhile is refused as one
+// arriving while the dialog is open. A box whose service went (a test's) counts no more.
+struct TOfferBox {
+    bool Open = false;
+    quint64 Generation = 0;
+};
+TOfferBox &OfferBox() {
+    static TOfferBox box;
+    return box;
 }
+bool OfferBoxOpen() {
+    return OfferBox().Open && OfferBox().Generation == boxes::Queue().Generation();
+}
+void SetOfferBoxOpen(bool open) { OfferBox() = {open, boxes::Queue().Generation()}; }
 
 IFileWindow *FileWindow() { return FindWindow<IFileWindow>(FormNames::FileForm); }
 
 // ---- Administrator console ----
 
 IConsoleWindow *Console() { return FindWindow<IConsoleWindow>(FormNames::ASD); }
+// The console's boxes belong to it.
+QWidget *ConsoleForm() { return vcl::FindForm(FormNames::ASD); }
 
 // "<head>" + the server's text + "<tail>" for a plain box, the server's part cut for the box.
 QString BoxText(const char *head, const QByteArray &serverText, const char *tail) {
@@ -292,27 +303,12 @@ void RRPrivMsg(TDM &dm, const TCommand &c) { SetSentStatus(c.F[1], dm.Skin.Title
 
 // ---- File offers ----
 
-void SFile(TDM &dm, const TCommand &c) {
+namespace {
+
+// The steps of an offer after its box: the dialog that receives the file, or the refusal.
+void TakeOffer(TDM &dm, const TCommand &c, bool yes) {
     const QByteArray &sender = c.F[0], &receiver = c.F[1], &fileName = c.F[4], &size = c.F[5];
-    if (Ignored(dm, sender))
-        return;
     const QByteArray no = Cmd::MakeRFileNo(sender, receiver);
-    // The sender's name becomes a folder and the file's name a file in it: plain names only.
-    if (vcl::FindForm(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
-        !IsPlainPeerFileName(fileName)) {
-        Reply(c, no);
-        return;
-    }
-    bool yes = false;
-    {
-        OfferBoxOpen() = true;
-        struct TBoxEnd {
-            ~TBoxEnd() { OfferBoxOpen() = false; }
-        } boxEnd;
-        yes = vcl::AskConfirmation(
-            "User: " + ServerBoxText(sender) + " sending file:" + ServerBoxText(fileName) +
-            " size: " + ServerBoxText(size) + "." + " Do you want receive file?");
-    }
     // A dialog the user opened during the box keeps its own transfer.
     if (!yes || vcl::FindForm(FormNames::FileForm) || !dm.CreateFileWindow) {
         Reply(c, no);
@@ -336,6 +332,29 @@ void SFile(TDM &dm, const TCommand &c) {
     Reply(c, Cmd::MakeRFileYes(sender, receiver, c.F[2], c.F[3]));
 }
 
+} // namespace
+
+void SFile(TDM &dm, const TCommand &c) {
+    const QByteArray &sender = c.F[0], &receiver = c.F[1], &fileName = c.F[4], &size = c.F[5];
+    if (Ignored(dm, sender))
+        return;
+    const QByteArray no = Cmd::MakeRFileNo(sender, receiver);
+    // The sender's name becomes a folder and the file's name a file in it: plain names only.
+    if (vcl::FindForm(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
+        !IsPlainPeerFileName(fileName)) {
+        Reply(c, no);
+        return;
+    }
+    // One offer is asked at a time; the answer is taken when the box closes.
+    SetOfferBoxOpen(true);
+    boxes::Ask("User: " + ServerBoxText(sender) + " sending file:" + ServerBoxText(fileName) +
+                   " size: " + ServerBoxText(size) + "." + " Do you want receive file?",
+               nullptr, [&dm, c](bool yes) {
+                   SetOfferBoxOpen(false);
+                   TakeOffer(dm, c, yes);
+               });
+}
+
 void RFile(TDM &, const TCommand &c) {
     IFileWindow *dialog = FileWindow();
     if (!dialog || dialog->OtherUserName() != c.F[2])
@@ -344,11 +363,13 @@ void RFile(TDM &, const TCommand &c) {
         dialog->SendFile();
         return;
     }
+    // Only the dialog that made the offer, and only while it is still there: the box belongs to
+    // it.
     QPointer<QWidget> form = vcl::FindForm(FormNames::FileForm);
-    vcl::ShowError(BoxText("User ", c.F[2], " don't want receive file!"));
-    // Only the dialog that made the offer, and only while it is still there.
-    if (auto *still = dynamic_cast<IFileWindow *>(form.data()); still && form)
-        still->EnableSendButton();
+    boxes::OpenError(BoxText("User ", c.F[2], " don't want receive file!"), form, [form] {
+        if (auto *still = dynamic_cast<IFileWindow *>(form.data()); still && form)
+            still->EnableSendButton();
+    });
 }
 
 // ---- Voice and video in the room ----
@@ -443,13 +464,13 @@ void RGetInfoList(TDM &, const TCommand &c) {
 void RAddInfoList(TDM &, const TCommand &c) {
     IConsoleWindow *console = Console();
     if (console && AppendUnlessHeld(console->InfoTable(), "Info", c.F[0], {{"Info", c.F[0]}}))
-        vcl::ShowPlain(BoxText("Info ", c.F[0], " Added OK"));
+        boxes::OpenPlain(BoxText("Info ", c.F[0], " Added OK"), ConsoleForm());
 }
 
 void RDelInfoList(TDM &, const TCommand &c) {
     IConsoleWindow *console = Console();
     if (console && DeleteIfHeld(console->InfoTable(), "Info", c.F[0]))
-        vcl::ShowPlain(BoxText("Info ", c.F[0], " Deleted OK"));
+        boxes::OpenPlain(BoxText("Info ", c.F[0], " Deleted OK"), ConsoleForm());
 }
 
 namespace {
@@ -483,7 +504,7 @@ void RAddBlack(TDM &, const TCommand &c) {
                                      {"IP", c.F[4]},
                                      {"global", c.F[5]}});
     if (!box.isEmpty())
-        vcl::ShowPlain(box);
+        boxes::OpenPlain(box, ConsoleForm());
 }
 
 void RGetBlack(TDM &, const TCommand &c) {
@@ -502,10 +523,10 @@ void RDelBlack(TDM &, const TCommand &c) {
         return;
     if (!c.F[0].isEmpty()) {
         if (DeleteIfHeld(console->BTable(), "Name", c.F[0]))
-            vcl::ShowPlain(BoxText("User ", c.F[0], " Deleted OK"));
+            boxes::OpenPlain(BoxText("User ", c.F[0], " Deleted OK"), ConsoleForm());
     } else if (!c.F[1].isEmpty()) {
         if (DeleteIfHeld(console->BTable(), "IP", c.F[1]))
-            vcl::ShowPlain(BoxText("IP ", c.F[1], " Deleted OK"));
+            boxes::OpenPlain(BoxText("IP ", c.F[1], " Deleted OK"), ConsoleForm());
     }
 }
 
@@ -523,7 +544,7 @@ void RGetBanners(TDM &, const TCommand &c) { AddBanner(c); }
 
 void RAddBanner(TDM &, const TCommand &c) {
     if (AddBanner(c))
-        vcl::ShowPlain(BoxText("Banner ", c.F[0], " Added OK"));
+        boxes::OpenPlain(BoxText("Banner ", c.F[0], " Added OK"), ConsoleForm());
 }
 
 void REditBanner(TDM &, const TCommand &c) {
@@ -534,13 +555,13 @@ void REditBanner(TDM &, const TCommand &c) {
     banners->SetAsString("Name", c.F[0]);
     banners->SetAsString("Code", c.F[1]);
     banners->SetAsString("RDate", c.F[2]);
-    vcl::ShowPlain(BoxText("Banner ", c.F[0], " Edited OK"));
+    boxes::OpenPlain(BoxText("Banner ", c.F[0], " Edited OK"), ConsoleForm());
 }
 
 void RDelBanner(TDM &, const TCommand &c) {
     IConsoleWindow *console = Console();
     if (console && DeleteIfHeld(console->BannerTable(), "Name", c.F[0]))
-        vcl::ShowPlain(BoxText("Banner ", c.F[0], " Deleted OK"));
+        boxes::OpenPlain(BoxText("Banner ", c.F[0], " Deleted OK"), ConsoleForm());
 }
 
 TColor DefaultNameSwatchColor(const QByteArray &iconNameField) {

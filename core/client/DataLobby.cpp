@@ -2,6 +2,7 @@
 // the chat lines and the ticker, entering and leaving a room and the room's users. Windows are
 // reached through their interfaces (core/DataWindows.h) and used only while they exist.
 #include "core/client/BoxText.h"
+#include "core/client/Boxes.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
 #include "core/client/DataDispatch.h"
@@ -9,7 +10,6 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
-#include "platform/vcl/Dialogs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -365,10 +365,13 @@ void RUnlock(TDM &dm, const TCommand &c) { SetLock(dm, c, "0"); }
 
 void RNewRoom(TDM &dm, const TCommand &c) {
     if (c.F[0] == "NO") {
+        // The refusal belongs to the create-room dialog that asked, when it is still open.
+        QWidget *dialog = vcl::FindForm(FormNames::NewRForm);
         if (c.F[1] == "1")
-            vcl::ShowInformation("Can't create room!");
+            boxes::OpenInformation("Can't create room!", dialog);
         else if (c.F[1] == "2")
-            vcl::ShowInformation("You are allready have a room: " + ServerBoxText(c.F[2]));
+            boxes::OpenInformation("You are allready have a room: " + ServerBoxText(c.F[2]),
+                                   dialog);
         return;
     }
     if (c.F[0] != "OK")
@@ -404,7 +407,7 @@ void RNewRoom(TDM &dm, const TCommand &c) {
 }
 
 void RJoinRNO(TDM &, const TCommand &) {
-    vcl::ShowInformation("Can't enter room! Wrong password!");
+    boxes::OpenInformation("Can't enter room! Wrong password!");
 }
 
 // ---- Entering and leaving a room ----

@@ -1,8 +1,9 @@
 #include "core/client/pub.h"
 
+#include "core/client/Boxes.h"
+
 #include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WaitMs.h"
 
 #include <QColor>
@@ -163,7 +164,8 @@ bool SetOptLine(int index, const QByteArray &text) {
 }
 
 void ShowWriteFailure(const QString &fileName) {
-    vcl::ShowError(QStringLiteral("The file \"%1\" could not be written.").arg(fileName));
+    // Shown without waiting: the dispatcher reports writes too, and its boxes never block.
+    boxes::OpenError(QStringLiteral("The file \"%1\" could not be written.").arg(fileName));
 }
 
 int SafeStrToInt(const QByteArray &text) {

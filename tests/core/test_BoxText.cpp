@@ -3,10 +3,10 @@
 
 #include "core/client/BoxText.h"
 #include "core/net/ScktComp.h"
+#include "core/ui/BoxWindows.h"
 
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 using namespace fakes;
 
@@ -63,37 +63,33 @@ TEST(ServerBoxText, DecodesThroughTheCodecThenCuts) {
 
 class BoxTextDispatch : public DataModuleFixture {};
 
-// A TechMsg of 5 MiB through the real message box: the box shows the cut text, and the commands
-// after it in the payload run once it closes.
+// A TechMsg of 5 MiB through the real message box: the box shows the cut text, without a loop
+// of its own, and the commands after it in the payload run at once.
 TEST_F(BoxTextDispatch, HugeTechMsgShowsACutText) {
     QByteArray huge;
     huge.reserve(5 << 20);
     while (huge.size() < (5 << 20))
         huge += "Server maintenance tonight, ";
-    QString shown;
-    bool plain = false;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            plain = box->textFormat() == Qt::PlainText;
-            box->done(QMessageBox::Ok);
-        }
-    });
-    driver.start();
+    TBoxWindows windows;
     TClientWinSocket socket;
     dm->MainClientRead(
         nullptr, &socket,
         EncodeCommand(MakeCommand("TechMsg", {huge}) + MakeCommand("RLob", {"After", ""}))
             .mid(ServerFrameHeaderSize));
-    driver.stop();
-    EXPECT_TRUE(plain);
+    EXPECT_TRUE(dm->LobbyTable->Locate("Name", "After"));
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            box = b;
+    ASSERT_TRUE(box);
+    const QString shown = box->text();
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_LE(shown.size(), kBoxTextMaxChars + kMark.size());
     EXPECT_TRUE(shown.startsWith("Server maintenance tonight, Server"))
         << shown.left(80).toStdString();
     EXPECT_TRUE(shown.endsWith(kMark));
-    EXPECT_TRUE(dm->LobbyTable->Locate("Name", "After"));
+    box->done(QMessageBox::Ok);
+    EXPECT_EQ(boxes::Queue().OnScreen(), 0);
 }
 
 } // namespace

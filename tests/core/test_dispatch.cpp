@@ -50,7 +50,7 @@ protected:
         return out;
     }
 
-    vcl::ScriptedDialogs dialogs;
+    boxes::TScriptedBoxes dialogs;
     TClientWinSocket socket;
 };
 
@@ -83,7 +83,7 @@ TEST_P(VinvAddresses, OnlyWebPagesGoToTheBrowserAndTheRestIsDropped) {
     EXPECT_EQ(urls.opened.size(), GetParam().opened ? 1 : 0);
     EXPECT_EQ(Boxes(),
               QStringList{"Your client version can't work! Please download a new version!"});
-    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown.value(0).kind, boxes::TBoxKind::Error);
     EXPECT_TRUE(dm->LobbyTable->IsEmpty()) << "nothing after VINV is handled";
     EXPECT_TRUE(WindowGone(alive)) << "the logon window closes";
 }
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, VinvAddresses,
 TEST_F(Dispatch, RLoginRefusedShowsOnlyTheBox) {
     Read(MakeCommand("RLogin", {"NO"}));
     EXPECT_EQ(Boxes(), QStringList{"Name or Password incorrect!"});
-    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Information);
+    EXPECT_EQ(dialogs.shown.value(0).kind, boxes::TBoxKind::Information);
     EXPECT_TRUE(main.isNull());
     EXPECT_TRUE(dm->OwnName.isEmpty());
 }
@@ -244,7 +244,7 @@ TEST_F(Dispatch, RSetInfoRenamesTheOwnUser) {
     ASSERT_FALSE(main.isNull());
     EXPECT_EQ(main->renamed, QList<QByteArray>{"alice>alicia"});
     EXPECT_EQ(Boxes().value(0), "You Info Updated");
-    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Plain);
+    EXPECT_EQ(dialogs.shown.value(0).kind, boxes::TBoxKind::Plain);
 }
 
 class InfoWindow : public QWidget, public IInfoWindow {
@@ -390,7 +390,7 @@ TEST_P(WriteFailures, AreToldToTheUser) {
         command = MakeCommand("RSetInfo", {"alice", "2", "F", "30", "newpass"});
     Read(MakeCommand("RLob", {"General Chat", ""}) + command);
     EXPECT_EQ(Boxes(), c.boxes);
-    EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown.value(0).kind, boxes::TBoxKind::Error);
     EXPECT_EQ(dm->OwnName, "alice");
     EXPECT_TRUE(dm->AccountTable->Locate("Name", "alice")) << "the row stays in the table";
 }

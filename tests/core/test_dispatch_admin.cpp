@@ -83,7 +83,7 @@ TEST_P(ConsoleReplies, FillTheConsoleTables) {
     EXPECT_EQ(Rows(console->bannerTable), GetParam().banners);
     EXPECT_EQ(boxes.Texts(), GetParam().boxes);
     for (const auto &box : boxes.shown)
-        EXPECT_EQ(box.kind, vcl::DialogKind::Plain);
+        EXPECT_EQ(box.kind, boxes::TBoxKind::Plain);
 }
 
 const QByteArray kLongName = "a_name_of_twenty_chars";

@@ -8,6 +8,7 @@
 #include "core/client/DataWindows.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Codec.h"
+#include "core/client/Boxes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 

@@ -74,7 +74,7 @@ protected:
         return out;
     }
 
-    vcl::ScriptedDialogs dialogs;
+    boxes::TScriptedBoxes dialogs;
     TClientWinSocket socket;
     QList<QByteArray> userIcons, roomIcons;
 };
@@ -470,7 +470,7 @@ TEST_F(Lobby, RefusedRoomsAndJoinsAreTold) {
     EXPECT_EQ(Boxes(), (QStringList{"Can't create room!", "You are allready have a room: Den",
                                     "Can't enter room! Wrong password!"}));
     for (const auto &box : dialogs.shown)
-        EXPECT_EQ(box.kind, vcl::DialogKind::Information);
+        EXPECT_EQ(box.kind, boxes::TBoxKind::Information);
     EXPECT_FALSE(dm->OwnRoom);
 }
 

@@ -11,7 +11,7 @@ using namespace msgfakes;
 
 namespace {
 
-using Result = vcl::DialogResult;
+using Result = boxes::TBoxAnswer;
 
 QByteArray PM(const QByteArray &sender, const QByteArray &html, const QByteArray &window = "msgA") {
     return MakeCommand("PrivMsg", {sender, html, window});
@@ -268,7 +268,7 @@ TEST_F(FileOffers, AcceptedOfferOpensTheReceivingDialogAndListens) {
     EXPECT_EQ(
         boxes.Texts(),
         QStringList{"User: bob sending file:notes.txt size: 12 KB. Do you want receive file?"});
-    EXPECT_EQ(boxes.shown.value(0).kind, vcl::DialogKind::Confirmation);
+    EXPECT_EQ(boxes.shown.value(0).kind, boxes::TBoxKind::Confirmation);
     ASSERT_EQ(files.size(), 1);
     FileWindow *f = files[0];
     EXPECT_EQ(f->setUps, (QList<QStringList>{{"bob", "notes.txt", "12 KB", "Receive file",
@@ -402,7 +402,7 @@ TEST_P(OfferAnswers, ActOnTheDialogOfThatUser) {
     EXPECT_EQ(dialog->sendEnables, GetParam().enables);
     EXPECT_EQ(boxes.Texts(), GetParam().boxes);
     if (!boxes.shown.isEmpty())
-        EXPECT_EQ(boxes.shown[0].kind, vcl::DialogKind::Error);
+        EXPECT_EQ(boxes.shown[0].kind, boxes::TBoxKind::Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,7 +467,7 @@ TEST_P(RoomClosingBoxes, CloseTheRoomThatWasOpenWhenTheBoxOpened) {
     room->show();
     Read(MakeCommand(GetParam().command, {"", "1111"}));
     EXPECT_EQ(boxes.Texts(), QStringList{GetParam().box});
-    EXPECT_EQ(boxes.shown.value(0).kind, vcl::DialogKind::Plain);
+    EXPECT_EQ(boxes.shown.value(0).kind, boxes::TBoxKind::Plain);
     EXPECT_TRUE(fakes::WindowGone(room));
 }
 

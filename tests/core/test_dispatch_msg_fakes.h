@@ -123,16 +123,17 @@ private:
 };
 
 // Boxes recorded and answered from a queue (Yes when empty); a script may run while the next
-// box is open, as commands and input arrive in the box's nested loop.
-class BoxScript : public vcl::Dialogs {
+// box is open, as commands and input arrive while a box stands, before it is answered.
+class BoxScript : public boxes::IBoxService {
 public:
-    BoxScript() { vcl::InstallDialogs(this); }
-    ~BoxScript() override { vcl::InstallDialogs(nullptr); }
-    vcl::DialogResult Show(vcl::DialogKind kind, const QString &text) override {
-        shown << vcl::ScriptedDialogs::Shown{kind, text};
+    BoxScript() : FPrevious(boxes::Queue().Service()) { boxes::InstallBoxService(this); }
+    ~BoxScript() override { boxes::InstallBoxService(FPrevious); }
+    void Show(boxes::TBoxKind kind, const QString &text, QObject *,
+              boxes::TBoxDone closed) override {
+        shown << boxes::TScriptedBoxes::Shown{kind, text};
         if (auto script = std::exchange(whileOpen, {}))
             script();
-        return answers.isEmpty() ? vcl::DialogResult::Yes : answers.takeFirst();
+        closed(answers.isEmpty() ? boxes::TBoxAnswer::Yes : answers.takeFirst());
     }
     QStringList Texts() const {
         QStringList out;
@@ -140,9 +141,12 @@ public:
             out << s.text;
         return out;
     }
-    QList<vcl::ScriptedDialogs::Shown> shown;
-    QList<vcl::DialogResult> answers;
+    QList<boxes::TScriptedBoxes::Shown> shown;
+    QList<boxes::TBoxAnswer> answers;
     std::function<void()> whileOpen;
+
+private:
+    boxes::IBoxService *FPrevious = nullptr;
 };
 
 class MsgWindow : public QWidget, public IMsgWindow {

@@ -7,6 +7,11 @@
 
 #include <cstdlib>
 
+// Defined by tests/support/windows/TestBoxWindows.cpp in the suites that test windows; elsewhere
+// a box that a server command opens closes at once, unseen.
+void InstallTestBoxWindows() __attribute__((weak));
+void RemoveTestBoxWindows() __attribute__((weak));
+
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -24,5 +29,10 @@ int main(int argc, char **argv) {
         qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    if (InstallTestBoxWindows)
+        InstallTestBoxWindows();
+    const int result = RUN_ALL_TESTS();
+    if (RemoveTestBoxWindows)
+        RemoveTestBoxWindows(); // its boxes go before the application
+    return result;
 }
