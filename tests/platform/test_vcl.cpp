@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -63,6 +66,40 @@ TEST(Dialogs, RealBoxShowsPlainTextInANestedLoop) {
     EXPECT_EQ(seenText, "<b>not bold</b>");
     EXPECT_EQ(seenFormat, Qt::PlainText);
     EXPECT_EQ(seenTitle, "Trelwyn");
+}
+
+// A modal box over a window that closes while the box is up (its deletion runs in the box's
+// loop): the box is no child that the deletion would free; it goes down with the window,
+// unanswered.
+TEST(Dialogs, ModalBoxGoesDownWithTheWindowThatCloses) {
+    QPointer<QWidget> window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QObject *parentSeen = window;
+    bool closedByTheTest = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                if (window) {
+                    parentSeen = box->parent();
+                    window->close();
+                } else if (clock.elapsed() > 5000) { // a failure fails instead of hanging
+                    closedByTheTest = true;
+                    box->done(QMessageBox::Yes);
+                }
+            }
+    });
+    driver.start();
+    EXPECT_FALSE(vcl::AskConfirmation("Leave?"));
+    EXPECT_FALSE(closedByTheTest);
+    EXPECT_EQ(parentSeen, nullptr);
+    EXPECT_TRUE(window.isNull());
 }
 
 namespace {
