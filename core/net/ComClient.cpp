@@ -81,8 +81,9 @@ void TComClient::SocketRead(QObject *Sender, TCustomWinSocket *Socket) {
     if (!FConnected)
         return;
     if (!FNesting.MayTake()) {
-        // Too many handlers wait in nested loops: the bytes stay in the socket, and since
-        // nothing is received the socket raises no further read notice until the read resumes.
+        // Too many handlers wait in nested loops (the server's message boxes run none): the
+        // bytes stay in the socket, and since nothing is received the socket raises no further
+        // read notice until the read resumes.
         FNesting.Pause();
         return;
     }

@@ -1,9 +1,11 @@
-// How deeply the chat connection's frame handlers nest. A handler that opens a message box runs
-// a nested loop in which the next frame is read and handled, and may open its own box: a server
-// that sends box after box would stack loops until the program runs out of stack. Past the limit
-// reading pauses: the connection takes no more frames and receives no more bytes (so that the
-// socket raises no further read notice), and the bytes wait in the connection until a handler
-// returns and the depth falls below the limit again.
+// How deeply the chat connection's frame handlers nest. Message boxes that server commands open
+// run no loop of their own, so boxes the user leaves open never stop the reading; a handler may
+// still wait in a nested loop (the pause before a private window's first line), in which the next
+// frame is read and handled and may wait in its own: a server that sends such frames one after
+// another would stack loops until the program runs out of stack. Past the limit reading pauses:
+// the connection takes no more frames and receives no more bytes (so that the socket raises no
+// further read notice), and the bytes wait in the connection until a handler returns and the
+// depth falls below the limit again.
 #pragma once
 
 class TReadNesting {

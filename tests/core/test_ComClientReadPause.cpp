@@ -54,11 +54,11 @@ using Peer = TLoopbackPeer;
 
 QByteArray Name(int i) { return "frame" + QByteArray::number(i); }
 
-// Each handler waits in its own loop, as a message box does, and the server sends the next frame
-// only once the handler before it runs, so that every frame comes in a nested loop. The first
-// frame past the limit waits in the socket, and so do the frames sent after it; the test then
-// closes the innermost loop, one at a time, and every frame comes, in order, never deeper than
-// the limit.
+// Each handler waits in its own loop, as the pause before a private window's first line does,
+// and the server sends the next frame only once the handler before it runs, so that every frame
+// comes in a nested loop. The first frame past the limit waits in the socket, and so do the
+// frames sent after it; the test then closes the innermost loop, one at a time, and every frame
+// comes, in order, never deeper than the limit.
 TEST(ComClientReadPause, NestedHandlersStopAtTheLimitAndNothingIsLost) {
     constexpr int kLimit = TReadNesting::kDefaultLimit;
     constexpr int kChained = kLimit + 1; // sent one by one, from inside the handlers

@@ -279,57 +279,33 @@ TEST_F(LocalhostE2E, ConnectsThroughTheLookup) {
     EXPECT_EQ(dm->MainClient->Address(), "127.0.0.1");
 }
 
-// A real modal box stays open while the server sends more frames: they are dispatched inside
-// the box's nested loop, in order, replies included; the commands that followed the box's own
-// command in its payload run after the box closes.
-TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
+// A real box stays up while the server sends more frames: it runs no loop of its own, so they are
+// dispatched in order, replies included, while it stands; so are the commands that followed the
+// box's own command in its payload.
+TEST_F(LogonE2E, FramesAreDispatchedInOrderWhileABoxIsUp) {
     ConnectAndGetLobbies();
     const int session = Session();
-
-    QPointer<QMessageBox> box;
-    QStringList seenInsideBox;
-    bool plainText = false;
-    QString boxText;
-    int step = 0;
-    QElapsedTimer boxClock;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (step == 0) {
-            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            boxClock.start();
-            plainText = box->textFormat() == Qt::PlainText;
-            boxText = box->text();
-            server.Send(session, MakeCommand("RLob", {"Inside1", ""}));
-            server.SendKeepAlive(session);
-            server.Send(session, MakeCommand("RLob", {"Inside2", ""}));
-            step = 1;
-        } else if (step == 1) {
-            // Past the deadline the box closes anyway, so that a failure fails instead of hanging.
-            const bool done = Logon()->lobbies.contains("Inside2") && !Got("p").isEmpty();
-            if (!done && boxClock.elapsed() < 4000)
-                return;
-            seenInsideBox = Logon()->lobbies;
-            step = 2;
-            if (box)
-                box->done(QMessageBox::Ok); // closed from a timer, like a user's click
-        }
-    });
-    driver.start();
     server.Send(session, MakeCommand("TechMsg", {"<b>Restart</b> at ten"}) +
                              MakeCommand("RLob", {"AfterBox", ""}));
-    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 8000));
-    driver.stop();
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }));
+    QPointer<QMessageBox> box;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            box = b;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "<b>Restart</b> at ten");
 
-    EXPECT_TRUE(plainText);
-    EXPECT_EQ(boxText, "<b>Restart</b> at ten");
-    EXPECT_EQ(seenInsideBox,
-              (QStringList{"General Chat", "Games", "Private Club", "Inside1", "Inside2"}));
-    EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club", "Inside1",
-                                             "Inside2", "AfterBox"}));
+    server.Send(session, MakeCommand("RLob", {"Inside1", ""}));
+    server.SendKeepAlive(session);
+    server.Send(session, MakeCommand("RLob", {"Inside2", ""}));
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("Inside2") && !Got("p").isEmpty(); }));
+    EXPECT_EQ(Logon()->lobbies, (QStringList{"General Chat", "Games", "Private Club", "AfterBox",
+                                             "Inside1", "Inside2"}));
     EXPECT_EQ(Got("p").size(), 1);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible()) << "nobody closed it";
+    box->done(QMessageBox::Ok);
     EXPECT_TRUE(dm->MainClient->Active());
 }
 
