@@ -17,6 +17,7 @@
 #include "testserver/ChatServer.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <QSet>
 #include <QTest>
@@ -49,9 +50,11 @@ protected:
     void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
-        // The real box service: the test main installs it for this suite.
+        // The real box service: the test main installs it for this suite. Boxes other tests
+        // left up go first, so that the counts are this test's own.
         ASSERT_NE(boxes::Queue().Service(), nullptr);
-        ASSERT_EQ(vcl::OpenBoxCount(), 0);
+        vcl::DeleteOpenBoxes();
+        boxes::Queue().Clear();
     }
     void TearDown() override {
         vcl::DeleteOpenBoxes();
@@ -268,9 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Can't create room!"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A logon answer "OK" without the account's fields, over the real logon window: the handler
-// closes the logon window itself; whatever box it opens has no parent that goes with it.
-TEST_F(HostileServerE2E, LogonAnswerWithoutTheAccountClosesTheLogonWindowSafely) {
+// A logon answer "OK" without the account's fields, over the real logon window, with the saved
+// accounts' file unwritable: the handler reports the failed write in an error box and closes the
+// logon window itself while that box is up. The box has no parent that goes with the window, and
+// stays up for the user.
+TEST_F(HostileServerE2E, LogonAnswerWithoutTheAccountClosesTheLogonWindowUnderItsBox) {
+    ASSERT_TRUE(QDir(root.path()).mkpath("Data/user.dat")); // a folder where the file goes
     QPointer<TFirstForm> logon;
     dm->CreateLogonWindow = [&] {
         logon = new TFirstForm;
@@ -281,8 +287,9 @@ TEST_F(HostileServerE2E, LogonAnswerWithoutTheAccountClosesTheLogonWindowSafely)
     ASSERT_TRUE(Wait([&] { return logon && logon->LobbyBox->count() == 3; }));
     server.Send(Session(), MakeCommand("RLogin", {"OK"}));
     EXPECT_TRUE(WindowGone(logon));
-    for (const QPointer<QMessageBox> &box : BoxesUp())
-        EXPECT_EQ(box->parent(), nullptr);
+    ASSERT_EQ(BoxesUp().size(), 1);
+    EXPECT_EQ(BoxesUp()[0]->text(), "The file \"Data\\user.dat\" could not be written.");
+    EXPECT_EQ(BoxesUp()[0]->parent(), nullptr);
     EXPECT_TRUE(KeepAliveAnswered());
     EXPECT_TRUE(dm->MainClient->Active());
 }
