@@ -102,9 +102,8 @@ void TUserRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         else if (index.data(UserRoles::Sound).toBool())
             mark = ResPicture(&TResForm::SCapImage);
     }
-    const TUserRowLayout at =
-        UserRowLayout(hasRow, hand, owner, !mark.isNull(), !picture.isNull(),
-                      index.data(UserRoles::DrawsName).toBool());
+    const TUserRowLayout at = UserRowLayout(hasRow, hand, owner, !mark.isNull(), !picture.isNull(),
+                                            index.data(UserRoles::DrawsName).toBool());
 
     p->save();
     p->translate(option.rect.topLeft());

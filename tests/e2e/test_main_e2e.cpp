@@ -15,7 +15,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "testserver/ChatServer.h"
 #include "windows/ChatView.h"
-#include "windows/LobbyUserList.h"
+#include "windows/UserList.h"
 #include "windows/Main.h"
 
 #include <QLineEdit>

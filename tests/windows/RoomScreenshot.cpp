@@ -4,6 +4,7 @@
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/client/ChatFormat.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
@@ -51,7 +52,8 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
                           {"deejay", "", "0", "", "", 0, 0},     {"bob", "", "0", "1", "", 0, 0},
                           {"carol", "", "0", "", "", 0, 65280},  {"admin", "", "3", "", "", 0, 0},
                           {"erin", "", "0", "", "", 0x00A5FF, 0}};
-    MemTable &table = *w->UserTable();
+    TRoomUsersModel &model = *dm->RoomUsers;
+    MemTable &table = *model.UserTable();
     for (const User &u : users) {
         table.Append();
         table.SetAsString("Name", u.name);
@@ -61,11 +63,11 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
         table.SetAsInteger("NColor", u.ncolor);
         table.SetAsInteger("boxcolor", u.box);
         if (QByteArray(u.owner) == "1")
-            w->AddUserFirst(u.name, u.owner, u.rank, "");
+            model.AddUserFirst(u.name, u.owner, u.rank, "");
         else
-            w->AddUser(u.name, u.owner, u.rank, "");
+            model.AddUser(u.name, u.owner, u.rank, "");
     }
-    w->MoveUserToHandQueue("moddy");
+    model.MoveUserToHandQueue("moddy");
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
     w->move(0, 0);
