@@ -75,7 +75,9 @@ int RoomImageIndex(TDM &dm, const QByteArray &roomIcon, const QByteArray &lockMa
 
 // The open room's UserTable, while a room window is open; null otherwise. The rows and the
 // list's nodes are the data module's (TDM::RoomUsers); the window's list shows them.
-MemTable *OpenRoomUsers(TDM &dm) { return OpenRoomWindow(dm) ? dm.RoomUsers->UserTable() : nullptr; }
+MemTable *OpenRoomUsers(TDM &dm) {
+    return OpenRoomWindow(dm) ? dm.RoomUsers->UserTable() : nullptr;
+}
 
 // SAFK and RAFK: the lobby row's Status and the room row's status.
 void SetAway(TDM &dm, const TCommand &c, const QByteArray &lobbyStatus,

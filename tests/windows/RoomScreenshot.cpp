@@ -10,6 +10,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
+#include "tests/windows/UserIconPicture.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -73,6 +74,12 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
     w->move(0, 0);
     w->SetFrameCaption("Lounge");
     w->SetTalker("deejay");
+    // An icon that arrives while the list is shown: beside a plain user and beside the owner.
+    for (const char *user : {"alice", "erin"}) {
+        table.MoveTo(model.UserRow(user));
+        table.SetAsString("nicon", "star.bmp");
+    }
+    dm->IconsTable->AppendRecord({QByteArray("star.bmp"), UserIconBmp()});
 
     TChatStyle bot;
     bot.NameColor = 0x00FFFF;

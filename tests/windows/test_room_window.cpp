@@ -384,6 +384,19 @@ TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
     TChatForm *w = Join("Lounge");
     ASSERT_TRUE(w);
     ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    // A left click on a user's row aims the popup; a row whose user has no table row opens none.
+    dm->RoomUsers->AddUser("ghost", "", "0", "");
+    auto click = [&](int row) {
+        QTest::mouseClick(w->VTS->viewport(), Qt::LeftButton, {},
+                          w->VTS->visualRect(dm->RoomUsers->index(row)).center());
+    };
+    click(1);
+    EXPECT_FALSE(w->ChatPopup->isVisible());
+    click(0);
+    ASSERT_TRUE(w->ChatPopup->isVisible());
+    EXPECT_EQ(w->O1->text(), "alice");
+    w->ChatPopup->hide();
+    dm->RoomUsers->RemoveUser("ghost");
     // A staff target: the kick and the restrictions refuse.
     w->VTSMouseUp("robin", "2");
     ASSERT_TRUE(w->ChatPopup->isVisible());
@@ -466,8 +479,7 @@ TEST(UserRowLayout, ByHandOwnerAndRank) {
         {false, false, false, "0", -1, -1, -1, 46}, // no row: name only
     };
     for (const auto &c : cases) {
-        const auto at =
-            UserRowLayout(c.row, c.hand, c.owner, true, true, DrawsUserName(c.rank));
+        const auto at = UserRowLayout(c.row, c.hand, c.owner, true, true, DrawsUserName(c.rank));
         EXPECT_EQ(at.HandX, c.handX) << c.rank;
         EXPECT_EQ(at.OwnerX, c.ownerX) << c.rank;
         EXPECT_EQ(at.PictureX, c.pictureX) << c.rank;
