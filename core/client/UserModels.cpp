@@ -23,6 +23,27 @@ bool DrawsUserName(const QByteArray &userType) {
     return userType.isEmpty() || (userType.size() == 1 && userType[0] >= '0' && userType[0] <= '4');
 }
 
+namespace {
+
+bool Ascii(const QByteArray &text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// As MemTable::Locate compares (the system code page's letters without regard to case), without
+// decoding the common all-ASCII names: every row of a list is looked up at each repaint.
+bool SameText(const QByteArray &cell, const QByteArray &key, bool keyAscii,
+              Qt::CaseSensitivity cs) {
+    if (cell.size() != key.size())
+        return false;
+    if (cs == Qt::CaseSensitive)
+        return cell == key;
+    if (keyAscii && Ascii(cell))
+        return cell.compare(key, Qt::CaseInsensitive) == 0;
+    return vcl::FromAnsi(cell).compare(vcl::FromAnsi(key), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 int FindTableRow(const MemTable &table, const QByteArray &field, const QByteArray &value,
                  Qt::CaseSensitivity cs) {
     const int column = table.FieldIndex(field);
@@ -31,12 +52,10 @@ int FindTableRow(const MemTable &table, const QByteArray &field, const QByteArra
     const FieldDef &def = table.Fields()[column];
     const QByteArray key =
         def.kind == FieldKind::Text && def.size > 0 ? value.left(def.size) : value;
-    const QString text = vcl::FromAnsi(key);
-    for (int r = 0; r < table.RecordCount(); ++r) {
-        const QByteArray cell = table.Text(r, column);
-        if (cell.size() == key.size() && vcl::FromAnsi(cell).compare(text, cs) == 0)
+    const bool keyAscii = Ascii(key);
+    for (int r = 0; r < table.RecordCount(); ++r)
+        if (SameText(table.Text(r, column), key, keyAscii, cs))
             return r;
-    }
     return -1;
 }
 
@@ -100,7 +119,17 @@ QList<QByteArray> TLobbyUsersModel::Names() const {
     return out;
 }
 
+int TLobbyUsersModel::UserRow(const QByteArray &name) const {
+    if (!FUsers)
+        return -1;
+    auto found = FRowOf.constFind(name);
+    if (found == FRowOf.constEnd())
+        found = FRowOf.insert(name, FindTableRow(*FUsers, "Name", name));
+    return *found;
+}
+
 void TLobbyUsersModel::RowsChanged() {
+    FRowOf.clear();
     if (!FNodes.isEmpty())
         emit dataChanged(index(0), index(int(FNodes.size()) - 1));
 }
@@ -133,7 +162,7 @@ QVariant TLobbyUsersModel::data(const QModelIndex &index, int role) const {
     default:
         break;
     }
-    const int row = FUsers ? FindTableRow(*FUsers, "Name", node.Name) : -1;
+    const int row = UserRow(node.Name);
     auto field = [&](const char *name) { return FUsers->Text(row, FUsers->FieldIndex(name)); };
     switch (role) {
     case UserRoles::HasRow:
@@ -169,7 +198,10 @@ int TRoomUsersModel::FindNode(const QByteArray &name) const {
 }
 
 int TRoomUsersModel::UserRow(const QByteArray &name) const {
-    return FindTableRow(*FUserTable, "Name", name);
+    auto found = FRowOf.constFind(name);
+    if (found == FRowOf.constEnd())
+        found = FRowOf.insert(name, FindTableRow(*FUserTable, "Name", name));
+    return *found;
 }
 
 QByteArray TRoomUsersModel::Field(int row, const char *field) const {
@@ -287,6 +319,7 @@ QList<QByteArray> TRoomUsersModel::Names() const {
 }
 
 void TRoomUsersModel::RowsChanged() {
+    FRowOf.clear();
     if (!FNodes.isEmpty())
         emit dataChanged(index(0), index(int(FNodes.size()) - 1));
 }

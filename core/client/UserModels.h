@@ -12,6 +12,7 @@
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -83,9 +84,12 @@ private:
         QByteArray Name, Type;
     };
     void RowsChanged();
+    int UserRow(const QByteArray &name) const;
 
     QPointer<MemTable> FUsers;
     QList<TNode> FNodes;
+    // Rows found by node name since the table last changed (every paint asks for every row).
+    mutable QHash<QByteArray, int> FRowOf;
 };
 
 // The open room's users: the room's UserTable (rows in arrival order, written by the dispatcher)
@@ -145,6 +149,8 @@ private:
 
     MemTable *FUserTable;
     QList<TNode> FNodes;
+    // Rows found by node name since the table last changed.
+    mutable QHash<QByteArray, int> FRowOf;
 };
 
 // A grid over a list of names kept in a table file (BuddyTable, IgnoreTable): its columns are
