@@ -2,6 +2,7 @@
 // and saves a picture of each for scripts/logon-screenshot.sh. Skipped unless
 // TRELWYN_LOGON_SCREENSHOT names the folder for the pictures.
 #include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -25,7 +26,7 @@
 namespace {
 
 bool SaveShot(QWidget *w, const QString &path) {
-    if (!QTest::qWaitForWindowExposed(w, 5000))
+    if (!QTest::qWaitForWindowExposed(w, kTimeout))
         return false;
     QTest::qWait(300); // let the skinned frame finish painting
     // The screen's pixels show the window's rounded region as the user sees it.

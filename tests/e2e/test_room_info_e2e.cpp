@@ -3,6 +3,7 @@
 // the server and in the saved accounts.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -20,8 +21,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class RoomInfoE2E : public DataModuleFixture {
 protected:

@@ -4,6 +4,7 @@
 
 #include "SampleWindow.h"
 #include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 
@@ -31,7 +32,7 @@ TEST(SkinScreenshot, ShowSkinnedWindows) {
         ++i;
     }
     for (auto &w : windows)
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), kTimeout));
     for (auto &w : windows)
         EXPECT_FALSE(w->mask().isEmpty());
     // Once the windows have painted, tell the script it may take its picture.

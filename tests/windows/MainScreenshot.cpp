@@ -7,6 +7,7 @@
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/Timeout.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
 #include "windows/Main.h"
@@ -58,7 +59,7 @@ TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
     w->setWindowTitle("alice");
     w->SetFrameCaption("alice");
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
     for (const char *lobby : {"General Chat", "Games", "Private Club"})
         w->AddLobbyBoxItem(lobby);
     w->SelectLobbyBoxItem(0);

@@ -7,6 +7,7 @@
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 
@@ -67,7 +68,7 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
     }
     w->MoveUserToHandQueue("moddy");
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
     w->move(0, 0);
     w->SetFrameCaption("Lounge");
     w->SetTalker("deejay");
