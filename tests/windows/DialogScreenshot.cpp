@@ -1,5 +1,5 @@
 // Shows each dialog filled as a user would see it, on a real display, and saves a picture of
-// each for scripts/dialog-screenshot.sh. Skipped unless TRELWYN_DIALOG_SCREENSHOT names the
+// each for scripts/screenshot.sh dialogs. Skipped unless TRELWYN_DIALOG_SCREENSHOT names the
 // folder for the pictures.
 #include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
