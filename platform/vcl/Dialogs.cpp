@@ -39,6 +39,14 @@ QMessageBox *MakeBox(DialogKind kind, const QString &text, QWidget *over) {
         box->setIcon(QMessageBox::NoIcon);
         box->setStandardButtons(QMessageBox::Ok);
         break;
+    case DialogKind::InformationYesNo:
+        box->setIcon(QMessageBox::Information);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case DialogKind::InformationOkNo:
+        box->setIcon(QMessageBox::Information);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::No);
+        break;
     }
     if (over && over->window()->windowHandle()) {
         box->winId();
@@ -48,12 +56,21 @@ QMessageBox *MakeBox(DialogKind kind, const QString &text, QWidget *over) {
     return box;
 }
 
+bool IsQuestion(DialogKind kind) {
+    return kind == DialogKind::Confirmation || kind == DialogKind::InformationYesNo;
+}
+
+// The button's answer; a box closed without one (by its window) answers No to a question.
 DialogResult Answer(DialogKind kind, QMessageBox *box) {
-    const bool yes = box->clickedButton() &&
-                     box->standardButton(box->clickedButton()) == QMessageBox::Yes;
-    if (kind == DialogKind::Confirmation)
-        return yes ? DialogResult::Yes : DialogResult::No;
-    return DialogResult::Ok;
+    const QMessageBox::StandardButton button =
+        box->clickedButton() ? box->standardButton(box->clickedButton()) : QMessageBox::NoButton;
+    if (button == QMessageBox::Yes)
+        return DialogResult::Yes;
+    if (button == QMessageBox::No)
+        return DialogResult::No;
+    if (button == QMessageBox::NoButton && kind == DialogKind::InformationOkNo)
+        return DialogResult::No;
+    return IsQuestion(kind) ? DialogResult::No : DialogResult::Ok;
 }
 
 // Takes a box down when the window it belongs to closes or goes: the box closes unanswered
@@ -157,6 +174,10 @@ bool AskConfirmation(const QString &text) {
     return CurrentDialogs().Show(DialogKind::Confirmation, text) == DialogResult::Yes;
 }
 void ShowPlain(const QString &text) { CurrentDialogs().Show(DialogKind::Plain, text); }
+bool AskInformation(DialogKind kind, const QString &text) {
+    const DialogResult answer = CurrentDialogs().Show(kind, text);
+    return answer == DialogResult::Yes || answer == DialogResult::Ok;
+}
 
 ScriptedDialogs::ScriptedDialogs() { InstallDialogs(this); }
 ScriptedDialogs::~ScriptedDialogs() {
@@ -166,9 +187,11 @@ ScriptedDialogs::~ScriptedDialogs() {
 
 DialogResult ScriptedDialogs::Show(DialogKind kind, const QString &text) {
     shown.append({kind, text});
+    if (whileShown)
+        whileShown(shown.last());
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return kind == DialogKind::Confirmation ? DialogResult::Yes : DialogResult::Ok;
+    return IsQuestion(kind) ? DialogResult::Yes : DialogResult::Ok;
 }
 
 void ScriptedDialogs::Open(DialogKind kind, const QString &text, QObject *, DialogDone closed) {

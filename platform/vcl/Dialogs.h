@@ -1,4 +1,4 @@
-// The four kinds of message box. A box the user's own action opens is modal (Show runs its loop,
+// The kinds of message box. A box the user's own action opens is modal (Show runs its loop,
 // like every modal box of the program); a box a server command opens shows without a loop of its
 // own (Open). No box has a parent that can go while it is up: boxes are top-level windows, and a
 // box that belongs to a window goes down when that window closes or goes. Tests install a
@@ -13,7 +13,16 @@
 
 namespace vcl {
 
-enum class DialogKind { Error, Information, Confirmation, Plain };
+// InformationYesNo and InformationOkNo are questions under the information icon, answered Yes or
+// No, and OK or No.
+enum class DialogKind {
+    Error,
+    Information,
+    Confirmation,
+    Plain,
+    InformationYesNo,
+    InformationOkNo
+};
 enum class DialogResult { Ok, Yes, No };
 using DialogDone = std::function<void(DialogResult)>;
 
@@ -42,6 +51,8 @@ void DeleteOpenBoxes();
 DialogResult ShowError(const QString &text);
 DialogResult ShowInformation(const QString &text);
 bool AskConfirmation(const QString &text); // true for Yes
+// A question of one of the two information kinds; true for Yes or OK.
+bool AskInformation(DialogKind kind, const QString &text);
 void ShowPlain(const QString &text);
 
 // Records every box and answers from a queue (Yes when empty); a box opened with Open is answered
@@ -59,6 +70,8 @@ public:
 
     QList<Shown> shown;
     QList<DialogResult> answers;
+    // Runs while a box is up, before it is answered (what happens meanwhile on screen).
+    std::function<void(const Shown &)> whileShown;
 };
 
 } // namespace vcl

@@ -2,8 +2,9 @@
 // message boxes) over the loopback test server: a flood of box-opening commands that nobody
 // answers, a message box text of megabytes, and windows that close while their boxes are up.
 // The client stays up, stays within its bounds and keeps answering the keep-alive.
-#include "tests/core/test_dispatch_msg_fakes.h"
+#include "tests/support/DispatchMsgFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "core/client/BoxText.h"
 #include "core/client/Boxes.h"
@@ -26,8 +27,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 // The real boxes that are up, as the user sees them.
 QList<QPointer<QMessageBox>> BoxesUp() {
@@ -121,9 +120,9 @@ TEST_F(HostileServerE2E, FloodOfBoxesNobodyClosesKeepsTheConnectionAnswering) {
     });
     watch.start();
     server.Flood(Session(), flood);
-    ASSERT_TRUE(Wait([&] { return Got("p").size() == keepAlives; }, 60000))
+    ASSERT_TRUE(Wait([&] { return Got("p").size() == keepAlives; }, 6 * kTimeout))
         << Got("p").size() << " of " << keepAlives << " keep-alives answered";
-    ASSERT_TRUE(Wait([&] { return !server.Flooding(Session()); }, 60000));
+    ASSERT_TRUE(Wait([&] { return !server.Flooding(Session()); }, 6 * kTimeout));
     ASSERT_TRUE(KeepAliveAnswered());
     watch.stop();
 
@@ -163,7 +162,7 @@ TEST_F(HostileServerE2E, HugeBoxTextIsCutAndTheKeepAliveIsAnswered) {
     while (huge.size() < (5 << 20))
         huge += "All rooms close for maintenance. ";
     server.Send(Session(), MakeCommand("TechMsg", {huge}) + MakeCommand("RLob", {"AfterBox", ""}));
-    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 60000));
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 6 * kTimeout));
     ASSERT_EQ(BoxesUp().size(), 1);
     const QString boxText = BoxesUp()[0]->text();
     EXPECT_TRUE(KeepAliveAnswered()) << "answered while the box is up";

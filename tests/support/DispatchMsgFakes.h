@@ -3,7 +3,8 @@
 // runs a test's script while a box is open (as the box's nested loop would).
 #pragma once
 
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/ui/Res.h"
@@ -69,7 +70,7 @@ public:
                 FConn = ::accept(FListener, nullptr, nullptr);
                 return FConn >= 0;
             },
-            5000);
+            kTimeout);
     }
     // Every command received so far, in order.
     const QList<TSent> &Sent() {
@@ -111,7 +112,7 @@ public:
         Sent();
         return FRawTexts;
     }
-    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 private:
     int FListener = -1;
@@ -237,18 +238,6 @@ public:
         setObjectName(name);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    MemTable *UserTable() override { return &users; }
-    void RenameUser(const QByteArray &, const QByteArray &) override {}
-    void RefreshUserList() override { ++refreshes; }
-    // The entry points of the lobby and room commands, not looked at here.
-    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &,
-                 const QByteArray &) override {}
-    void AddUserFirst(const QByteArray &, const QByteArray &, const QByteArray &,
-                      const QByteArray &) override {}
-    void RemoveUser(const QByteArray &) override {}
-    void SetOwnerMark(const QByteArray &, const QByteArray &) override {}
-    void MoveUserToHandQueue(const QByteArray &) override {}
-    void MoveUserLast(const QByteArray &) override {}
     void AppendChatLine(const QByteArray &, const QByteArray &) override {}
     void ClearChat() override {}
     void SetRoomName(const QByteArray &) override {}
@@ -277,8 +266,8 @@ public:
         QString text;
         bool picture = false;
     };
-    MemTable users{{{"Name", FieldKind::Text, 16}, {"VCap", FieldKind::Text, 1}}};
-    int refreshes = 0;
+    // The open room's users, as the dispatcher keeps them for the room window's list.
+    MemTable &users = *DM->RoomUsers->UserTable();
     QList<QByteArray> talk;
     QList<QByteArray> talkers;
     Cam cams[3];
