@@ -132,11 +132,10 @@ void OpenPlain(const QString &text, QObject *owner, std::function<void()> then) 
     Open(TBoxKind::Plain, text, owner, Ignoring(std::move(then)));
 }
 void Ask(const QString &text, QObject *owner, std::function<void(bool yes)> then) {
-    Open(TBoxKind::Confirmation, text, owner,
-         [then = std::move(then)](TBoxAnswer answer) {
-             if (then)
-                 then(answer == TBoxAnswer::Yes);
-         });
+    Open(TBoxKind::Confirmation, text, owner, [then = std::move(then)](TBoxAnswer answer) {
+        if (then)
+            then(answer == TBoxAnswer::Yes);
+    });
 }
 
 // ---- The scripted service ----

@@ -140,8 +140,7 @@ void VINV(TDM &dm, const TCommand &c) {
     if (IsDownloadAddress(c.F[0]))
         dm.OpenUrl(c.F[0].trimmed());
     boxes::OpenError("Your client version can't work! Please download a new version!",
-                     vcl::FindForm(FormNames::FirstForm),
-                     [] { CloseForm(FormNames::FirstForm); });
+                     vcl::FindForm(FormNames::FirstForm), [] { CloseForm(FormNames::FirstForm); });
 }
 
 void RLob(TDM &dm, const TCommand &c) {

@@ -32,9 +32,7 @@ boxes::TBoxAnswer AnswerOf(vcl::DialogResult result) {
 
 } // namespace
 
-TBoxWindows::TBoxWindows() : FPrevious(boxes::Queue().Service()) {
-    boxes::InstallBoxService(this);
-}
+TBoxWindows::TBoxWindows() : FPrevious(boxes::Queue().Service()) { boxes::InstallBoxService(this); }
 
 TBoxWindows::~TBoxWindows() {
     if (boxes::Queue().Service() == this)
@@ -44,8 +42,7 @@ TBoxWindows::~TBoxWindows() {
 
 void TBoxWindows::Show(boxes::TBoxKind kind, const QString &text, QObject *owner,
                        boxes::TBoxDone closed) {
-    vcl::CurrentDialogs().Open(DialogKindOf(kind), text, owner,
-                               [closed = std::move(closed)](vcl::DialogResult result) {
-                                   closed(AnswerOf(result));
-                               });
+    vcl::CurrentDialogs().Open(
+        DialogKindOf(kind), text, owner,
+        [closed = std::move(closed)](vcl::DialogResult result) { closed(AnswerOf(result)); });
 }

@@ -96,7 +96,8 @@ protected:
 
 private:
     void CheckLater() {
-        QMetaObject::invokeMethod(this, [this] { Check(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Check(); }, Qt::QueuedConnection);
     }
     void Check() {
         auto *window = qobject_cast<QWidget *>(FOwner.data());

@@ -72,16 +72,16 @@ TEST_P(BoxBounds, StayWithinAndComeInOrder) {
     EXPECT_EQ(h.done.size(), c.opened) << "every continuation ran once";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queue, BoxBounds,
-    ::testing::Values(BoundCase{"FewerThanTheScreen", 3, 20, 2, 2, 0, 0},
-                      BoundCase{"ScreenFull", 3, 20, 3, 3, 0, 0},
-                      BoundCase{"SomeWait", 3, 20, 10, 3, 7, 0},
-                      BoundCase{"WaitingFull", 3, 20, 23, 3, 20, 0},
-                      BoundCase{"OneCounted", 3, 20, 24, 3, 20, 1},
-                      BoundCase{"Flood", kBoxesOnScreen, kBoxesWaiting, 3000, kBoxesOnScreen,
-                                kBoxesWaiting, 3000 - kBoxesOnScreen - kBoxesWaiting}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Queue, BoxBounds,
+                         ::testing::Values(BoundCase{"FewerThanTheScreen", 3, 20, 2, 2, 0, 0},
+                                           BoundCase{"ScreenFull", 3, 20, 3, 3, 0, 0},
+                                           BoundCase{"SomeWait", 3, 20, 10, 3, 7, 0},
+                                           BoundCase{"WaitingFull", 3, 20, 23, 3, 20, 0},
+                                           BoundCase{"OneCounted", 3, 20, 24, 3, 20, 1},
+                                           BoundCase{"Flood", kBoxesOnScreen, kBoxesWaiting, 3000,
+                                                     kBoxesOnScreen, kBoxesWaiting,
+                                                     3000 - kBoxesOnScreen - kBoxesWaiting}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The answer reaches the continuation; a question that never gets a box of its own (counted, or
 // its window gone while it waited) is answered No, and its continuation runs at once.

@@ -6,11 +6,11 @@
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 
+#include "COMPONENTS/SKIN/SKComboBox.h"
 #include "core/client/BoxText.h"
 #include "core/client/Boxes.h"
 #include "core/net/ComClient.h"
 #include "core/net/ReadNesting.h"
-#include "COMPONENTS/SKIN/SKComboBox.h"
 #include "core/ui/First.h"
 #include "core/ui/New.h"
 #include "core/wire/ServerIni.h"

@@ -5,8 +5,8 @@
 #include "platform/vcl/UrlOpener.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
