@@ -412,9 +412,9 @@ void TChatView::ApplySkin(const TWindowLook &look) {
     BottomPanel->SetColor(look.FormColor);
     // The composer's font name becomes the view's default font; the edits colour is the chat
     // background.
-    QFont viewFont = ChMemo->document()->defaultFont();
+    QFont viewFont = ChMemo->DefaultFont();
     viewFont.setFamily(SendMemo->font().family());
-    ChMemo->document()->setDefaultFont(viewFont);
+    ChMemo->SetDefaultFont(viewFont);
     QPalette pal = ChMemo->palette();
     pal.setColor(QPalette::Base, ToQColor(look.EditsColor));
     pal.setColor(QPalette::Text, ToQColor(ReadableTextColor(look.EditsColor)));
@@ -422,9 +422,8 @@ void TChatView::ApplySkin(const TWindowLook &look) {
     const bool dark = ReadableTextColor(look.EditsColor) == clWhite;
     const QColor link = dark ? QColor(120, 175, 255) : QColor(0, 0, 200);
     pal.setColor(QPalette::Link, link);
+    // Lines take the link colour from the view's palette.
     ChMemo->setPalette(pal);
-    // Lines take the link colour when they are read in, from the document's style sheet.
-    ChMemo->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link.name()));
 }
 
 // ---- Keys ----
