@@ -505,30 +505,33 @@ private:
         if (!shown)
             return;
         if (*shown == u' ') {
+            // The blank takes the look of the place where it stands.
+            if (!FPendingSpace)
+                FPendingLook = Look();
             FPendingSpace = true;
             return;
         }
         Pending();
-        Put(*shown);
+        Put(*shown, Look());
     }
 
     // White space before shown content folds to one blank, none at the start of a row.
     void Pending() {
         if (FPendingSpace && !FAtLineStart)
-            Put(u' ');
+            Put(u' ', FPendingLook);
         FPendingSpace = false;
     }
 
-    void Put(char32_t code) {
+    void Put(char32_t code, const TChatLook &look) {
         if (FText >= kMaxText) {
             FLine.Cut = true;
             FDone = true;
             return;
         }
         ++FText;
-        if (FBuffer.isEmpty() || !(FBufferLook == Look())) {
+        if (FBuffer.isEmpty() || !(FBufferLook == look)) {
             Flush();
-            FBufferLook = Look();
+            FBufferLook = look;
         }
         if (code > 0xFFFF)
             FBuffer += QString::fromUcs4(&code, 1);
@@ -565,6 +568,7 @@ private:
     int FPictures = 0;
     int FBreaks = 0;
     bool FPendingSpace = false;
+    TChatLook FPendingLook;
     bool FAtLineStart = true;
     bool FDone = false;
 };
@@ -582,8 +586,8 @@ QString TChatLine::PlainText() const {
     return out;
 }
 
-TChatLine ReadChatLine(const QString &html) {
-    TReader reader(QStringView(html).left(kMaxHtml));
+TChatLine ReadChatLine(QStringView html) {
+    TReader reader(html.left(kMaxHtml));
     if (html.size() > kMaxHtml)
         reader.SetCut();
     return reader.Read();
@@ -591,7 +595,8 @@ TChatLine ReadChatLine(const QString &html) {
 
 TChatLine ReadChatLine(const QByteArray &html) {
     const bool cut = html.size() > kMaxHtml;
-    TChatLine line = ReadChatLine(vcl::FromAnsi(cut ? html.left(kMaxHtml) : html));
+    const QString text = vcl::FromAnsi(cut ? html.left(kMaxHtml) : html);
+    TChatLine line = ReadChatLine(QStringView(text));
     line.Cut = line.Cut || cut;
     return line;
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -70,6 +71,6 @@ struct TChatLine {
 
 // Reads a line of received HTML (already through the sanitizer). One final line break of the
 // line (the views add one to every line) is not a piece.
-TChatLine ReadChatLine(const QString &html);
+TChatLine ReadChatLine(QStringView html);
 // The same from the 8-bit text of the wire.
 TChatLine ReadChatLine(const QByteArray &html);
