@@ -141,8 +141,9 @@ void ThtmlLite::Build(TShownLine &line, bool ask) {
             for (const QString &family : look.Face.split(u',', Qt::SkipEmptyParts))
                 if (families.size() < 4 && !family.trimmed().isEmpty())
                     families << family.trimmed();
+            // A face that is not installed falls back to the view's own font.
             if (!families.isEmpty())
-                f.setFontFamilies(families);
+                f.setFontFamilies(families << FDefaultFont.family());
         }
         if (!look.Href.isEmpty()) {
             f.setAnchor(true);
