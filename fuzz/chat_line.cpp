@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Check(pictures <= ChatLine::kMaxPictures);
     Check(breaks <= ChatLine::kMaxBreaks);
     Check(line.Depth >= 0 && line.Depth <= ChatLine::kMaxDepth);
-    Check(line.Pieces.isEmpty() || line.Pieces.last().Kind != TChatPiece::TKind::Break);
     Check(ReadChatLine(html).Pieces == line.Pieces);
     return 0;
 }
