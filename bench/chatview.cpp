@@ -136,6 +136,13 @@ BENCHMARK(BM_ReferenceOneDocument)->Iterations(1000)->Unit(benchmark::kMicroseco
 
 // ---- Hostile lines ----
 
+QByteArray Repeat(const QByteArray &part, int times) {
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
 struct THostile {
     const char *Name;
     QByteArray Html;
@@ -173,6 +180,11 @@ QList<THostile> HostileLines() {
         {"2,000 fonts", fonts},
         {"link title", "<a href=\"http://x/\" title=\"<img src=/dev/zero>\">x</a>"},
         {"51,200 words", QByteArray(51200 / 5, 'x').replace("xxxxx", "word ") + "word"},
+        {"every bound at once",
+         Repeat("<img src=\"http://h/a.gif\" width=512 height=512><br><font size=7><b><i><u>"
+                "<a href=\"http://h/\">" +
+                    QByteArray(500, 'z') + " ",
+                100)},
     };
 }
 
