@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "testserver/ChatServer.h"
 #include "tests/support/FileWatch.h"
+#include "tests/support/Timeout.h"
 #include "windows/ChatView.h"
 #include "windows/Main.h"
 
@@ -36,7 +37,7 @@ struct ProgramGuard {
     ~ProgramGuard() { StopProgram(); }
 };
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 QByteArray Repeat(const QByteArray &part, int times) {
     QByteArray out;

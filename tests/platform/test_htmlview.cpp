@@ -3,6 +3,7 @@
 // selection across lines, long words wrapped, no tooltips.
 #include "platform/htmlview/HtmlLite.h"
 #include "tests/support/FileWatch.h"
+#include "tests/support/Timeout.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -213,7 +214,7 @@ TEST(HtmlLite, ScrollsToTheEndOnceTheLoopRuns) {
     }
     QScrollBar *bar = view.verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000));
+        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, kTimeout));
     EXPECT_LE(view.LineRect(199).bottom(), view.viewport()->height());
     EXPECT_GT(view.LineRect(199).bottom(), view.viewport()->height() - 10);
 }

@@ -1,8 +1,9 @@
 // The real lobby window offscreen against the loopback test chat server: the lobby chat's send
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/MColGrd.h"
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -42,9 +43,9 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-constexpr int Timeout = 5000;
-
-bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::qWaitFor(done, ms); }
+bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
+    return QTest::qWaitFor(done, ms);
+}
 
 // Stands in for the hidden main form: closing it is the program's end.
 class ProgramStandIn : public QWidget {
