@@ -157,6 +157,9 @@ void ThtmlLite::Build(TShownLine &line, bool ask) {
     };
 
     QTextCursor cursor(doc.get());
+    // One edit: the cursor does not place itself in the growing line after every piece (which
+    // lays the line out again each time).
+    cursor.beginEditBlock();
     int pictures = 0;
     for (const TChatPiece &piece : line.Read.Pieces) {
         switch (piece.Kind) {
@@ -200,6 +203,7 @@ void ThtmlLite::Build(TShownLine &line, bool ask) {
         }
         }
     }
+    cursor.endEditBlock();
     line.Document = std::move(doc);
 }
 
