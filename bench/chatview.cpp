@@ -5,12 +5,12 @@
 //   did before it kept lines, and the bare cost of reading a line (the floor);
 // - each hostile line of the table below, from its arrival to the view drawn, and the worst;
 // - the memory of a view after 20,000 lines against that after 1000 (RSS counters).
+#include "windows/ChatView.h"
 #include "core/client/ChatFormat.h"
 #include "core/wire/ChatHtml.h"
 #include "core/wire/ChatLine.h"
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Codec.h"
-#include "windows/ChatView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -126,7 +126,8 @@ void BM_ReferenceOneDocument(benchmark::State &state) {
         add(i++);
         QTextCursor first(view.document());
         first.movePosition(QTextCursor::Start);
-        first.setPosition(view.document()->findBlockByNumber(1).position(), QTextCursor::KeepAnchor);
+        first.setPosition(view.document()->findBlockByNumber(1).position(),
+                          QTextCursor::KeepAnchor);
         first.removeSelectedText();
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     }
@@ -165,8 +166,7 @@ QList<THostile> HostileLines() {
                  QByteArray::number(i % 9) + "\">f";
     return {
         {"20 nested tables", tables},
-        {"table cellpadding 100000000",
-         "<table cellpadding=100000000><tr><td>x</td></tr></table>"},
+        {"table cellpadding 100000000", "<table cellpadding=100000000><tr><td>x</td></tr></table>"},
         {"word of 200,000 characters", QByteArray(200000, 'w')},
         {"word of 2 MB", QByteArray(2 << 20, 'w')},
         {"20,000 nested b", bolds + "x"},

@@ -11,13 +11,9 @@ using namespace ChatLine;
 
 namespace {
 
-bool IsSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
+bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
-bool IsAsciiLetter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -38,19 +34,19 @@ struct TNamedCharacter {
 
 // The names chat lines use; any other is left as it stands.
 constexpr TNamedCharacter kNamedCharacters[] = {
-    {"amp", u'&'},      {"lt", u'<'},        {"gt", u'>'},        {"quot", u'"'},
-    {"apos", u'\''},    {"nbsp", 0x00A0},    {"copy", 0x00A9},    {"reg", 0x00AE},
-    {"trade", 0x2122},  {"euro", 0x20AC},    {"pound", 0x00A3},   {"yen", 0x00A5},
-    {"cent", 0x00A2},   {"sect", 0x00A7},    {"deg", 0x00B0},     {"plusmn", 0x00B1},
-    {"times", 0x00D7},  {"divide", 0x00F7},  {"middot", 0x00B7},  {"bull", 0x2022},
-    {"hellip", 0x2026}, {"ndash", 0x2013},   {"mdash", 0x2014},   {"laquo", 0x00AB},
-    {"raquo", 0x00BB},  {"lsquo", 0x2018},   {"rsquo", 0x2019},   {"ldquo", 0x201C},
-    {"rdquo", 0x201D},  {"iexcl", 0x00A1},   {"iquest", 0x00BF},  {"para", 0x00B6},
-    {"frac12", 0x00BD}, {"frac14", 0x00BC},  {"frac34", 0x00BE},  {"szlig", 0x00DF},
-    {"auml", 0x00E4},   {"ouml", 0x00F6},    {"uuml", 0x00FC},    {"Auml", 0x00C4},
-    {"Ouml", 0x00D6},   {"Uuml", 0x00DC},    {"eacute", 0x00E9},  {"egrave", 0x00E8},
-    {"agrave", 0x00E0}, {"aacute", 0x00E1},  {"ccedil", 0x00E7},  {"ntilde", 0x00F1},
-    {"oacute", 0x00F3}, {"iacute", 0x00ED},  {"uacute", 0x00FA},  {"hearts", 0x2665},
+    {"amp", u'&'},      {"lt", u'<'},       {"gt", u'>'},       {"quot", u'"'},
+    {"apos", u'\''},    {"nbsp", 0x00A0},   {"copy", 0x00A9},   {"reg", 0x00AE},
+    {"trade", 0x2122},  {"euro", 0x20AC},   {"pound", 0x00A3},  {"yen", 0x00A5},
+    {"cent", 0x00A2},   {"sect", 0x00A7},   {"deg", 0x00B0},    {"plusmn", 0x00B1},
+    {"times", 0x00D7},  {"divide", 0x00F7}, {"middot", 0x00B7}, {"bull", 0x2022},
+    {"hellip", 0x2026}, {"ndash", 0x2013},  {"mdash", 0x2014},  {"laquo", 0x00AB},
+    {"raquo", 0x00BB},  {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ldquo", 0x201C},
+    {"rdquo", 0x201D},  {"iexcl", 0x00A1},  {"iquest", 0x00BF}, {"para", 0x00B6},
+    {"frac12", 0x00BD}, {"frac14", 0x00BC}, {"frac34", 0x00BE}, {"szlig", 0x00DF},
+    {"auml", 0x00E4},   {"ouml", 0x00F6},   {"uuml", 0x00FC},   {"Auml", 0x00C4},
+    {"Ouml", 0x00D6},   {"Uuml", 0x00DC},   {"eacute", 0x00E9}, {"egrave", 0x00E8},
+    {"agrave", 0x00E0}, {"aacute", 0x00E1}, {"ccedil", 0x00E7}, {"ntilde", 0x00F1},
+    {"oacute", 0x00F3}, {"iacute", 0x00ED}, {"uacute", 0x00FA}, {"hearts", 0x2665},
 };
 
 // A character that a line may show: no controls (white space aside, which folds), no line or
@@ -145,12 +141,12 @@ struct TNamedColor {
 };
 
 constexpr TNamedColor kNamedColors[] = {
-    {"black", 0x000000},  {"silver", 0xC0C0C0}, {"gray", 0x808080},    {"grey", 0x808080},
-    {"white", 0xFFFFFF},  {"maroon", 0x800000}, {"red", 0xFF0000},     {"purple", 0x800080},
+    {"black", 0x000000},   {"silver", 0xC0C0C0},  {"gray", 0x808080},  {"grey", 0x808080},
+    {"white", 0xFFFFFF},   {"maroon", 0x800000},  {"red", 0xFF0000},   {"purple", 0x800080},
     {"fuchsia", 0xFF00FF}, {"magenta", 0xFF00FF}, {"green", 0x008000}, {"lime", 0x00FF00},
-    {"olive", 0x808000},  {"yellow", 0xFFFF00}, {"navy", 0x000080},    {"blue", 0x0000FF},
-    {"teal", 0x008080},   {"aqua", 0x00FFFF},   {"cyan", 0x00FFFF},    {"orange", 0xFFA500},
-    {"pink", 0xFFC0CB},   {"brown", 0xA52A2A},  {"gold", 0xFFD700},    {"violet", 0xEE82EE},
+    {"olive", 0x808000},   {"yellow", 0xFFFF00},  {"navy", 0x000080},  {"blue", 0x0000FF},
+    {"teal", 0x008080},    {"aqua", 0x00FFFF},    {"cyan", 0x00FFFF},  {"orange", 0xFFA500},
+    {"pink", 0xFFC0CB},    {"brown", 0xA52A2A},   {"gold", 0xFFD700},  {"violet", 0xEE82EE},
 };
 
 std::optional<uint32_t> ParseColor(QStringView raw) {
@@ -222,7 +218,9 @@ QString ParseFace(QStringView raw) {
 enum class TTag { Other, B, I, U, Font, A, Img, Br, Hidden };
 
 TTag TagOf(QStringView name) {
-    auto is = [&](const char *n) { return name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0; };
+    auto is = [&](const char *n) {
+        return name.compare(QLatin1StringView(n), Qt::CaseInsensitive) == 0;
+    };
     if (name.size() == 1) {
         if (is("b"))
             return TTag::B;

@@ -37,11 +37,11 @@ struct TChatLook {
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
-    int Size = 0;          // 1 to 7, or 0
+    int Size = 0; // 1 to 7, or 0
     bool HasColor = false;
-    uint32_t Color = 0;    // 0xRRGGBB
-    QString Face;          // a font family, or empty
-    QString Href;          // the link this piece belongs to, or empty
+    uint32_t Color = 0; // 0xRRGGBB
+    QString Face;       // a font family, or empty
+    QString Href;       // the link this piece belongs to, or empty
 
     bool operator==(const TChatLook &) const = default;
 };
@@ -49,9 +49,9 @@ struct TChatLook {
 struct TChatPiece {
     enum class TKind { Text, Picture, Break };
     TKind Kind = TKind::Text;
-    QString Text;    // Text: the characters (white space already folded)
-    QString Source;  // Picture: the source as the line writes it
-    int Width = 0;   // Picture: 1 to kMaxPictureSide, or 0 when the line does not say
+    QString Text;   // Text: the characters (white space already folded)
+    QString Source; // Picture: the source as the line writes it
+    int Width = 0;  // Picture: 1 to kMaxPictureSide, or 0 when the line does not say
     int Height = 0;
     TChatLook Look;
 

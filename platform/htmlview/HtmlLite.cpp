@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int kPad = 4;       // blank around the lines, in pixels
-constexpr int kLongRun = 40;  // characters without a break opportunity that make a long word
-constexpr int kMaxFaces = 4;  // different fonts one line may name; later ones take the default
+constexpr int kPad = 4;      // blank around the lines, in pixels
+constexpr int kLongRun = 40; // characters without a break opportunity that make a long word
+constexpr int kMaxFaces = 4; // different fonts one line may name; later ones take the default
 constexpr int kPlaceholderSide = 16;
 
 // Point sizes of the HTML font sizes 1 to 7.
@@ -190,7 +190,8 @@ void ThtmlLite::Build(TShownLine &line, bool ask) {
             size = size.boundedTo(QSizeF(ChatLine::kMaxPictureSide, ChatLine::kMaxPictureSide));
             size = size.expandedTo(QSizeF(1, 1));
             if (image.width() > 2 * size.width() || image.height() > 2 * size.height())
-                image = image.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                image =
+                    image.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             const QString name = PictureName(pictures++);
             doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
             QTextImageFormat f;
@@ -353,7 +354,8 @@ QPoint ThtmlLite::PointOf(int index, int position) const {
     const QTextLine row = layout->lineForTextPosition(inBlock);
     if (!row.isValid())
         return LineRect(index).topLeft();
-    const QPointF at = layout->position() + QPointF(row.cursorToX(inBlock), row.y() + row.height() / 2);
+    const QPointF at =
+        layout->position() + QPointF(row.cursorToX(inBlock), row.y() + row.height() / 2);
     return LineRect(index).topLeft() + at.toPoint();
 }
 
@@ -484,7 +486,8 @@ void ThtmlLite::paintEvent(QPaintEvent *event) {
             const int end = line.Document->characterCount() - 1;
             selection.cursor.setPosition(line.Serial == from.Serial ? std::min(from.Position, end)
                                                                     : 0);
-            selection.cursor.setPosition(line.Serial == to.Serial ? std::min(to.Position, end) : end,
+            selection.cursor.setPosition(line.Serial == to.Serial ? std::min(to.Position, end)
+                                                                  : end,
                                          QTextCursor::KeepAnchor);
             selection.format.setBackground(palette().brush(QPalette::Highlight));
             selection.format.setForeground(palette().brush(QPalette::HighlightedText));

@@ -51,11 +51,16 @@ TEST(ChatLine, ShownText) {
         {"a tag never closed ends the line", "a<font color=red b", "a"},
         {"a quote never closed ends the line", "a<a href=\"x>b</a>", "a"},
         {"less-than that opens no tag", "1 < 2 <3 <<<>", "1 < 2 <3 <<<>"},
-        {"references", "&lt;b&gt; &amp;amp; &quot;&#376;&#xA6;&#150;", "<b> &amp; \"\u0178\u00A6\u2013"},
+        {"references", "&lt;b&gt; &amp;amp; &quot;&#376;&#xA6;&#150;",
+         "<b> &amp; \"\u0178\u00A6\u2013"},
         {"unknown or broken references stay", "&bogus; & &#; &amp", "&bogus; & &#; &amp"},
-        {"references that are no characters", "a&#0;b&#x110000;c&#xD800;d&#1;e", "a\uFFFDb\uFFFDc\uFFFDde"},
+        {"references that are no characters", "a&#0;b&#x110000;c&#xD800;d&#1;e",
+         "a\uFFFDb\uFFFDc\uFFFDde"},
         {"separators are blanks", "a&#8232;&#8233;b", "a b"},
-        {"controls drop", "a\x01\x02\x7F" "b", "ab"},
+        {"controls drop",
+         "a\x01\x02\x7F"
+         "b",
+         "ab"},
         {"no-break spaces stay", "a&nbsp;&nbsp;b", "a\u00A0\u00A0b"},
         {"8-bit text through the codec", "caf\xE9 \x80", "caf\u00E9 \u20AC"},
     };
@@ -124,8 +129,8 @@ TEST(ChatLine, AttributesHeldToRange) {
         {"face too long", "<font face=\"" + QByteArray(65, 'a') + "\">x", 0, false, 0, ""},
         {"inner font keeps the outer's other attributes",
          "<font size=2 color=red><font face=Arial>x", 2, true, 0xFF0000, "Arial"},
-        {"style attributes are not read", "<font style=\"font-size:1000px;color:red\">x", 0,
-         false, 0, ""},
+        {"style attributes are not read", "<font style=\"font-size:1000px;color:red\">x", 0, false,
+         0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +175,10 @@ TEST(ChatLine, PicturesAndLinks) {
         EXPECT_EQ(picture->Height, c.height);
     }
     EXPECT_EQ(Count(ReadChatLine("<img>a<img src=\"\">"), TKind::Picture), 0);
-    EXPECT_EQ(Count(ReadChatLine("<img src=\"" + QByteArray(ChatLine::kMaxAddress + 1, 'a') +
-                                 ".gif\">"),
-                    TKind::Picture),
-              0);
+    EXPECT_EQ(
+        Count(ReadChatLine("<img src=\"" + QByteArray(ChatLine::kMaxAddress + 1, 'a') + ".gif\">"),
+              TKind::Picture),
+        0);
 
     const TChatLine link = ReadChatLine(
         "<a href=\"http://x/\" title=\"<img src=/etc/passwd>\" target=blank>x</a> after");
@@ -223,7 +228,8 @@ TEST(ChatLine, LongLinesAreCut) {
         {"2 MB of markup", Repeat("<b></b>", 300000) + "x", 0, 0, 0},
         {"300 pictures", Repeat("<img src=a.gif>", 300), 0, ChatLine::kMaxPictures, 0},
         {"10,000 breaks", Repeat("<br>", 10000) + "x", 1, 0, ChatLine::kMaxBreaks},
-        {"markup past the length read", Repeat("<br>", 20000) + "x", 0, 0, ChatLine::kMaxBreaks - 1},
+        {"markup past the length read", Repeat("<br>", 20000) + "x", 0, 0,
+         ChatLine::kMaxBreaks - 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,9 +14,9 @@
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
-#include "testserver/ChatServer.h"
 #include "tests/support/FileWatch.h"
 #include "tests/support/Timeout.h"
+#include "testserver/ChatServer.h"
 #include "windows/ChatView.h"
 #include "windows/Main.h"
 
@@ -148,7 +148,8 @@ TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
     // Hovering the link with a title shows no tooltip.
     const int link = view->LineCount() - 2;
     ASSERT_TRUE(view->LineText(link).startsWith("hover"));
-    view->verticalScrollBar()->setValue(view->LineRect(link).top() + view->verticalScrollBar()->value());
+    view->verticalScrollBar()->setValue(view->LineRect(link).top() +
+                                        view->verticalScrollBar()->value());
     const QPoint at = view->PointOf(link, 2);
     ASSERT_EQ(view->LinkAt(at), "http://x/");
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));

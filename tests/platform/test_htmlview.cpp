@@ -90,8 +90,9 @@ TEST(HtmlLite, PicturesComeOnlyFromTheOwner) {
         return QImage();
     };
     const QString fileUrl = QUrl::fromLocalFile(png).toString();
-    const QStringList sources = {fileUrl, png, dir.filePath("pipe.gif"),
-                                 "file://" + dir.filePath("pipe.gif"), "/dev/zero", "local.png"};
+    const QStringList sources = {
+        fileUrl,     png,        dir.filePath("pipe.gif"), "file://" + dir.filePath("pipe.gif"),
+        "/dev/zero", "local.png"};
     QString line;
     for (const QString &s : sources)
         line += "<img src=\"" + s + "\">";

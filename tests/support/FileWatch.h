@@ -24,8 +24,8 @@ public:
     explicit TFolderWatch(const QString &folder) {
         FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (FFd >= 0)
-            FWatch = inotify_add_watch(FFd, QFile::encodeName(folder).constData(),
-                                       IN_OPEN | IN_ACCESS);
+            FWatch =
+                inotify_add_watch(FFd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
     }
     ~TFolderWatch() {
         if (FFd >= 0)
