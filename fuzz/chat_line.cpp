@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 Check(c.unicode() >= 0x20 && c.unicode() != 0x7F);
                 Check(c != QChar::LineSeparator && c != QChar::ParagraphSeparator);
                 Check(c != QChar::ObjectReplacementCharacter);
+                Check(c.unicode() < 0xFDD0 || c.unicode() > 0xFDEF);
             }
             text += int(p.Text.size());
             break;

@@ -58,7 +58,8 @@ std::optional<char32_t> Shown(char32_t code) {
         return std::nullopt;
     if (code == 0x2028 || code == 0x2029)
         return char32_t(u' ');
-    if (code == 0xFFFC || code == 0xFFFE || code == 0xFFFF)
+    // Object placeholders, and the noncharacters that Qt's text cursor takes for frame marks.
+    if (code == 0xFFFC || code == 0xFFFE || code == 0xFFFF || (code >= 0xFDD0 && code <= 0xFDEF))
         return std::nullopt;
     if (code >= 0xD800 && code <= 0xDFFF)
         return char32_t(0xFFFD);
@@ -427,8 +428,13 @@ private:
             look.Italic = true;
         else if (kind == TTag::U)
             look.Underline = true;
-        else if (kind == TTag::A)
+        else if (kind == TTag::A) {
             look.Href = AttributeText(Attribute(tag, "href"), kMaxAddress);
+            // A link shows in the link colour, whatever font it stands in; a font inside it
+            // may colour it again.
+            if (!look.Href.isEmpty())
+                look.HasColor = false;
+        }
         else
             FontLook(tag, look);
         FOpen.append({kind, look});

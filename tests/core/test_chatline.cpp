@@ -57,6 +57,7 @@ TEST(ChatLine, ShownText) {
         {"references that are no characters", "a&#0;b&#x110000;c&#xD800;d&#1;e",
          "a\uFFFDb\uFFFDc\uFFFDde"},
         {"separators are blanks", "a&#8232;&#8233;b", "a b"},
+        {"frame marks drop", "a&#xFDD0;&#xFDD1;b", "ab"},
         {"controls drop",
          "a\x01\x02\x7F"
          "b",
@@ -95,6 +96,8 @@ TEST(ChatLine, TheSentLineReadsBack) {
     EXPECT_EQ(line.Pieces[1].Look.Color, 0x00FF00u);
     EXPECT_EQ(line.Pieces[2].Text, "http://example.org/a");
     EXPECT_EQ(line.Pieces[2].Look.Href, "http://example.org/a");
+    EXPECT_FALSE(line.Pieces[2].Look.HasColor) << "a link takes the link colour";
+    EXPECT_EQ(ReadChatLine("<a href=x><font color=red>y").Pieces[0].Look.Color, 0xFF0000u);
     EXPECT_TRUE(line.Pieces[3].Look.Href.isEmpty());
     EXPECT_EQ(line.Depth, 4);
 }
