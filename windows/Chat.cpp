@@ -10,6 +10,7 @@
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/wire/Guard.h"
@@ -20,7 +21,8 @@
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/ChatView.h"
-#include "windows/RoomUserList.h"
+#include "windows/Msg.h"
+#include "windows/UserList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <functional>
 
 // ---- Rules ----
 
@@ -109,6 +113,27 @@ QImage Mark(const QColor &colour, int kind) {
     }
     return img;
 }
+
+// Reports a press of any mouse button on a widget that is enabled (QAbstractButton answers only
+// the left one).
+class TAnyButtonPress : public QObject {
+public:
+    TAnyButtonPress(QWidget *target, std::function<void()> pressed)
+        : QObject(target), FPressed(std::move(pressed)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QWidget *>(watched)->isEnabled())
+            FPressed();
+        return false;
+    }
+
+private:
+    std::function<void()> FPressed;
+};
 
 QImage Crossed(QImage img) {
     QPainter p(&img);
@@ -210,8 +235,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     BuildPanels();
     BuildHiddenPanels();
     BuildPopup();
-    VTS->SetUserTable(&FUserTable);
-    VTS->SetOwnerImage(OwnerImage);
+    VTS->Delegate()->SetOwnerImage(OwnerImage);
 
     // Key preview: the window sees every key of its controls first.
     for (QWidget *w : findChildren<QWidget *>())
@@ -240,7 +264,9 @@ void TChatForm::BuildPanels() {
     auto *right = new QVBoxLayout(RightPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    VTS = new TRoomUserList(RightPanel);
+    VTS = new TUserListView(RightPanel);
+    if (DM)
+        VTS->setModel(DM->RoomUsers);
     right->addWidget(VTS, 1);
     BuildOwnArea(RightPanel);
     right->addWidget(VOutPanel);
@@ -394,8 +420,8 @@ void TChatForm::BuildOwnArea(QWidget *parent) {
     audio->addWidget(RecBut, 1);
     audio->addWidget(SKButton1);
     layout->addWidget(MAudioPanel);
-    connect(RecBut, &TSKButton::pressed, this,
-            [this] { GuardHandler("room window: TALK", [this] { RecButMouseDown(); }); });
+    new TAnyButtonPress(
+        RecBut, [this] { GuardHandler("room window: TALK", [this] { RecButMouseDown(); }); });
     connect(SKButton1, &QAbstractButton::clicked, this, [this] { SKButton1Click(); });
 
     ll1 = new TLevelMeter(VOutPanel);
@@ -439,7 +465,7 @@ void TChatForm::BuildHiddenPanels() {
     BGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     BGrid->verticalHeader()->hide();
     if (DM) {
-        BGrid->setModel(new MemTableModel(DM->BuddyTable, BGrid));
+        BGrid->setModel(DM->BuddyList);
         BGrid->setColumnWidth(0, 205);
         BGrid->setColumnWidth(1, 74);
         connect(BGrid, &QAbstractItemView::clicked, this, [](const QModelIndex &index) {
@@ -491,6 +517,7 @@ void TChatForm::BuildPopup() {
             GuardHandler(where, [&] { std::invoke(handler, this); });
         });
     };
+    on(Message2, "room window: send message", &TChatForm::Message2Click);
     on(Info1, "room window: user details", &TChatForm::Info1Click);
     on(Ignore1, "room window: ignore", &TChatForm::Ignore1Click);
     on(AFK1, "room window: away", &TChatForm::AFK1Click);
@@ -511,7 +538,7 @@ void TChatForm::BuildPopup() {
     connect(ClearTextChat1, &QAction::triggered, this, [this] {
         GuardHandler("room window: clear text chat", [this] { Chat->ClearTextChat1Click(); });
     });
-    connect(VTS, &TRoomUserList::UserClicked, this,
+    connect(VTS, &TUserListView::UserClicked, this,
             [this](const QByteArray &name, const QByteArray &rank) {
                 GuardHandler("room window: user clicked", [&] { VTSMouseUp(name, rank); });
             });
@@ -578,10 +605,10 @@ void TChatForm::FormShow() {
     Chat->SetUpComposer();
     if (DM && !DM->SkinBackground.isNull())
         VTS->SetBackground(DM->SkinBackground);
-    QRect area(0, 0, 1024, 768);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    setGeometry(area);
+    // Maximized by the frame's toggle: its first press brings back the design size.
+    move(0, 0);
+    if (!Frame->MaximizedByFrame())
+        Frame->MaxButtonClick();
     const int web = (height() / 4) * 3 - 10;
     const QList<int> sizes = ChatSplitter->sizes();
     int total = 0;
@@ -605,25 +632,29 @@ void TChatForm::LeaveRoom() {
     MCTimer->stop();
     ll1->Stop();
     Chat->SendTimer->stop();
-    if (SpDM) {
+    if (SpDM)
         SpDM->StopAudioEngine();
-        // Only the window that owns the voice link takes it down.
-        if (SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
-            SpDM->DSClient->SetActive(false);
-            SpDM->SetRoomWindow(nullptr);
-        }
+    if (DM) {
+        DM->OwnRoom = false;
+        // The camera never previews yet: no VCapOFF. The server hears of the leaving before the
+        // media links go.
+        Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
+    }
+    // Only the window that owns the voice link takes it down.
+    if (SpDM && SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
+        SpDM->DSClient->SetActive(false);
+        SpDM->SetRoomWindow(nullptr);
     }
     if (!DM)
         return;
-    DM->OwnRoom = false;
-    // The camera never previews yet: no VCapOFF.
-    Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
     MemTable &registry = *DM->ChatFormTable;
     const int name = registry.FieldIndex("Name");
     for (int r = 0; r < registry.RecordCount(); ++r) {
         if (registry.Text(r, name).compare(FRoomName, Qt::CaseInsensitive) == 0) {
             registry.MoveTo(r);
             registry.Delete();
+            // The open room's users leave with it.
+            DM->RoomUsers->Clear();
             break;
         }
     }
@@ -781,11 +812,16 @@ void TChatForm::SetTalkPermission(const QByteArray &answer) {
 }
 
 void TChatForm::SetTalker(const QByteArray &user) {
-    VTS->ClearTalkMarks();
+    if (DM)
+        DM->RoomUsers->ClearTalkMarks();
     if (!user.isEmpty()) {
         if (DM && user != DM->OwnName && RecBut->isEnabled())
             RecBut->setEnabled(false);
-        VTS->MarkTalker(user);
+        if (DM) {
+            const int row = DM->RoomUsers->MarkTalker(user);
+            if (row >= 0)
+                VTS->scrollTo(DM->RoomUsers->index(row));
+        }
     } else if (!RecBut->isEnabled()) {
         RecBut->setEnabled(true);
     }
@@ -814,6 +850,15 @@ void TChatForm::VoiceButClick() {
         SpDM->DSClient->SetActive(true);
 }
 
+void TChatForm::SetMediaLinksActive(bool active) {
+    if (!SpDM || SpDM->RoomWindow() != static_cast<IVoiceRoom *>(this))
+        return;
+    if (!active)
+        SpDM->DSClient->SetActive(false);
+    else if (FReceiveVoice && !NoVoiceOrMedia() && !SpDM->DSClient->Active())
+        SpDM->DSClient->SetActive(true);
+}
+
 void TChatForm::SetVoiceCodec(const QByteArray &codec) {
     const chatwin::TVoiceCodec c = chatwin::VoiceCodecTable(codec);
     if (!DM || DM->RedDotFlags[2] || !SpDM)
@@ -821,27 +866,6 @@ void TChatForm::SetVoiceCodec(const QByteArray &codec) {
     if (!SpDM->StartAudioEngine(c.Rate, 0, c.Quality))
         DM->RedDotFlags[2] = true;
 }
-
-// ---- The user list ----
-
-void TChatForm::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
-    VTS->RenameUser(oldName, newName);
-}
-void TChatForm::RefreshUserList() { VTS->RepaintUserList(); }
-void TChatForm::AddUser(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
-                        const QByteArray &extra) {
-    VTS->AddUser(name, ownerMark, rank, extra);
-}
-void TChatForm::AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
-                             const QByteArray &rank, const QByteArray &extra) {
-    VTS->AddUserFirst(name, ownerMark, rank, extra);
-}
-void TChatForm::RemoveUser(const QByteArray &name) { VTS->RemoveUser(name); }
-void TChatForm::SetOwnerMark(const QByteArray &name, const QByteArray &mark) {
-    VTS->SetOwnerMark(name, mark);
-}
-void TChatForm::MoveUserToHandQueue(const QByteArray &name) { VTS->MoveUserToHandQueue(name); }
-void TChatForm::MoveUserLast(const QByteArray &name) { VTS->MoveUserLast(name); }
 
 void TChatForm::AppendChatLine(const QByteArray &sender, const QByteArray &html) {
     Chat->AppendChatLine(sender, html);
@@ -866,7 +890,7 @@ bool TChatForm::MenuVisible(const QByteArray &menu) const {
 }
 
 void TChatForm::VTSMouseUp(const QByteArray &name, const QByteArray &rank) {
-    if (!DM || FUserTable.IsEmpty())
+    if (!DM || DM->RoomUsers->UserTable()->IsEmpty())
         return;
     FTargetName = name;
     FTargetRank = rank;
@@ -895,6 +919,8 @@ void TChatForm::VTSMouseUp(const QByteArray &name, const QByteArray &rank) {
     ChatPopup->popup(QPoint(std::max(0, at.x()), at.y()));
 }
 
+void TChatForm::Message2Click() { OpenPrivateWindow(FTargetName); }
+
 void TChatForm::Info1Click() { Send(Cmd::MakeGetInfo(FTargetName)); }
 
 void TChatForm::Ignore1Click() {
@@ -902,36 +928,23 @@ void TChatForm::Ignore1Click() {
         return;
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (!vcl::AskConfirmation(
+    if (!vcl::AskInformation(
+            vcl::DialogKind::InformationYesNo,
             QStringLiteral("Add user %1 to ignore list?").arg(vcl::FromAnsi(target))))
         return;
     if (!self || !DM)
         return;
-    MemTable &ignore = *DM->IgnoreTable;
-    const int column = ignore.FieldIndex("Name");
-    for (int r = 0; r < ignore.RecordCount(); ++r)
-        if (ignore.Text(r, column).compare(target, Qt::CaseInsensitive) == 0)
-            return;
-    ignore.Append();
-    ignore.SetAsString("Name", target);
-    if (auto *main = dynamic_cast<IMainWindow *>(vcl::FindForm(FormNames::MainForm)))
-        main->RemoveUser(target);
+    if (!DM->IgnoreList->Add(target, Qt::CaseInsensitive))
+        return;
+    DM->LobbyUsers->RemoveUser(target);
     MemTable &users = *DM->AUserTable;
-    for (int r = 0; r < users.RecordCount(); ++r)
-        if (users.Text(r, users.FieldIndex("Name")).compare(target, Qt::CaseInsensitive) == 0) {
-            users.MoveTo(r);
-            users.Delete();
-            break;
-        }
-    for (int r = 0; r < FUserTable.RecordCount(); ++r)
-        if (FUserTable.Text(r, FUserTable.FieldIndex("Name"))
-                .compare(target, Qt::CaseInsensitive) == 0) {
-            FUserTable.MoveTo(r);
-            FUserTable.Delete();
-            break;
-        }
-    VTS->RemoveUser(target);
-    SaveTableFile(ignore, ProgramPath("Data\\ignore.dat"));
+    if (const int row = FindTableRow(users, "Name", target); row >= 0 && users.MoveTo(row))
+        users.Delete();
+    MemTable &roomUsers = *DM->RoomUsers->UserTable();
+    if (const int row = FindTableRow(roomUsers, "Name", target); row >= 0 && roomUsers.MoveTo(row))
+        roomUsers.Delete();
+    DM->RoomUsers->RemoveUser(target);
+    SaveTableFile(*DM->IgnoreTable, ProgramPath("Data\\ignore.dat"));
 }
 
 void TChatForm::AFK1Click() {
@@ -950,27 +963,18 @@ void TChatForm::AFK1Click() {
 void TChatForm::Buddy1Click() {
     if (!DM)
         return;
+    if (!DM->BuddyList->Add(FTargetName, Qt::CaseSensitive))
+        return;
     MemTable &buddies = *DM->BuddyTable;
-    const int column = buddies.FieldIndex("Name");
-    for (int r = 0; r < buddies.RecordCount(); ++r)
-        if (buddies.Text(r, column) == FTargetName)
-            return;
-    buddies.Append();
-    buddies.SetAsString("Name", FTargetName);
-    buddies.SetAsString("Status", QByteArray());
     SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
 }
 
 void TChatForm::Openbuddylist1Click() {
     if (!DM || BPanel->isVisible())
         return;
-    MemTable &buddies = *DM->BuddyTable;
     QByteArray payload;
-    for (int r = 0; r < buddies.RecordCount(); ++r) {
-        buddies.MoveTo(r);
-        buddies.SetAsString("Status", QByteArray());
-        payload += Cmd::MakeGS(buddies.AsString("Name"));
-    }
+    for (const QByteArray &buddy : DM->BuddyList->ClearStatuses())
+        payload += Cmd::MakeGS(buddy);
     BPanel->move(Panel1->width() / 2 - BPanel->width() / 2,
                  Panel1->height() / 2 - BPanel->height() / 2);
     BPanel->show();
@@ -982,16 +986,18 @@ void TChatForm::Openbuddylist1Click() {
 void TChatForm::BDelButClick() {
     if (!DM || DM->BuddyTable->IsEmpty())
         return;
-    MemTable &buddies = *DM->BuddyTable;
-    const QByteArray name = buddies.AsString("Name");
+    // The question names the current row; the cursor may move while it is up (RGS answers set
+    // the buddies' states), so the row is found again by that name afterwards.
+    const QByteArray name = DM->BuddyTable->AsString("Name");
     QPointer<TChatForm> self(this);
-    if (!vcl::AskConfirmation(
+    if (!vcl::AskInformation(
+            vcl::DialogKind::InformationYesNo,
             QStringLiteral("Remove user %1 from buddy list?").arg(vcl::FromAnsi(name))))
         return;
-    if (!self || !DM || buddies.IsEmpty())
+    if (!self || !DM)
         return;
-    buddies.Delete();
-    SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
+    if (DM->BuddyList->Remove(name))
+        SaveTableFile(*DM->BuddyTable, ProgramPath("Data\\buddy.dat"));
 }
 
 void TChatForm::BCloseButClick() { BPanel->hide(); }
@@ -999,11 +1005,12 @@ void TChatForm::BCloseButClick() { BPanel->hide(); }
 void TChatForm::RaiseHand1Click() {
     if (!DM || FTargetName != DM->OwnName)
         return;
-    const int column = FUserTable.FieldIndex("Name");
-    for (int r = 0; r < FUserTable.RecordCount(); ++r) {
-        if (FUserTable.Text(r, column) != DM->OwnName)
+    const MemTable &roomUsers = *DM->RoomUsers->UserTable();
+    const int column = roomUsers.FieldIndex("Name");
+    for (int r = 0; r < roomUsers.RecordCount(); ++r) {
+        if (roomUsers.Text(r, column) != DM->OwnName)
             continue;
-        const bool up = FUserTable.Text(r, FUserTable.FieldIndex("hand")) == "1";
+        const bool up = roomUsers.Text(r, roomUsers.FieldIndex("hand")) == "1";
         Send(Cmd::MakeOwnStateCommand(up ? Cmd::RHAND : Cmd::SHAND, DM->OwnName));
         return;
     }
@@ -1020,7 +1027,9 @@ void TChatForm::Kick1Click() {
     }
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (vcl::AskConfirmation(QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) && self)
+    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
+                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
+        self)
         Send(Cmd::MakeKikUser(target, false));
 }
 
@@ -1046,7 +1055,9 @@ void TChatForm::CKickUser1Click() {
         return;
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (vcl::AskConfirmation(QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) && self)
+    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
+                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
+        self)
         Send(Cmd::MakeKikUser(target, true));
 }
 

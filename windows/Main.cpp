@@ -12,6 +12,7 @@
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/wire/Guard.h"
@@ -21,9 +22,10 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
+#include "windows/Chat.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
-#include "windows/LobbyUserList.h"
+#include "windows/UserList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -268,11 +270,13 @@ void TMainForm::BuildPanels() {
     OnPanel->setObjectName("OnPanel");
     auto *onLayout = new QVBoxLayout(OnPanel);
     onLayout->setContentsMargins(0, 0, 0, 0);
-    VTS = new TLobbyUserList(OnPanel);
+    VTS = new TUserListView(OnPanel);
+    if (DM)
+        VTS->setModel(DM->LobbyUsers);
     onLayout->addWidget(VTS);
-    connect(VTS, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    connect(VTS, &TUserListView::UserClicked, this, [this](const QByteArray &name) {
         GuardHandler("lobby window: user click", [&] {
-            VTSUserClick(item->data(TLobbyUserList::kNameRole).toByteArray());
+            VTSUserClick(name);
             OnPopup->popup(QCursor::pos());
         });
     });
@@ -527,22 +531,17 @@ bool TMainForm::MenuVisible(const QByteArray &menu) const {
 
 void TMainForm::SetFrameCaption(const QString &caption) { Frame->SetCaption(caption); }
 
-void TMainForm::AddUser(const QByteArray &name, const QByteArray &userType,
-                        const QByteArray &boxColor) {
-    VTS->AddUser(name, userType, boxColor);
+bool TMainForm::HasUser(const QByteArray &name) const {
+    return DM && DM->LobbyUsers->HasUser(name);
 }
 
-void TMainForm::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
-    VTS->RenameUser(oldName, newName);
+void TMainForm::ClearUsers() {
+    if (!DM)
+        return;
+    DM->LobbyUsers->ClearUsers();
+    if (!DM->SkinBackground.isNull())
+        VTS->SetBackground(DM->SkinBackground);
 }
-
-void TMainForm::RemoveUser(const QByteArray &name) { VTS->RemoveUser(name); }
-
-void TMainForm::RepaintUserList() { VTS->RepaintUserList(); }
-
-bool TMainForm::HasUser(const QByteArray &name) const { return VTS->HasUser(name); }
-
-void TMainForm::ClearUsers() { VTS->ClearUsers(DM ? DM->SkinBackground : QImage()); }
 
 void TMainForm::ClearRooms() {
     RoomsView->clear();
@@ -714,15 +713,18 @@ void TMainForm::JoinButClick() {
         return;
     }
     FPasswordForLobby = false;
+    FPasswordRoom = room;
     CentrePassPanel();
 }
 
 void TMainForm::NOKButClick() {
     if (DM) {
         const QByteArray password = logon::WireText(PassEdit->text());
+        // The room whose Join opened the box, found again: the table's cursor moves while the
+        // box is up (lock echoes, new and deleted rooms), and a room gone meanwhile is not joined.
         if (FPasswordForLobby)
             SendLobbyChoice(password);
-        else if (!FRoomsTable.IsEmpty())
+        else if (!FPasswordRoom.isEmpty() && FRoomsTable.Locate("Name", FPasswordRoom))
             DM->SendCommand(
                 Cmd::MakeJoinRoom(DM->OwnName, Lobby(), FRoomsTable.AsString("Name"), password));
     }
@@ -781,14 +783,29 @@ void TMainForm::k1Click() {
 }
 
 void TMainForm::Connect1Click() {
-    if (DM && !DM->MainClient->Active())
+    if (!DM)
+        return;
+    if (!DM->MainClient->Active())
         DM->MainClient->SetActive(true);
+    SetRoomMediaLinksActive(true);
 }
 
 void TMainForm::Disconnect1Click() {
     // The closed connection takes the disconnect road back to a fresh logon window.
-    if (DM && DM->MainClient->Active())
+    if (!DM)
+        return;
+    if (DM->MainClient->Active())
         DM->MainClient->SetActive(false);
+    SetRoomMediaLinksActive(false);
+}
+
+void TMainForm::SetRoomMediaLinksActive(bool active) {
+    const MemTable &rooms = *DM->ChatFormTable;
+    const int formName = rooms.FieldIndex("FormName");
+    for (int r = 0; r < rooms.RecordCount(); ++r)
+        if (auto *room =
+                qobject_cast<TChatForm *>(vcl::FindForm(vcl::FromAnsi(rooms.Text(r, formName)))))
+            room->SetMediaLinksActive(active);
 }
 
 void TMainForm::jm1Click() {
@@ -816,7 +833,8 @@ void TMainForm::DBGrid1DblClick() {
         return;
     const QByteArray name = DM->OULTable->AsString("Name");
     QPointer<TMainForm> self(this);
-    const bool yes = vcl::AskConfirmation("Are you sure to kick user " + vcl::FromAnsi(name) + "?");
+    const bool yes = vcl::AskInformation(vcl::DialogKind::InformationYesNo,
+                                         "Are you sure to kick user " + vcl::FromAnsi(name) + "?");
     if (self && DM && yes)
         DM->SendCommand(Cmd::MakeKikUser(name, true));
 }
@@ -983,9 +1001,9 @@ void TMainForm::FormShow() {
     if (DM) {
         const MemTable &users = *DM->AUserTable;
         for (int r = 0; r < users.RecordCount(); ++r)
-            AddUser(users.Text(r, users.FieldIndex("Name")), users.Text(r, users.FieldIndex("Typ")),
-                    users.Text(r, users.FieldIndex("boxcolor")));
-        RepaintUserList();
+            DM->LobbyUsers->AddUser(users.Text(r, users.FieldIndex("Name")),
+                                    users.Text(r, users.FieldIndex("Typ")),
+                                    users.Text(r, users.FieldIndex("boxcolor")));
     }
     const int rooms = mainwin::RoomsPanelHeight(area.width(), height());
     const QList<int> sizes = ChatSplitter->sizes();
@@ -1071,15 +1089,7 @@ void TMainForm::VTSUserClick(const QByteArray &name) {
     Name1->setText(vcl::FromAnsi(name));
 }
 
-void TMainForm::SendMessage1Click() {
-    const QPointer<TMsgForm> form = OpenPrivateWindow(FTargetName);
-    // A new window stands left of the lobby window, level with its top, but never off the
-    // screen (a lobby window at the screen's left edge would push it out of sight).
-    if (form && form->pos() == QPoint(0, 0)) {
-        const QRect area = screen() ? screen()->availableGeometry() : QRect();
-        form->move(std::max(area.left(), x() - form->width()), std::max(area.top(), y()));
-    }
-}
+void TMainForm::SendMessage1Click() { OpenPrivateWindow(FTargetName); }
 
 void TMainForm::UserInfo1Click() {
     if (!FTargetName.isEmpty())
