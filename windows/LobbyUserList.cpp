@@ -2,6 +2,7 @@
 
 #include "core/client/Data.h"
 #include "core/ui/Res.h"
+#include "core/ui/pubDraw.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Codec.h"
 

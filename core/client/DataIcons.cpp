@@ -8,13 +8,11 @@
 #include "core/client/DataWindows.h"
 #include "core/net/QelFileClient.h"
 #include "core/client/pub.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 namespace {
 
@@ -146,10 +144,10 @@ void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QB
     const int formName = ChatFormTable->FieldIndex("FormName");
     for (int row = 0; row < ChatFormTable->RecordCount(); ++row) {
         const QString name = vcl::FromAnsi(ChatFormTable->Text(row, formName));
-        if (auto *room = dynamic_cast<IRoomWindow *>(vcl::FindForm(name)))
+        if (auto *room = dynamic_cast<IRoomWindow *>(Windows().Find(name)))
             room->RefreshUserList();
     }
-    if (auto *main = dynamic_cast<IMainWindow *>(vcl::FindForm(FormNames::MainForm)))
+    if (auto *main = dynamic_cast<IMainWindow *>(Windows().Find(FormNames::MainForm)))
         main->RepaintUserList();
 }
 
@@ -162,7 +160,7 @@ void TDM::RIClientGetFile(const QByteArray &, const QByteArray &fnam, const QByt
     RIconsTable->SetAsString("iname", fnam);
     RIconsTable->SetAsInteger("listID", index);
 
-    auto *list = dynamic_cast<IRoomListWindow *>(vcl::FindForm(FormNames::MainForm));
+    auto *list = dynamic_cast<IRoomListWindow *>(Windows().Find(FormNames::MainForm));
     if (!list)
         return;
     MemTable *rooms = list->RoomsTable();
