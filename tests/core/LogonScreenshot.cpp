@@ -1,7 +1,7 @@
 // Shows the logon window in each built-in style, and the registration window, on a real display
 // and saves a picture of each for scripts/logon-screenshot.sh. Skipped unless
 // TRELWYN_LOGON_SCREENSHOT names the folder for the pictures.
-#include "tests/skin/SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"

@@ -3,9 +3,9 @@
 // Nothing-more-came checks wait for a marker: a frame sent after the ones that must not arrive,
 // or the next connection's connect event.
 #include "core/net/ComClient.h"
-#include "tests/core/test_loopback_peer.h"
 #include "platform/winsock/WinSock.h"
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

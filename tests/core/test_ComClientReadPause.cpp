@@ -2,9 +2,9 @@
 // the bytes left in the socket and no read notices, and goes on, in stream order, once a
 // handler returns.
 #include "core/net/ComClient.h"
-#include "tests/core/test_loopback_peer.h"
 #include "core/net/ReadNesting.h"
 #include "platform/winsock/WinSock.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 // The client socket component against plain POSIX peers on 127.0.0.1: each scenario's events
 // are recorded and compared with the expected trace.
-#include "test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include <QPointer>
 #include <QScopeGuard>

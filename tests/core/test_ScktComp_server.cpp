@@ -1,5 +1,5 @@
 // The server socket component against plain POSIX clients; it listens on 127.0.0.1 only.
-#include "test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include <QPointer>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 // The media links' stream client: the message reader's rules on their own, then the client over
 // a real loopback connection.
 #include "core/net/BBClient.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <QPointer>
 #include <QtEndian>

@@ -1,8 +1,8 @@
 // The dispatcher's lobby, room and user commands against recording windows: the lobby's users
 // and rooms, chat lines and the ticker, the room window's making, registry and teardown, and the
 // room's users. Replies that matter go to a listening socket on 127.0.0.1 and are read back.
-#include "tests/core/test_dispatch_fakes.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include "core/net/ComClient.h"
 

@@ -1,7 +1,7 @@
 // A hostile chat server against the real client (data module, chat connection, dispatcher) over
 // the loopback test server: a flood of box-opening commands, and a message box text of
 // megabytes. The client stays up, stays within its bounds and keeps answering the keep-alive.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 
 #include "core/client/BoxText.h"

@@ -1,7 +1,7 @@
 // The real client (data module, chat connection, dispatcher) in the lobby of the loopback test
 // chat server with its seeded bots: the lobby's rooms, users, announcements and chat lines reach
 // a recording main window; a room joined reaches a recording room window.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 
 #include "core/net/ComClient.h"

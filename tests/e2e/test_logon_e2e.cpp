@@ -1,6 +1,6 @@
 // The real client (data module, chat connection, dispatcher) against the loopback test chat
 // server on an ephemeral port, set through "Data\server.ini"; windows are stand-ins.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/ServerIni.h"

@@ -1,7 +1,7 @@
 // The real logon and registration windows against the loopback test chat server: typed and
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"

@@ -1,7 +1,7 @@
 // Private messages and administrators' messages end to end: the real client (data module,
 // connection, dispatcher) logged on as alice to the loopback test server, a second user's
 // session on a connection of our own, and recording windows.
-#include "tests/core/test_dispatch_msg_fakes.h"
+#include "tests/support/DispatchMsgFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
 

@@ -1,7 +1,7 @@
 // The real client against the loopback test server: a room created from the real create-room
 // dialog is joined, and the own information edited in the real information window is saved by
 // the server and in the saved accounts.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"

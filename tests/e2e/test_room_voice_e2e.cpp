@@ -3,7 +3,7 @@
 // voice link. A tone from the client's fake microphone, sent while the server gives it the
 // floor, reaches the other side at its level and frequency; a tone the other side sends plays on
 // the client's fake speaker.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/net/BBClient.h"

@@ -1,7 +1,7 @@
 // The two file-transfer components over loopback, and each of them against a plain POSIX peer
 // that speaks the markers itself: whole files byte for byte, cut transfers, refused names and
 // addresses, files created without following links.
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include "core/wire/ServerIni.h"
 #include "media/SFileClient.h"

@@ -4,7 +4,7 @@
 #include "platform/winsock/HostLookup.h"
 #include "platform/winsock/WinSock.h"
 
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -4,8 +4,8 @@
 // window's controls lie inside it.
 #pragma once
 
-#include "tests/core/test_dispatch_fakes.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "core/net/ComClient.h"

@@ -1,7 +1,7 @@
 // The real lobby window offscreen against the loopback test chat server: the lobby chat's send
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 
 #include "COMPONENTS/SKIN/MColGrd.h"

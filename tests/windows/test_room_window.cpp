@@ -1,7 +1,7 @@
 // The real room window offscreen against the loopback test chat server and its voice relay, with
 // fake sound devices: joining through the dispatcher, the user list's order and drawing, chat
 // lines, push-to-talk with the floor, the codec table, the lock and leaving the room.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"

@@ -3,7 +3,7 @@
 // runs a test's script while a box is open (as the box's nested loop would).
 #pragma once
 
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "core/net/ComClient.h"
 #include "core/ui/Res.h"
