@@ -60,7 +60,6 @@ bool StartProgram(const QStringList &arguments) {
     SetProgramFolder(folder);
     vcl::SetApplicationTitle("Trelwyn");
     InstallUiLayer();
-    vcl::InstallDesktopUrlOpener();
 
     DataModule() = std::make_unique<TDM>();
     DM = DataModule().get();
@@ -115,6 +114,8 @@ void StopProgram() {
 
 int RunProgram(int argc, char **argv) {
     QApplication app(argc, argv);
+    // Addresses go to the desktop's handler (tests that start the program install a recorder).
+    vcl::InstallDesktopUrlOpener();
     if (!StartProgram(app.arguments()))
         return 1;
     const int code = app.exec();
