@@ -6,8 +6,8 @@
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
-#include "platform/memdata/MemTable.h"
 #include "core/client/WindowRegistry.h"
+#include "platform/memdata/MemTable.h"
 
 #include <QByteArray>
 #include <QImage>
