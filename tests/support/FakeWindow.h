@@ -74,9 +74,11 @@ public:
     }
     QPoint pos() const { return {FLeft, FTop}; }
 
+    // Never freed, so that the windows a run leaves stay reachable to the end, as an
+    // application's top-level widgets do.
     static QList<FakeWindow *> &All() {
-        static QList<FakeWindow *> windows;
-        return windows;
+        static auto *windows = new QList<FakeWindow *>;
+        return *windows;
     }
 
 protected:
