@@ -2,6 +2,7 @@
 // servers' host, the test server's icon ports (set through "Data\server.ini") serve the files,
 // and what arrives lands in the icon folders and tables.
 #include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/net/QelFileClient.h"
@@ -15,8 +16,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class IconsE2E : public DataModuleFixture {
 protected:

@@ -3,6 +3,7 @@
 // a recording main window; a room joined reaches a recording room window.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/ServerIni.h"
@@ -13,8 +14,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class LobbyE2E : public DataModuleFixture {
 protected:

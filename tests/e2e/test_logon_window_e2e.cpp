@@ -3,6 +3,7 @@
 // key, registration and the version refusal. Every box is scripted.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -30,9 +31,9 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-constexpr int Timeout = 5000;
-
-bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::qWaitFor(done, ms); }
+bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
+    return QTest::qWaitFor(done, ms);
+}
 
 class LogonWindowE2E : public DataModuleFixture {
 protected:

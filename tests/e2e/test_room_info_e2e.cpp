@@ -4,6 +4,7 @@
 #include "tests/support/DispatchFakes.h"
 #include "platform/vcl/Application.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -21,8 +22,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class RoomInfoE2E : public DataModuleFixture {
 protected:

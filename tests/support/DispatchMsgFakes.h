@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/ServerIni.h"
@@ -69,7 +70,7 @@ public:
                 FConn = ::accept(FListener, nullptr, nullptr);
                 return FConn >= 0;
             },
-            5000);
+            kTimeout);
     }
     // Every command received so far, in order.
     const QList<TSent> &Sent() {
@@ -111,7 +112,7 @@ public:
         Sent();
         return FRawTexts;
     }
-    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 private:
     int FListener = -1;

@@ -6,6 +6,7 @@
 
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "core/net/ComClient.h"
@@ -23,8 +24,6 @@
 #include <functional>
 
 namespace dialogtest {
-
-constexpr int kTimeout = 5000;
 
 inline bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 

@@ -3,6 +3,7 @@
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/MColGrd.h"
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -42,9 +43,9 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-constexpr int Timeout = 5000;
-
-bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::qWaitFor(done, ms); }
+bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
+    return QTest::qWaitFor(done, ms);
+}
 
 // Stands in for the hidden main form: closing it is the program's end.
 class ProgramStandIn : public QWidget {

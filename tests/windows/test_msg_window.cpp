@@ -5,6 +5,7 @@
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -34,7 +35,7 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 class MsgWindowTest : public DataModuleFixture {
 protected:

@@ -2,6 +2,7 @@
 // fake sound devices: joining through the dispatcher, the user list's order and drawing, chat
 // lines, push-to-talk with the floor, the codec table, the lock and leaving the room.
 #include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -31,8 +32,6 @@ using namespace fakes;
 using testserver::ReceivedCommand;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
