@@ -21,7 +21,9 @@
 #include "platform/vcl/Application.h"
 #include "testserver/ChatServer.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -356,13 +358,19 @@ TEST_F(LogonWindowE2E, RegisterThenLogOnAsTheNewUser) {
     reg->SexBox->setCurrentIndex(1);
     QTest::keyClicks(reg->AgeBox, "2x2!");
     EXPECT_EQ(reg->AgeBox->text(), "22") << "letters typed into the age do not appear";
+    // Keys that type no letter keep their meaning: Delete removes, Ctrl+V pastes.
+    QGuiApplication::clipboard()->setText("3");
+    QTest::keyClick(reg->AgeBox, Qt::Key_Home);
+    QTest::keyClick(reg->AgeBox, Qt::Key_Delete);
+    QTest::keyClick(reg->AgeBox, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(reg->AgeBox->text(), "32");
     reg->AboutMemo->setPlainText("hi\nthere");
     QTest::keyClicks(reg->EmailEdit, "dora@example.org");
     Click(reg->OKBut);
     ASSERT_TRUE(Wait([&] { return dm->OwnName == "dora"; }));
     ASSERT_EQ(Got("NewUser").size(), 1);
     EXPECT_EQ(Got("NewUser")[0].Fields,
-              (QList<QByteArray>{"dora", "pass55", "12", "Female", "22", "hi\r\nthere",
+              (QList<QByteArray>{"dora", "pass55", "12", "Female", "32", "hi\r\nthere",
                                  "dora@example.org", "MID-7"}));
     EXPECT_TRUE(Gone(logon));
     EXPECT_TRUE(Gone(reg));
