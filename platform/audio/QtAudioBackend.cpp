@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -61,6 +62,7 @@ public:
             Fail("the sound system refused to start capture");
             return;
         }
+        FSince.start();
         QObject::connect(FInput, &QIODevice::readyRead, this, [this] { ReadyRead(); });
     }
 
@@ -79,13 +81,30 @@ private:
     void ReadyRead() {
         if (!FInput)
             return;
-        FPending.append(FInput->readAll());
+        const QByteArray fresh = FInput->readAll();
+        FPending.append(fresh);
+        FTaken += fresh.size();
+        DropBacklog();
         while (FPending.size() >= FBufferBytes && !FStopping.load()) {
             FOnBuffer(FPending.constData(), FBufferBytes);
             FPending.remove(0, FBufferBytes);
         }
         if (FStopping.load())
             FPending.clear();
+    }
+
+    // A source without a clock of its own (a pipe, a network source) hands a new stream the
+    // sound it held from before the start. None of that is what the user says now, and sending
+    // it would put that much delay before the voice: what exceeds the sound that can have been
+    // captured since the start, plus one buffer, goes, the oldest first.
+    void DropBacklog() {
+        const qint64 due =
+            qint64(FFormat.sampleRate()) * FSince.elapsed() / 1000 * kBytesPerSample + FBufferBytes;
+        const qint64 excess = std::min<qint64>(FTaken - due, FPending.size()) & ~qint64(1);
+        if (excess <= 0)
+            return;
+        FPending.remove(0, qsizetype(excess));
+        FTaken -= excess;
     }
 
     void CheckError() {
@@ -121,6 +140,8 @@ private:
     std::unique_ptr<QAudioSource> FSource;
     QIODevice *FInput = nullptr;
     QByteArray FPending;
+    QElapsedTimer FSince; // since the start
+    qint64 FTaken = 0;    // bytes kept since the start, handed over or pending
     bool FFailed = false;
 };
 

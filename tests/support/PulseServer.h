@@ -1,8 +1,8 @@
 // A private PulseAudio server for tests of the real sound road, and what such a test needs around
-// it: a null sink "ci_null" whose monitor is recorded with parec (TSinkRecorder), a microphone
-// "ci_mic" made from that monitor, and a pipe source "ci_pipe" that a test feeds in real time
-// (TPipeFeeder). The recording keeps the arrival time of each piece that parec hands over, so a
-// test can tell when each recorded sample was played without sleeping.
+// it: a null sink "ci_null" whose monitor is recorded with parec (TSinkRecorder), and one
+// microphone: "ci_mic" made from that monitor, or a pipe source "ci_pipe" that a test feeds in
+// real time (TPipeFeeder). The recording keeps the arrival time of each piece that parec hands
+// over, so a test can tell when each recorded sample was played without sleeping.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -61,7 +61,7 @@ inline bool PulseAudioInstalled() {
 class TPulseServer {
 public:
     // The pipe source's format.
-    static constexpr int kPipeRate = 8000;
+    static constexpr int kPipeRate = 48000;
 
     TPulseServer(const QString &folder, const QString &defaultSource = "ci_mic") : FFolder(folder) {
         FEnv = QProcessEnvironment::systemEnvironment();
@@ -72,21 +72,22 @@ public:
         QFile::setPermissions(folder + "/runtime", QFileDevice::ReadOwner |
                                                        QFileDevice::WriteOwner |
                                                        QFileDevice::ExeOwner);
-        const QString fifo = PipePath();
-        FStarted =
-            Run("pulseaudio",
-                {"--daemonize=yes", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                 "--load=module-native-protocol-unix",
-                 "--load=module-null-sink sink_name=ci_null "
-                 "sink_properties=device.description=CI_Speaker",
-                 "--load=module-remap-source master=ci_null.monitor source_name=ci_mic "
-                 "source_properties=device.description=CI_Mic",
-                 QString("--load=module-pipe-source source_name=ci_pipe file=%1 format=s16le "
-                         "rate=%2 channels=1 source_properties=device.description=CI_Pipe")
-                     .arg(fifo)
-                     .arg(kPipeRate)}) &&
-            Run("pactl", {"set-default-sink", "ci_null"}) &&
-            Run("pactl", {"set-default-source", defaultSource});
+        // The one microphone: the remap of the sink's monitor, or the pipe source.
+        const QString microphone =
+            defaultSource == "ci_pipe"
+                ? QString("--load=module-pipe-source source_name=ci_pipe file=%1 format=s16le "
+                          "rate=%2 channels=1 source_properties=device.description=CI_Pipe")
+                      .arg(PipePath())
+                      .arg(kPipeRate)
+                : QString("--load=module-remap-source master=ci_null.monitor source_name=ci_mic "
+                          "source_properties=device.description=CI_Mic");
+        FStarted = Run("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "--disallow-exit",
+                                      "-n", "--load=module-native-protocol-unix",
+                                      "--load=module-null-sink sink_name=ci_null "
+                                      "sink_properties=device.description=CI_Speaker",
+                                      microphone}) &&
+                   Run("pactl", {"set-default-sink", "ci_null"}) &&
+                   Run("pactl", {"set-default-source", defaultSource});
     }
     ~TPulseServer() { Run("pulseaudio", {"--kill"}); }
     TPulseServer(const TPulseServer &) = delete;
@@ -140,10 +141,10 @@ struct TRecording {
     }
 };
 
-// Records the null sink's monitor with parec from construction to Stop.
+// Records a source (the null sink's monitor unless told) with parec from construction to Stop.
 class TSinkRecorder {
 public:
-    TSinkRecorder(int rate = 8000) {
+    explicit TSinkRecorder(int rate = 8000, const char *source = "ci_null.monitor") {
         FRecording.Rate = rate;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -215,12 +216,14 @@ private:
 };
 
 // Writes PCM into the pipe source's FIFO at real time, in 10 ms pieces, on a thread of its own;
-// what the source cannot take at once is dropped, as a sound card would.
+// what the source cannot take at once is dropped, as a sound card would. The source reads its
+// FIFO only while someone records from it: a recorder of its own keeps it reading, so that a
+// capture that starts later gets the sound of that moment, not a backlog.
 class TPipeFeeder {
 public:
     // next(samples) gives the next `samples` samples of sound.
     TPipeFeeder(const QString &fifo, int rate, std::function<QByteArray(qsizetype)> next)
-        : FRate(rate), FNext(std::move(next)) {
+        : FRate(rate), FNext(std::move(next)), FDrain(rate, "ci_pipe") {
         FFd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (FFd >= 0)
             FThread = std::thread([this] { Run(); });
@@ -239,7 +242,7 @@ public:
     TPipeFeeder(const TPipeFeeder &) = delete;
     TPipeFeeder &operator=(const TPipeFeeder &) = delete;
 
-    bool Open() const { return FFd >= 0; }
+    bool Open() const { return FFd >= 0 && FDrain.Running(); }
 
 private:
     void Run() {
@@ -256,6 +259,7 @@ private:
 
     int FRate;
     std::function<QByteArray(qsizetype)> FNext;
+    TSinkRecorder FDrain;
     int FFd = -1;
     std::thread FThread;
     std::mutex FLock;
