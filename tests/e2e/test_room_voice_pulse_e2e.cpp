@@ -4,8 +4,9 @@
 // microphone, and a second user's raw voice link on the test server's relay. A tone the other
 // user sends in real time plays whole, at once and without a growing delay; the microphone's tone
 // reaches the relay soon after the floor is granted.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/net/BBClient.h"
@@ -29,12 +30,11 @@ using namespace fakes;
 
 namespace {
 
-constexpr int kTimeout = 20000;
 constexpr int kRate = 8000; // the room's codec 24: 8000 Hz, quality 8
 constexpr int kQuality = 8;
 constexpr int kAmplitude = 8000;
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 2 * kTimeout); }
 
 class RoomVoicePulseE2E : public DataModuleFixture {
 protected:

@@ -1,6 +1,7 @@
 // The webcam control against the fake camera: device lists and their numbering, the preview,
 // grabbed frames, device loss, cameras that fail, and frames that do not hold what they claim.
 #include "media/VCap.h"
+#include "tests/support/Timeout.h"
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/video/FakeCamera.h"
@@ -21,8 +22,6 @@ using video::FakeVideoBackend;
 using video::FrameFormat;
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 FrameFormat Packed(int width, int height) { return {width, height, width * 3}; }
 
@@ -90,7 +89,7 @@ protected:
     // before them has been handled by then.
     bool FramesGoBy(int more) {
         const int target = Rendered + more;
-        return QTest::qWaitFor([&] { return Rendered >= target; }, kWaitMs);
+        return QTest::qWaitFor([&] { return Rendered >= target; }, kTimeout);
     }
 
     FakeVideoBackend Fake;
@@ -199,7 +198,7 @@ TEST_F(VCapTest, GrabHandsOverTheFrameInTheAskedFormat) {
         Grabbed.clear();
         Capture.BitmapPixelFormat = c.asked;
         ASSERT_TRUE(Capture.GrabBitmap());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
         const TCapturedBitmap &bitmap = Grabbed.first();
         EXPECT_EQ(bitmap.width(), 64);
         EXPECT_EQ(bitmap.height(), 48);
@@ -211,7 +210,7 @@ TEST_F(VCapTest, GrabHandsOverTheFrameInTheAskedFormat) {
     Grabbed.clear();
     EXPECT_TRUE(Capture.GrabBitmap());
     EXPECT_TRUE(Capture.GrabBitmap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
     Capture.WantBitmaps = false;
     EXPECT_FALSE(Capture.GrabBitmap());
     ASSERT_TRUE(FramesGoBy(3));
@@ -232,7 +231,7 @@ TEST_F(VCapTest, EachGrabbedFrameKeepsItsOwnGeometry) {
     for (int i = 0; i < 12; ++i) {
         Grabbed.clear();
         ASSERT_TRUE(Capture.GrabBitmap());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
         const TCapturedBitmap &bitmap = Grabbed.first();
         ASSERT_TRUE(sizes.contains(bitmap.size())) << bitmap.width() << "x" << bitmap.height();
         EXPECT_GE(PatternFrame(bitmap), 0) << "grab " << i;
@@ -262,7 +261,7 @@ TEST_F(VCapTest, FramesThatDoNotHoldWhatTheyClaimAreDropped) {
         for (int i = 0; i < 3; ++i) {
             Grabbed.clear();
             ASSERT_TRUE(Capture.GrabBitmap());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs)) << c.what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout)) << c.what;
             EXPECT_EQ(Grabbed.first().size(), QSize(32, 24)) << c.what;
             EXPECT_GE(PatternFrame(Grabbed.first()), 0) << c.what;
         }
@@ -334,7 +333,7 @@ TEST_F(VCapTest, LostDeviceIsReportedOnceAndThePreviewStartedAgainOnce) {
         Capture.WantPreview = c.wantPreview;
         ASSERT_TRUE(Bind("Cam"));
         ASSERT_TRUE(Capture.StartPreview());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Lost > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Lost > 0; }, kTimeout));
         // Handled in one go: reported, stopped, and started again when the preview is wanted.
         EXPECT_EQ(Lost, 1);
         EXPECT_EQ(Stopped, 1);
@@ -367,7 +366,7 @@ TEST_F(VCapTest, ControlDestroyedWhilePreviewingRaisesNothingMore) {
     other->SetVideoSourceMoniker("cam0");
     ASSERT_TRUE(other->InitCapFilters());
     ASSERT_TRUE(other->StartPreview());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered > 0; }, kTimeout));
     other->GrabBitmap();
     const int renderedBefore = rendered;
     other.reset();

@@ -5,6 +5,7 @@
 #include "platform/audio/QtAudioBackend.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/Timeout.h"
 
 #include <QDir>
 #include <QProcess>
@@ -149,7 +150,7 @@ TEST(FakeAudio, MicrophoneDeliversWholeBuffersOfItsSoundOnItsOwnThread) {
                 ++buffers;
             },
             {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 3; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 3; }, kTimeout));
         stream.reset(); // waits for the thread
         EXPECT_FALSE(wrongSize);
         EXPECT_NE(where, std::this_thread::get_id());
@@ -170,10 +171,10 @@ TEST(FakeAudio, SpeakerRecordsWhatItPulls) {
     ASSERT_TRUE(speaker->Start(queue));
     auto record = backend.LastPlayback();
     // Silence is pulled while nothing is queued; only queued sound counts as audible.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record->pulledBytes >= 400; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->pulledBytes >= 400; }, kTimeout));
     EXPECT_EQ(record->AudibleBytes(), 0);
     queue->Push(Ramp(100, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record->AudibleBytes() >= 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->AudibleBytes() >= 100; }, kTimeout));
     EXPECT_EQ(record->Audible(), Ramp(100, 3));
     EXPECT_NE(record->AudibleReached(100), std::chrono::steady_clock::time_point::max());
     EXPECT_EQ(record->AudibleReached(101), std::chrono::steady_clock::time_point::max());
@@ -224,8 +225,8 @@ TEST(QtAudio, CapturesAndPlaysOnAPulseAudioServer) {
     queue->Push(audio::TonePcm(rate, 440, 8000, rate));
 
     // Sound takes a second or two to flow: the sink drains the queue, the source delivers.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->Length() == 0; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return buffers >= 10; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->Length() == 0; }, 2 * kTimeout));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buffers >= 10; }, 2 * kTimeout));
     capture->RequestStop();
     capture.reset();
     playback->Stop();
@@ -251,16 +252,16 @@ TEST(QtAudio, SoundArrivingInRealTimePlaysAtOnceAndWhole) {
     TSinkRecorder recorder(kRate);
     ASSERT_TRUE(recorder.Running());
     // The sink runs once its monitor delivers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= kRate / 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= kRate / 2; }, 2 * kTimeout));
 
     TRealTimeTone tone(kRate, 100, 50, kAmplitude, [&](const QByteArray &pcm) {
         queue->Push(pcm);
         playback->Feed();
     });
     tone.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tone.Done(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tone.Done(); }, 2 * kTimeout));
     const qint64 atEnd = recorder.Samples();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= atEnd + kRate; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= atEnd + kRate; }, 2 * kTimeout));
     const TRecording recording = recorder.Stop();
     playback->Stop();
 

@@ -1,7 +1,7 @@
 // Skinned panel, edit, memo and combo box, and the shared drawing routines.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"

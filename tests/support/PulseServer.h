@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Timeout.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -106,7 +107,7 @@ private:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, arguments);
         const bool ok =
-            p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            p.waitForFinished(2 * kTimeout) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         FOutput += QString::fromLocal8Bit(p.readAll());
         return ok;
     }
