@@ -1,13 +1,16 @@
 #include "app/Program.h"
 
 #include "core/client/Data.h"
+#include "core/client/WindowRegistry.h"
 #include "core/ui/BoxWindows.h"
+#include "core/ui/DataUi.h"
 #include "core/ui/First.h"
 #include "core/ui/New.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "media/speexDM.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/DesktopUrlOpener.h"
 #include "windows/About.h"
 #include "windows/Chat.h"
 #include "windows/Info.h"
@@ -63,6 +66,7 @@ bool StartProgram(const QStringList &arguments) {
         return false;
     SetProgramFolder(folder);
     vcl::SetApplicationTitle("Trelwyn");
+    InstallUiLayer();
     BoxWindows() = std::make_unique<TBoxWindows>();
 
     DataModule() = std::make_unique<TDM>();
@@ -87,11 +91,11 @@ bool StartProgram(const QStringList &arguments) {
     DM->CreateMainWindow = [] { return new TMainForm; };
     // RJoinRoom opens the room window.
     DM->CreateRoomWindow = [] { return new TChatForm; };
-    QWidget *logon = DM->CreateLogonWindow();
+    QObject *logon = DM->CreateLogonWindow();
     VoiceEngine() = std::make_unique<TSpDM>();
     SpDM = VoiceEngine().get();
     SpDM->DataModuleCreate();
-    logon->show();
+    Windows().Show(logon);
     return true;
 }
 
@@ -120,6 +124,8 @@ void StopProgram() {
 
 int RunProgram(int argc, char **argv) {
     QApplication app(argc, argv);
+    // Addresses go to the desktop's handler (tests that start the program install a recorder).
+    vcl::InstallDesktopUrlOpener();
     if (!StartProgram(app.arguments()))
         return 1;
     const int code = app.exec();

@@ -13,16 +13,13 @@
 #include "core/wire/Guard.h"
 #include "core/wire/TableFile.h"
 #include "core/client/pub.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
 #include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <arpa/inet.h>
 
@@ -33,13 +30,13 @@ namespace {
 QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
 
 void CloseForm(const char *componentName) {
-    if (QWidget *form = vcl::FindForm(componentName))
-        form->close();
+    if (QObject *form = Windows().Find(componentName))
+        Windows().Close(form);
 }
 
 // The main window, made when none exists; null while the program has none.
-QWidget *MainWindowMadeIfMissing(TDM &dm) {
-    QWidget *main = vcl::FindForm(FormNames::MainForm);
+QObject *MainWindowMadeIfMissing(TDM &dm) {
+    QObject *main = Windows().Find(FormNames::MainForm);
     if (!main && dm.CreateMainWindow)
         main = dm.CreateMainWindow();
     return main;
@@ -140,7 +137,8 @@ void VINV(TDM &dm, const TCommand &c) {
     if (IsDownloadAddress(c.F[0]))
         dm.OpenUrl(c.F[0].trimmed());
     boxes::OpenError("Your client version can't work! Please download a new version!",
-                     vcl::FindForm(FormNames::FirstForm), [] { CloseForm(FormNames::FirstForm); });
+                     Windows().Find(FormNames::FirstForm),
+                     [] { CloseForm(FormNames::FirstForm); });
 }
 
 void RLob(TDM &dm, const TCommand &c) {
@@ -153,21 +151,21 @@ void RLob(TDM &dm, const TCommand &c) {
 
 void RLogin(TDM &dm, const TCommand &c) {
     if (c.F[0] != "OK") {
-        boxes::OpenInformation("Name or Password incorrect!", vcl::FindForm(FormNames::FirstForm));
+        boxes::OpenInformation("Name or Password incorrect!", Windows().Find(FormNames::FirstForm));
         return;
     }
     const QByteArray &name = c.F[1];
     StoreIdentity(dm, c);
 
-    QWidget *main = MainWindowMadeIfMissing(dm);
+    QObject *main = MainWindowMadeIfMissing(dm);
     auto *mw = dynamic_cast<IMainWindow *>(main);
     if (mw) {
         SetOwnMenus(*mw, c.F[4]);
         mw->SetFrameCaption(Text(name));
     }
     if (main) {
-        main->setWindowTitle(Text(name));
-        main->show();
+        Windows().SetTitle(main, Text(name));
+        Windows().Show(main);
     }
 
     MemTable &users = *dm.AUserTable;
@@ -209,7 +207,7 @@ void RLogin(TDM &dm, const TCommand &c) {
 
 void RNewUser(TDM &dm, const TCommand &c) {
     if (c.F[0] != "OK") {
-        boxes::OpenError("NickName allready exists!", vcl::FindForm(FormNames::NewForm));
+        boxes::OpenError("NickName allready exists!", Windows().Find(FormNames::NewForm));
         return;
     }
     const QByteArray &name = c.F[1];
@@ -226,12 +224,12 @@ void RNewUser(TDM &dm, const TCommand &c) {
     if (accounts.Locate("Name", name))
         WriteLastAccount(accounts);
 
-    QWidget *main = MainWindowMadeIfMissing(dm);
+    QObject *main = MainWindowMadeIfMissing(dm);
     if (auto *mw = dynamic_cast<IMainWindow *>(main))
         SetOwnMenus(*mw, c.F[4]);
     if (main) {
-        main->setWindowTitle(Text(name));
-        main->show();
+        Windows().SetTitle(main, Text(name));
+        Windows().Show(main);
     }
 
     Reply(c, BulletinRequest(dm));
@@ -250,7 +248,7 @@ void WKick(TDM &dm, const TCommand &) {
         qWarning("WKick: Data\\addr.dat was not written");
     boxes::OpenError("Warning!!! Your account has been kicked from the server. Please read the "
                      "Terms of service!",
-                     vcl::FindForm(FormNames::MainForm), [] { CloseForm(FormNames::MainForm); });
+                     Windows().Find(FormNames::MainForm), [] { CloseForm(FormNames::MainForm); });
 }
 
 void TechMsg(TDM &, const TCommand &c) { boxes::OpenInformation(ServerBoxText(c.F[0])); }
@@ -283,16 +281,16 @@ void RSetInfo(TDM &dm, const TCommand &c) {
 }
 
 void RGetInfo(TDM &dm, const TCommand &c) {
-    QWidget *form = vcl::FindForm(FormNames::InfoForm);
+    QObject *form = Windows().Find(FormNames::InfoForm);
     if (!form && dm.CreateInfoWindow)
         form = dm.CreateInfoWindow();
     if (!form)
         return;
     auto *info = dynamic_cast<IInfoWindow *>(form);
-    form->setWindowTitle(Text(c.F[0]));
+    Windows().SetTitle(form, Text(c.F[0]));
     if (info)
         info->SetFrameCaption(Text(c.F[0]));
-    form->show();
+    Windows().Show(form);
     if (!info)
         return;
     const QString sex = c.F[2] == "M" ? QStringLiteral("Male") : QStringLiteral("Female");
@@ -478,14 +476,14 @@ void TDM::ShowLogonWindow() {
     // tray menu: it stays, is shown and connects again (a second one under the same name would
     // leave the user two logon windows, and closing either would end the program). It refills
     // its lobby list from the new connection's lobbies.
-    if (QWidget *existing = vcl::FindForm(FormNames::FirstForm)) {
+    if (QObject *existing = Windows().Find(FormNames::FirstForm)) {
         ConnectMainClient();
-        existing->show();
+        Windows().Show(existing);
         return;
     }
     if (CreateLogonWindow) {
-        if (QWidget *logon = CreateLogonWindow()) {
-            logon->show();
+        if (QObject *logon = CreateLogonWindow()) {
+            Windows().Show(logon);
             return;
         }
     }

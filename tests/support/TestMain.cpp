@@ -1,16 +1,25 @@
-// Test main: one QApplication per test program, and private XDG folders so that tests never
-// touch the user's own settings, key file or sound server.
+// Test main: one application object per test program, and private XDG folders so that tests
+// never touch the user's own settings, key file or sound server. Programs with windows get a
+// QApplication and the ui layer (the window registry over the top-level widgets, the data
+// module's tray icon, style source and sounds, the message boxes); the client's tests, which link no Qt Widgets
+// (TRELWYN_TEST_WITHOUT_WIDGETS), a QGuiApplication and the registry of fake windows.
+#ifdef TRELWYN_TEST_WITHOUT_WIDGETS
+#include "tests/support/FakeWindow.h"
+
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include "core/ui/BoxWindows.h"
+#include "core/ui/DataUi.h"
+
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-// Defined by tests/support/windows/TestBoxWindows.cpp in the suites that test windows; elsewhere
-// a box that a server command opens closes at once, unseen.
-void InstallTestBoxWindows() __attribute__((weak));
-void RemoveTestBoxWindows() __attribute__((weak));
 
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -27,12 +36,16 @@ int main(int argc, char **argv) {
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
     if (!qEnvironmentVariableIsSet("TRELWYN_KEEP_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
+#ifdef TRELWYN_TEST_WITHOUT_WIDGETS
+    static FakeWindowRegistry windows;
+    InstallWindowRegistry(&windows);
+#else
+    InstallUiLayer();
+    // The boxes that server commands open show as in the program, without a loop of their own;
+    // they go before the application. (Without widgets such a box closes at once, unseen.)
+    TBoxWindows boxWindows;
+#endif
     ::testing::InitGoogleTest(&argc, argv);
-    if (InstallTestBoxWindows)
-        InstallTestBoxWindows();
-    const int result = RUN_ALL_TESTS();
-    if (RemoveTestBoxWindows)
-        RemoveTestBoxWindows(); // its boxes go before the application
-    return result;
+    return RUN_ALL_TESTS();
 }
