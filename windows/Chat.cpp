@@ -931,7 +931,8 @@ void TChatForm::Ignore1Click() {
             break;
         }
     VTS->RemoveUser(target);
-    SaveTableFile(ignore, ProgramPath("Data\\ignore.dat"));
+    if (!SaveTableFile(ignore, ProgramPath("Data\\ignore.dat")))
+        ShowWriteFailure("Data\\ignore.dat");
 }
 
 void TChatForm::AFK1Click() {
@@ -958,7 +959,8 @@ void TChatForm::Buddy1Click() {
     buddies.Append();
     buddies.SetAsString("Name", FTargetName);
     buddies.SetAsString("Status", QByteArray());
-    SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
+    if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
+        ShowWriteFailure("Data\\buddy.dat");
 }
 
 void TChatForm::Openbuddylist1Click() {
@@ -991,7 +993,8 @@ void TChatForm::BDelButClick() {
     if (!self || !DM || buddies.IsEmpty())
         return;
     buddies.Delete();
-    SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
+    if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
+        ShowWriteFailure("Data\\buddy.dat");
 }
 
 void TChatForm::BCloseButClick() { BPanel->hide(); }

@@ -137,7 +137,8 @@ void TDM::RequestIconFile(bool room, const QByteArray &name) {
 void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QByteArray &mms) {
     if (!IsPlainFileName(fnam))
         return;
-    WriteFileBytes(CachePath(false, fnam), mms);
+    // A cache file that cannot be written was warned of: the icon still shows in this run.
+    static_cast<void>(WriteFileBytes(CachePath(false, fnam), mms));
     if (!IconsTable->Locate("iname", fnam))
         IconsTable->Append();
     IconsTable->SetAsString("iname", fnam);
@@ -156,7 +157,7 @@ void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QB
 void TDM::RIClientGetFile(const QByteArray &, const QByteArray &fnam, const QByteArray &mms) {
     if (!IsPlainFileName(fnam) || RIconsTable->Locate("iname", fnam))
         return;
-    WriteFileBytes(CachePath(true, fnam), mms);
+    static_cast<void>(WriteFileBytes(CachePath(true, fnam), mms)); // warned, shown all the same
     const int index = AddRoomPicture(mms);
     RIconsTable->Append();
     RIconsTable->SetAsString("iname", fnam);
