@@ -1,5 +1,6 @@
 // Opening an address with the desktop's handler. Only http, https, ftp and mailto addresses are
-// handed on; anything else (file:, scripts, custom schemes) is refused.
+// handed on (a mailto address with its addresses and subject only); anything else (file:,
+// scripts, custom schemes) is refused.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,10 @@ public:
 };
 
 bool IsOpenableScheme(const QUrl &url);
+// A mail address keeps only its addresses and its subject: other fields of its query (an
+// "attach" names a local file to some mail programs, "body" or "cc" add what the user did not
+// see) are dropped, as is its fragment. Any other address is answered as it is.
+QUrl MailAddressOnly(const QUrl &url);
 // False when the address is refused or the handler failed.
 bool OpenUrl(const QString &address);
 // Installs an opener (not owned; nullptr restores the desktop's).
