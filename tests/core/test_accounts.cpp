@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,4 +155,97 @@ TEST(Dpapi, KeyFileIsPrivateAndKept) {
     tampered[tampered.size() - 1] = char(tampered[tampered.size() - 1] ^ 1);
     EXPECT_FALSE(dpapi::Unprotect(tampered).has_value());
     EXPECT_FALSE(dpapi::Unprotect(blob->left(10)).has_value());
+}
+
+namespace {
+
+struct KeyFileCase {
+    const char *name;
+    // Puts something at `path` from the good key file `good`; false when the machine cannot.
+    std::function<bool(const QString &good, const QString &path)> make;
+    bool usable;
+};
+
+bool CopyWithMode(const QString &good, const QString &path, mode_t mode) {
+    if (!QFile::copy(good, path))
+        return false;
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+class KeyFileTest : public ::testing::TestWithParam<KeyFileCase> {};
+
+// The key is read only from the user's own regular file of mode 0600, never through a link; what
+// is refused is left as it is.
+TEST_P(KeyFileTest, OnlyTheUsersOwnPrivateFileIsTheKey) {
+    const KeyFileCase &c = GetParam();
+    QTemporaryDir keys;
+    const QString good = keys.path() + "/good.key";
+    const QString path = keys.path() + "/user.key";
+    std::optional<QByteArray> blob;
+    {
+        KeyFileGuard keyFile(good);
+        blob = dpapi::Protect("secret");
+        ASSERT_TRUE(blob.has_value());
+    }
+    if (!c.make(good, path))
+        GTEST_SKIP() << "this machine cannot make the case";
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+    KeyFileGuard keyFile(path);
+    EXPECT_EQ(dpapi::Unprotect(*blob).has_value(), c.usable);
+    EXPECT_EQ(dpapi::Protect("other").has_value(), c.usable);
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyFileTest,
+    ::testing::Values(
+        KeyFileCase{"Private",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0600); },
+                    true},
+        KeyFileCase{"ReadableByOthers",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0644); },
+                    false},
+        KeyFileCase{"WritableByTheGroup",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0620); },
+                    false},
+        KeyFileCase{"ReadOnly",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0400); },
+                    false},
+        KeyFileCase{"LinkToAPrivateKey",
+                    [](const QString &g, const QString &p) { return QFile::link(g, p); }, false},
+        KeyFileCase{
+            "DanglingLink",
+            [](const QString &g, const QString &p) { return QFile::link(g + ".missing", p); },
+            false},
+        KeyFileCase{"AnotherUsersFile",
+                    [](const QString &g, const QString &p) {
+                        return CopyWithMode(g, p, 0600) &&
+                               ::chown(QFile::encodeName(p).constData(), ::geteuid() + 1,
+                                       ::getegid()) == 0;
+                    },
+                    false},
+        KeyFileCase{"Fifo",
+                    [](const QString &, const QString &p) {
+                        return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0;
+                    },
+                    false},
+        KeyFileCase{"Folder", [](const QString &, const QString &p) { return QDir().mkdir(p); },
+                    false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+// A key made while the umask takes the owner's bits still passes its own check.
+TEST(Dpapi, KeyMadeUnderAStrictUmaskIsUsable) {
+    QTemporaryDir keys;
+    KeyFileGuard keyFile(keys.path() + "/user.key");
+    const mode_t old = ::umask(0277);
+    const auto blob = dpapi::Protect("secret");
+    ::umask(old);
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_EQ(dpapi::Unprotect(*blob).value_or("?"), "secret");
 }
