@@ -1,8 +1,9 @@
 // Saved passwords: the protected store, and the start-up move of a clear-text user.dat.
 #include "core/client/Data.h"
-#include "core/wire/TableFile.h"
 #include "core/client/pub.h"
+#include "core/wire/TableFile.h"
 #include "platform/dpapi/Dpapi.h"
+#include "tests/core/test_dispatch_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,16 +99,27 @@ TEST_F(Accounts, ClearUserDatIsProtectedAtStartUp) {
                 reread.AsString("Pass"));
 }
 
-TEST_F(Accounts, FailedProtectionNeverWritesTheClearPassword) {
-    WriteUserDat(ClearUserDat({{"ann", "s3cretPass", "49", "f", "30"}}));
+// A password that cannot be protected is not dropped: the old file stays, the logon still fills
+// it, and a warning says why the file is still clear text.
+TEST_F(Accounts, FailedProtectionKeepsTheOldFileAndSaysSo) {
+    const QByteArray old = ClearUserDat(
+        {{"ann", "s3cretPass", "49", "f", "30"}, {"bob", "hunter2hunter2", "1", "m", "41"}});
+    WriteUserDat(old);
     dpapi::SetKeyFilePath("/proc/no-such-folder/user.key"); // no key can be made there
+    fakes::WarningRecorder warnings;
     Start();
+    EXPECT_EQ(ReadUserDat(), old);
     MemTable &t = *DM->AccountTable;
-    ASSERT_EQ(t.RecordCount(), 1);
-    t.First();
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.RecNo(), 0);
     EXPECT_EQ(t.AsString("Name"), "ann");
-    EXPECT_EQ(t.AsString("Pass"), "");
-    EXPECT_FALSE(ReadUserDat().contains("s3cretPass"));
+    EXPECT_EQ(AccountPassword(t), "s3cretPass");
+    t.MoveTo(1);
+    EXPECT_EQ(AccountPassword(t), "hunter2hunter2");
+    EXPECT_TRUE(warnings.Warnings().contains(
+        "data module: Data\\user.dat is kept with its clear-text passwords: a password could not "
+        "be protected"))
+        << warnings.Warnings().join("\n").toStdString();
 }
 
 TEST_F(Accounts, PassSealedUnderAnotherKeyReadsEmpty) {
