@@ -93,6 +93,12 @@ TQelFileClient *TDM::MakeIconClient(const char *name) {
     else if (which == "RIClient")
         client->OnGetFile = [this](const QByteArray &id, const QByteArray &fnam,
                                    const QByteArray &mms) { RIClientGetFile(id, fnam, mms); };
+    // An icon too large to take would be refused again at every mention: it is not asked for
+    // again in this run.
+    const bool room = which == "RIClient";
+    client->OnRefuseFile = [this, room](const QByteArray &, const QByteArray &fnam) {
+        FRefusedIcons[room].insert(fnam.toLower());
+    };
     return client;
 }
 
@@ -126,7 +132,7 @@ int TDM::AddRoomPicture(const QByteArray &bitmap) {
 void TDM::RequestIconFile(bool room, const QByteArray &name) {
     if (!IsPlainFileName(name))
         return;
-    if (QFileInfo::exists(CachePath(room, name)))
+    if (QFileInfo::exists(CachePath(room, name)) || FRefusedIcons[room].contains(name.toLower()))
         return;
     TQelFileClient *client = room ? RIClient : IconClient;
     client->Host = MainClient->Address().isEmpty() ? MainClient->Host() : MainClient->Address();
