@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shows the logon window in each of the five styles, and the registration window, under a
-# virtual X server and saves build/logon-<style>.png and build/newuser.png.
+# virtual X server and saves build/logon-<style>.png, build/logon-lobbylist.png (the lobby box's
+# list open) and build/newuser.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -24,4 +25,5 @@ for style in DeepBlue MacOS WinXP Protein BlueGlass; do
   [ -s "$out/logon-$style.png" ] || { echo "logon-screenshot: no picture for $style" >&2; exit 1; }
 done
 [ -s "$out/newuser.png" ] || { echo "logon-screenshot: no registration picture" >&2; exit 1; }
+[ -s "$out/logon-lobbylist.png" ] || { echo "logon-screenshot: no lobby list picture" >&2; exit 1; }
 echo "logon-screenshot: $out/logon-<style>.png, $out/newuser.png"
