@@ -22,19 +22,19 @@ step "tests"
 ctest --test-dir build -j "$jobs" --output-on-failure --no-tests=error | tee build/ctest.log
 
 step "skin screenshot (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/skin-screenshot.sh"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" skin
 
 step "logon and registration screenshots (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/logon-screenshot.sh"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" logon
 
 step "dialog screenshots (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/dialog-screenshot.sh"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" dialogs
 
 step "lobby window screenshot (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/window-screenshot.sh" main
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 
 step "room window screenshot (Xvfb)"
-TRELWYN_BUILD_DIR=build "$top/scripts/window-screenshot.sh" room
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \

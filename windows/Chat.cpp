@@ -20,6 +20,7 @@
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/ChatView.h"
+#include "windows/Msg.h"
 #include "windows/RoomUserList.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <functional>
 
 // ---- Rules ----
 
@@ -109,6 +112,27 @@ QImage Mark(const QColor &colour, int kind) {
     }
     return img;
 }
+
+// Reports a press of any mouse button on a widget that is enabled (QAbstractButton answers only
+// the left one).
+class TAnyButtonPress : public QObject {
+public:
+    TAnyButtonPress(QWidget *target, std::function<void()> pressed)
+        : QObject(target), FPressed(std::move(pressed)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QWidget *>(watched)->isEnabled())
+            FPressed();
+        return false;
+    }
+
+private:
+    std::function<void()> FPressed;
+};
 
 QImage Crossed(QImage img) {
     QPainter p(&img);
@@ -394,8 +418,8 @@ void TChatForm::BuildOwnArea(QWidget *parent) {
     audio->addWidget(RecBut, 1);
     audio->addWidget(SKButton1);
     layout->addWidget(MAudioPanel);
-    connect(RecBut, &TSKButton::pressed, this,
-            [this] { GuardHandler("room window: TALK", [this] { RecButMouseDown(); }); });
+    new TAnyButtonPress(
+        RecBut, [this] { GuardHandler("room window: TALK", [this] { RecButMouseDown(); }); });
     connect(SKButton1, &QAbstractButton::clicked, this, [this] { SKButton1Click(); });
 
     ll1 = new TLevelMeter(VOutPanel);
@@ -491,6 +515,7 @@ void TChatForm::BuildPopup() {
             GuardHandler(where, [&] { std::invoke(handler, this); });
         });
     };
+    on(Message2, "room window: send message", &TChatForm::Message2Click);
     on(Info1, "room window: user details", &TChatForm::Info1Click);
     on(Ignore1, "room window: ignore", &TChatForm::Ignore1Click);
     on(AFK1, "room window: away", &TChatForm::AFK1Click);
@@ -578,10 +603,10 @@ void TChatForm::FormShow() {
     Chat->SetUpComposer();
     if (DM && !DM->SkinBackground.isNull())
         VTS->SetBackground(DM->SkinBackground);
-    QRect area(0, 0, 1024, 768);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    setGeometry(area);
+    // Maximized by the frame's toggle: its first press brings back the design size.
+    move(0, 0);
+    if (!Frame->MaximizedByFrame())
+        Frame->MaxButtonClick();
     const int web = (height() / 4) * 3 - 10;
     const QList<int> sizes = ChatSplitter->sizes();
     int total = 0;
@@ -605,19 +630,21 @@ void TChatForm::LeaveRoom() {
     MCTimer->stop();
     ll1->Stop();
     Chat->SendTimer->stop();
-    if (SpDM) {
+    if (SpDM)
         SpDM->StopAudioEngine();
-        // Only the window that owns the voice link takes it down.
-        if (SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
-            SpDM->DSClient->SetActive(false);
-            SpDM->SetRoomWindow(nullptr);
-        }
+    if (DM) {
+        DM->OwnRoom = false;
+        // The camera never previews yet: no VCapOFF. The server hears of the leaving before the
+        // media links go.
+        Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
+    }
+    // Only the window that owns the voice link takes it down.
+    if (SpDM && SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
+        SpDM->DSClient->SetActive(false);
+        SpDM->SetRoomWindow(nullptr);
     }
     if (!DM)
         return;
-    DM->OwnRoom = false;
-    // The camera never previews yet: no VCapOFF.
-    Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
     MemTable &registry = *DM->ChatFormTable;
     const int name = registry.FieldIndex("Name");
     for (int r = 0; r < registry.RecordCount(); ++r) {
@@ -814,6 +841,15 @@ void TChatForm::VoiceButClick() {
         SpDM->DSClient->SetActive(true);
 }
 
+void TChatForm::SetMediaLinksActive(bool active) {
+    if (!SpDM || SpDM->RoomWindow() != static_cast<IVoiceRoom *>(this))
+        return;
+    if (!active)
+        SpDM->DSClient->SetActive(false);
+    else if (FReceiveVoice && !NoVoiceOrMedia() && !SpDM->DSClient->Active())
+        SpDM->DSClient->SetActive(true);
+}
+
 void TChatForm::SetVoiceCodec(const QByteArray &codec) {
     const chatwin::TVoiceCodec c = chatwin::VoiceCodecTable(codec);
     if (!DM || DM->RedDotFlags[2] || !SpDM)
@@ -895,6 +931,8 @@ void TChatForm::VTSMouseUp(const QByteArray &name, const QByteArray &rank) {
     ChatPopup->popup(QPoint(std::max(0, at.x()), at.y()));
 }
 
+void TChatForm::Message2Click() { OpenPrivateWindow(FTargetName); }
+
 void TChatForm::Info1Click() { Send(Cmd::MakeGetInfo(FTargetName)); }
 
 void TChatForm::Ignore1Click() {
@@ -902,7 +940,8 @@ void TChatForm::Ignore1Click() {
         return;
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (!vcl::AskConfirmation(
+    if (!vcl::AskInformation(
+            vcl::DialogKind::InformationYesNo,
             QStringLiteral("Add user %1 to ignore list?").arg(vcl::FromAnsi(target))))
         return;
     if (!self || !DM)
@@ -984,17 +1023,27 @@ void TChatForm::Openbuddylist1Click() {
 void TChatForm::BDelButClick() {
     if (!DM || DM->BuddyTable->IsEmpty())
         return;
-    MemTable &buddies = *DM->BuddyTable;
-    const QByteArray name = buddies.AsString("Name");
+    // The question names the current row; the cursor may move while it is up (RGS answers set
+    // the buddies' states), so the row is found again by that name afterwards.
+    const QByteArray name = DM->BuddyTable->AsString("Name");
     QPointer<TChatForm> self(this);
-    if (!vcl::AskConfirmation(
+    if (!vcl::AskInformation(
+            vcl::DialogKind::InformationYesNo,
             QStringLiteral("Remove user %1 from buddy list?").arg(vcl::FromAnsi(name))))
         return;
-    if (!self || !DM || buddies.IsEmpty())
+    if (!self || !DM)
         return;
-    buddies.Delete();
-    if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
-        ShowWriteFailure("Data\\buddy.dat");
+    MemTable &buddies = *DM->BuddyTable;
+    const int column = buddies.FieldIndex("Name");
+    for (int r = 0; r < buddies.RecordCount(); ++r) {
+        if (buddies.Text(r, column) != name)
+            continue;
+        buddies.MoveTo(r);
+        buddies.Delete();
+        if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
+            ShowWriteFailure("Data\\buddy.dat");
+        return;
+    }
 }
 
 void TChatForm::BCloseButClick() { BPanel->hide(); }
@@ -1023,7 +1072,9 @@ void TChatForm::Kick1Click() {
     }
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (vcl::AskConfirmation(QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) && self)
+    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
+                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
+        self)
         Send(Cmd::MakeKikUser(target, false));
 }
 
@@ -1049,7 +1100,9 @@ void TChatForm::CKickUser1Click() {
         return;
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
-    if (vcl::AskConfirmation(QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) && self)
+    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
+                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
+        self)
         Send(Cmd::MakeKikUser(target, true));
 }
 

@@ -137,6 +137,9 @@ public:
     void RecButMouseDown();
     void ApplicationEvents1ShortCut();
     void VoiceButClick();
+    // The lobby window's "Connect" and "Disconnect": the voice link of the window that owns it
+    // goes up (while the user receives the room's voice) or down.
+    void SetMediaLinksActive(bool active);
     void SKButton1Click() {} // the volume mixer comes with its own windows
     void URLNavEditEnter();
     void Lock1Click();
@@ -144,6 +147,7 @@ public:
     void NOKButClick();
     void CloseButClick();
     void VTSMouseUp(const QByteArray &name, const QByteArray &rank);
+    void Message2Click();
     void Info1Click();
     void Ignore1Click();
     void AFK1Click();

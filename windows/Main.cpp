@@ -21,6 +21,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
+#include "windows/Chat.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
 #include "windows/LobbyUserList.h"
@@ -714,15 +715,18 @@ void TMainForm::JoinButClick() {
         return;
     }
     FPasswordForLobby = false;
+    FPasswordRoom = room;
     CentrePassPanel();
 }
 
 void TMainForm::NOKButClick() {
     if (DM) {
         const QByteArray password = logon::WireText(PassEdit->text());
+        // The room whose Join opened the box, found again: the table's cursor moves while the
+        // box is up (lock echoes, new and deleted rooms), and a room gone meanwhile is not joined.
         if (FPasswordForLobby)
             SendLobbyChoice(password);
-        else if (!FRoomsTable.IsEmpty())
+        else if (!FPasswordRoom.isEmpty() && FRoomsTable.Locate("Name", FPasswordRoom))
             DM->SendCommand(
                 Cmd::MakeJoinRoom(DM->OwnName, Lobby(), FRoomsTable.AsString("Name"), password));
     }
@@ -781,14 +785,29 @@ void TMainForm::k1Click() {
 }
 
 void TMainForm::Connect1Click() {
-    if (DM && !DM->MainClient->Active())
+    if (!DM)
+        return;
+    if (!DM->MainClient->Active())
         DM->MainClient->SetActive(true);
+    SetRoomMediaLinksActive(true);
 }
 
 void TMainForm::Disconnect1Click() {
     // The closed connection takes the disconnect road back to a fresh logon window.
-    if (DM && DM->MainClient->Active())
+    if (!DM)
+        return;
+    if (DM->MainClient->Active())
         DM->MainClient->SetActive(false);
+    SetRoomMediaLinksActive(false);
+}
+
+void TMainForm::SetRoomMediaLinksActive(bool active) {
+    const MemTable &rooms = *DM->ChatFormTable;
+    const int formName = rooms.FieldIndex("FormName");
+    for (int r = 0; r < rooms.RecordCount(); ++r)
+        if (auto *room =
+                qobject_cast<TChatForm *>(vcl::FindForm(vcl::FromAnsi(rooms.Text(r, formName)))))
+            room->SetMediaLinksActive(active);
 }
 
 void TMainForm::jm1Click() {
@@ -816,7 +835,8 @@ void TMainForm::DBGrid1DblClick() {
         return;
     const QByteArray name = DM->OULTable->AsString("Name");
     QPointer<TMainForm> self(this);
-    const bool yes = vcl::AskConfirmation("Are you sure to kick user " + vcl::FromAnsi(name) + "?");
+    const bool yes = vcl::AskInformation(vcl::DialogKind::InformationYesNo,
+                                         "Are you sure to kick user " + vcl::FromAnsi(name) + "?");
     if (self && DM && yes)
         DM->SendCommand(Cmd::MakeKikUser(name, true));
 }
@@ -1071,15 +1091,7 @@ void TMainForm::VTSUserClick(const QByteArray &name) {
     Name1->setText(vcl::FromAnsi(name));
 }
 
-void TMainForm::SendMessage1Click() {
-    const QPointer<TMsgForm> form = OpenPrivateWindow(FTargetName);
-    // A new window stands left of the lobby window, level with its top, but never off the
-    // screen (a lobby window at the screen's left edge would push it out of sight).
-    if (form && form->pos() == QPoint(0, 0)) {
-        const QRect area = screen() ? screen()->availableGeometry() : QRect();
-        form->move(std::max(area.left(), x() - form->width()), std::max(area.top(), y()));
-    }
-}
+void TMainForm::SendMessage1Click() { OpenPrivateWindow(FTargetName); }
 
 void TMainForm::UserInfo1Click() {
     if (!FTargetName.isEmpty())

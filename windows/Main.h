@@ -209,6 +209,8 @@ private:
     void SendLobbyChoice(const QByteArray &password);
     void CentrePassPanel();
     void CloseOpenRoomWindow();
+    // "Connect" and "Disconnect" take the open room windows' media links up and down too.
+    void SetRoomMediaLinksActive(bool active);
     int FindRoomItem(const QByteArray &room) const;
     // The lobby box's text as a command field.
     QByteArray Lobby() const;
@@ -219,6 +221,7 @@ private:
     bool FClosingForReconnect = false;
     bool FFirstShow = true;
     bool FPasswordForLobby = false;
+    QByteArray FPasswordRoom; // the room whose Join opened the password box
     bool FClosed = false;
     TLobbySkinLook FLobbySkin;
 };

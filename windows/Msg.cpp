@@ -456,6 +456,7 @@ TMsgForm *OpenPrivateWindow(const QByteArray &partner) {
     form->setWindowTitle(vcl::FromAnsi(partner));
     form->SetPartnerName(partner);
     DM->MsgFormTable->AppendRecord({vcl::ToAnsi(name), partner, QByteArray("0")});
+    form->move(0, 0);
     form->show();
     form->SetFrameCaption(vcl::FromAnsi(partner));
     return form;

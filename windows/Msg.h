@@ -98,5 +98,5 @@ private:
 
 // Opening by the user (the room and lobby user lists): the partner's window restored and
 // brought to the front, or a new one named by NewMsgFormName, registered in MsgFormTable and
-// shown. Answers the window.
+// shown at the screen's origin. Answers the window.
 TMsgForm *OpenPrivateWindow(const QByteArray &partner);

@@ -41,6 +41,8 @@ void SetReadableText(QWidget *w, TColor background) {
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, QRect place) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    // Labels show texts as they stand: a lobby or user name from the server is never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     return label;
 }

@@ -30,6 +30,7 @@ void SetFont(QWidget *w, const QString &family, int pointSize);
 // edits a background and no text colour: black edits would hide black text).
 void SetReadableText(QWidget *w, TColor background);
 
+// A label showing its text as plain text.
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, QRect place);
 TSKButton *MakeButton(QWidget *parent, const char *name, const QString &caption, QRect place);
 TSKEdit *MakeEdit(QWidget *parent, const char *name, QRect place);

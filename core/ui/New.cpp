@@ -88,13 +88,19 @@ QByteArray CountryCode(const MemTable &countries, const QByteArray &name) {
     return {};
 }
 
-bool AgeKeyAccepted(const QString &keyText) {
-    if (keyText.size() != 1)
-        return keyText.isEmpty();
-    // Tab moves the focus before it is a key of the edit.
-    const QChar c = keyText[0];
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('\b') ||
-           c == QLatin1Char('\t');
+bool AgeKeyAccepted(const QString &keyText, Qt::KeyboardModifiers modifiers) {
+    // Keys that type nothing (Backspace, Delete, Tab, Enter, the arrows, and the shortcuts such
+    // as Ctrl+V, whatever text the platform gives them) keep their meaning; a key that types text
+    // must type digits.
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+        return true;
+    for (const QChar c : keyText) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return keyText.size() == 1;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
 }
 
 QByteArray NewUserCommand(const QByteArray &nickname, const QByteArray &password,
@@ -324,7 +330,8 @@ void TNewForm::FormClose() {
 
 bool TNewForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == AgeBox && event->type() == QEvent::KeyPress &&
-        !registration::AgeKeyAccepted(static_cast<QKeyEvent *>(event)->text()))
+        !registration::AgeKeyAccepted(static_cast<QKeyEvent *>(event)->text(),
+                                      static_cast<QKeyEvent *>(event)->modifiers()))
         return true;
     return QWidget::eventFilter(watched, event);
 }

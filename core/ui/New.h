@@ -34,9 +34,9 @@ TFocus CheckFocus(TCheck check);
 // empty name or none that matches.
 QByteArray CountryCode(const MemTable &countries, const QByteArray &name);
 
-// AgeBox takes only the digits "0" to "9" and Backspace (and keys without text, and Tab);
-// every other key is discarded.
-bool AgeKeyAccepted(const QString &keyText);
+// AgeBox discards every key that types something other than the digits "0" to "9"; keys that
+// type nothing (Backspace, Delete, Ctrl+V, the arrows) are left to the edit.
+bool AgeKeyAccepted(const QString &keyText, Qt::KeyboardModifiers modifiers = {});
 
 // NewUser: nickname, password, country code, gender, age, about text, e-mail, machine identifier.
 QByteArray NewUserCommand(const QByteArray &nickname, const QByteArray &password,

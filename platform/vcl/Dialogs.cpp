@@ -32,11 +32,23 @@ public:
             box.setIcon(QMessageBox::NoIcon);
             box.setStandardButtons(QMessageBox::Ok);
             break;
+        case DialogKind::InformationYesNo:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case DialogKind::InformationOkNo:
+            box.setIcon(QMessageBox::Information);
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::No);
+            break;
         }
         const int answer = box.exec();
-        if (kind == DialogKind::Confirmation)
-            return answer == QMessageBox::Yes ? DialogResult::Yes : DialogResult::No;
-        return DialogResult::Ok;
+        if (answer == QMessageBox::Yes)
+            return DialogResult::Yes;
+        if (answer == QMessageBox::No)
+            return DialogResult::No;
+        return kind == DialogKind::Confirmation || kind == DialogKind::InformationYesNo
+                   ? DialogResult::No
+                   : DialogResult::Ok;
     }
 };
 
@@ -64,6 +76,10 @@ bool AskConfirmation(const QString &text) {
     return CurrentDialogs().Show(DialogKind::Confirmation, text) == DialogResult::Yes;
 }
 void ShowPlain(const QString &text) { CurrentDialogs().Show(DialogKind::Plain, text); }
+bool AskInformation(DialogKind kind, const QString &text) {
+    const DialogResult answer = CurrentDialogs().Show(kind, text);
+    return answer == DialogResult::Yes || answer == DialogResult::Ok;
+}
 
 ScriptedDialogs::ScriptedDialogs() { InstallDialogs(this); }
 ScriptedDialogs::~ScriptedDialogs() {
@@ -73,9 +89,13 @@ ScriptedDialogs::~ScriptedDialogs() {
 
 DialogResult ScriptedDialogs::Show(DialogKind kind, const QString &text) {
     shown.append({kind, text});
+    if (whileShown)
+        whileShown(shown.last());
     if (!answers.isEmpty())
         return answers.takeFirst();
-    return kind == DialogKind::Confirmation ? DialogResult::Yes : DialogResult::Ok;
+    return kind == DialogKind::Confirmation || kind == DialogKind::InformationYesNo
+               ? DialogResult::Yes
+               : DialogResult::Ok;
 }
 
 } // namespace vcl

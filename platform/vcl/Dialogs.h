@@ -1,13 +1,24 @@
-// The four kinds of modal message box. The real service runs a QMessageBox (a nested message
+// The kinds of modal message box. The real service runs a QMessageBox (a nested message
 // loop, like every modal box of the program); tests install a scripted one.
 #pragma once
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace vcl {
 
-enum class DialogKind { Error, Information, Confirmation, Plain };
+// InformationYesNo and InformationOkNo are questions under the information icon, answered Yes or
+// No, and OK or No.
+enum class DialogKind {
+    Error,
+    Information,
+    Confirmation,
+    Plain,
+    InformationYesNo,
+    InformationOkNo
+};
 enum class DialogResult { Ok, Yes, No };
 
 class Dialogs {
@@ -25,6 +36,8 @@ void InstallDialogs(Dialogs *dialogs);
 DialogResult ShowError(const QString &text);
 DialogResult ShowInformation(const QString &text);
 bool AskConfirmation(const QString &text); // true for Yes
+// A question of one of the two information kinds; true for Yes or OK.
+bool AskInformation(DialogKind kind, const QString &text);
 void ShowPlain(const QString &text);
 
 // Records every box and answers from a queue (Yes when empty). Installs itself while it lives.
@@ -40,6 +53,8 @@ public:
 
     QList<Shown> shown;
     QList<DialogResult> answers;
+    // Runs while a box is up, before it is answered (what happens meanwhile on screen).
+    std::function<void(const Shown &)> whileShown;
 };
 
 } // namespace vcl

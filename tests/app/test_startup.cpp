@@ -7,7 +7,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include <QAction>
 #include <QApplication>

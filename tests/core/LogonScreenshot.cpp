@@ -1,7 +1,9 @@
 // Shows the logon window in each built-in style, and the registration window, on a real display
-// and saves a picture of each for scripts/logon-screenshot.sh. Skipped unless
+// and saves a picture of each for scripts/screenshot.sh logon. Skipped unless
 // TRELWYN_LOGON_SCREENSHOT names the folder for the pictures.
-#include "tests/skin/SkinFixtures.h"
+#include "tests/support/ScreenPicture.h"
+#include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -26,12 +28,10 @@
 namespace {
 
 bool SaveShot(QWidget *w, const QString &path) {
-    if (!QTest::qWaitForWindowExposed(w, 5000))
+    if (!QTest::qWaitForWindowExposed(w, kTimeout))
         return false;
-    QTest::qWait(300); // let the skinned frame finish painting
     // The screen's pixels show the window's rounded region as the user sees it.
-    const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
-    return shot.save(path);
+    return ScreenPicture(w).save(path);
 }
 
 TEST(LogonScreenshot, EachStyleAndTheRegistration) {
@@ -62,8 +62,9 @@ TEST(LogonScreenshot, EachStyleAndTheRegistration) {
             // The lobby box's list open below it, in the box's colours.
             w->LobbyBox->showPopup();
             QWidget *list = w->LobbyBox->view()->window();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(list, 5000));
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(list, kTimeout));
+            PaintNow(w);
+            PaintNow(list);
             const QRect area = w->frameGeometry().united(list->frameGeometry());
             EXPECT_TRUE(w->screen()
                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())

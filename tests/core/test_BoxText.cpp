@@ -1,5 +1,5 @@
 // Server texts shown in a message box are cut to a readable length before Qt lays them out.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "core/client/BoxText.h"
 #include "core/net/ScktComp.h"

@@ -3,9 +3,10 @@
 // Nothing-more-came checks wait for a marker: a frame sent after the ones that must not arrive,
 // or the next connection's connect event.
 #include "core/net/ComClient.h"
-#include "tests/core/test_loopback_peer.h"
 #include "platform/winsock/WinSock.h"
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/ScktCompSupport.h"
+#include "tests/support/Timeout.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,17 +55,17 @@ protected:
         FClient.SetActive(true);
         EXPECT_FALSE(FClient.Active()) << "not connected before the connect event";
         ASSERT_TRUE(FPeer.Accept());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Active(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Active(); }, kTimeout));
     }
 
     bool WaitPayloads(int n) {
-        return QTest::qWaitFor([&] { return FPayloads.size() >= n; }, 3000);
+        return QTest::qWaitFor([&] { return FPayloads.size() >= n; }, kTimeout);
     }
 
     // The peer sends a marker frame and its delivery is awaited.
     bool SendMarker() {
         FPeer.Send(Frame("marker"));
-        return QTest::qWaitFor([&] { return FPayloads.contains("marker"); }, 3000);
+        return QTest::qWaitFor([&] { return FPayloads.contains("marker"); }, kTimeout);
     }
 
     Peer FPeer;
@@ -80,7 +81,7 @@ TEST_F(ComClientTest, ActiveOnlyFromConnectToDisconnect) {
     EXPECT_TRUE(FActiveAtConnect);
     EXPECT_EQ(FEvents, (QStringList{"lookup", "connecting", "connect"}));
     FPeer.Drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("disconnect"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("disconnect"); }, kTimeout));
     EXPECT_FALSE(FClient.Active());
     EXPECT_EQ(FEvents.count("disconnect"), 1);
 }
@@ -91,10 +92,10 @@ TEST_F(ComClientTest, FramesSplitAndJoinedArriveInOrder) {
     // Three reads: part of the first header; the rest of the first frame and the whole second
     // header; the second payload and the third frame.
     FPeer.Send(stream.left(5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 5; }, kTimeout));
     FPeer.Send(stream.mid(5, 14));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FPayloads.size() == 1 && FClient.Reader().ExpectedLength() == 3; }, 3000));
+        [&] { return FPayloads.size() == 1 && FClient.Reader().ExpectedLength() == 3; }, kTimeout));
     FPeer.Send(stream.mid(19));
     ASSERT_TRUE(SendMarker());
     EXPECT_EQ(FPayloads, (QList<QByteArray>{"one", "two", "three", "marker"}));
@@ -105,7 +106,7 @@ TEST_F(ComClientTest, FramesSplitAndJoinedArriveInOrder) {
 TEST_F(ComClientTest, RefusedPortReportsOneErrorAndStaysInactive) {
     FClient.SetPort(ClosedPort());
     FClient.SetActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("error"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("error"); }, kTimeout));
     EXPECT_FALSE(FClient.Active());
     Connect();
     EXPECT_EQ(FEvents,
@@ -116,10 +117,10 @@ TEST_F(ComClientTest, RefusedPortReportsOneErrorAndStaysInactive) {
 TEST_F(ComClientTest, ResetOpenConnectionDisconnectsThenReportsTheError) {
     Connect();
     FPeer.Send(Frame("abc").left(4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 4; }, kTimeout));
     FEvents.clear();
     FPeer.Reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("error"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FEvents.contains("error"); }, kTimeout));
     EXPECT_FALSE(FClient.Active());
     EXPECT_TRUE(FClient.Reader().Header().isEmpty());
     Connect();
@@ -129,9 +130,9 @@ TEST_F(ComClientTest, ResetOpenConnectionDisconnectsThenReportsTheError) {
 TEST_F(ComClientTest, DisconnectDropsThePartialFrame) {
     Connect();
     FPeer.Send(Frame("abc").left(4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClient.Reader().Header().size() == 4; }, kTimeout));
     FPeer.Drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, kTimeout));
     EXPECT_TRUE(FClient.Reader().Header().isEmpty());
     FEvents.clear();
     Connect();
@@ -156,9 +157,9 @@ TEST_F(ComClientTest, NestedLoopInsideReadDeliversLaterFramesOnce) {
                 [&] {
                     return insideWait.contains("second") && FClient.Reader().Header().size() == 6;
                 },
-                3000));
+                kTimeout));
             FPeer.Send(Frame("third").mid(6));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return insideWait.contains("third"); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return insideWait.contains("third"); }, kTimeout));
             waiting = false;
         }
     };
@@ -181,13 +182,13 @@ TEST_F(ComClientTest, ClosingInsideReadResurrectsNothing) {
             if (nested && p == "a") {
                 FPeer.Send(Frame("b"));
                 // "b" arrives, and closes the connection, inside this wait.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, 3000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, kTimeout));
             }
             if (p == (nested ? "b" : "a"))
                 FClient.SetActive(false);
         };
         FPeer.Send(Frame("a") + (nested ? QByteArray() : Frame("b") + Frame("c")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !FClient.Active(); }, kTimeout));
         EXPECT_TRUE(FClient.Reader().Unconsumed().isEmpty());
         FOnPayload = nullptr;
         FPeer.Drop();

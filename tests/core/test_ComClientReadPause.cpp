@@ -2,9 +2,10 @@
 // the bytes left in the socket and no read notices, and goes on, in stream order, once a
 // handler returns.
 #include "core/net/ComClient.h"
-#include "tests/core/test_loopback_peer.h"
 #include "core/net/ReadNesting.h"
 #include "platform/winsock/WinSock.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/Timeout.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -93,7 +94,7 @@ TEST(ComClientReadPause, NestedHandlersStopAtTheLimitAndNothingIsLost) {
 
     client.SetActive(true);
     ASSERT_TRUE(peer.Accept());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, kTimeout));
 
     const qsizetype pausedBytes = Frame(Name(kLimit)).size();
     QByteArray late;
@@ -149,7 +150,7 @@ TEST(ComClientReadPause, NestedHandlersStopAtTheLimitAndNothingIsLost) {
     });
     driver.start();
     peer.Send(Frame(Name(0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return phase == Done; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phase == Done; }, 2 * kTimeout));
     driver.stop();
 
     QList<QByteArray> expected;
@@ -164,7 +165,7 @@ TEST(ComClientReadPause, NestedHandlersStopAtTheLimitAndNothingIsLost) {
 
     // The read notices are back.
     peer.Send(Frame("after"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return payloads.size() == kChained + kLate + 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return payloads.size() == kChained + kLate + 1; }, kTimeout));
     EXPECT_EQ(payloads.last(), "after");
     EXPECT_TRUE(client.Active());
 }
@@ -195,7 +196,7 @@ TEST(ComClientReadPause, NewConnectionPausedUnderOldHandlersResumes) {
     };
     client.SetActive(true);
     ASSERT_TRUE(peer.Accept());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, kTimeout));
 
     enum { Nesting, Reconnecting, Paused, Closing, Done } phase = Nesting;
     bool gaveUp = false;
@@ -245,7 +246,7 @@ TEST(ComClientReadPause, NewConnectionPausedUnderOldHandlersResumes) {
     });
     driver.start();
     peer.Send(Frame(Name(0)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return phase == Done && open.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return phase == Done && open.isEmpty(); }, 2 * kTimeout));
     driver.stop();
     EXPECT_FALSE(gaveUp);
     EXPECT_EQ(openWhenNewCame, kLimit - 1) << "one handler returned, and that was enough";

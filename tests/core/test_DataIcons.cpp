@@ -1,6 +1,6 @@
 // The data module's icon caches: the disk caches loaded at start-up, the room pictures built
 // from icons, requests only for what is missing, and arriving icons stored and shown.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "core/net/ComClient.h"
 #include "core/client/DataIcons.h"

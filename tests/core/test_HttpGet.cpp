@@ -1,6 +1,7 @@
 // The HTTP getter against real servers on 127.0.0.1: Python's http.server serving a temporary
 // folder, and a scripted server of the test that gives broken answers piece by piece.
 #include "core/net/HttpGet.h"
+#include "tests/support/Timeout.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kTimeout = 10000;
 
 // A server on 127.0.0.1 that answers each connection in turn with its script: it reads the
 // request up to its blank line, sends the pieces a little apart, then closes or stays open.
@@ -181,7 +180,7 @@ public:
     }
     ~PythonHttpServer() {
         FProcess.kill();
-        FProcess.waitForFinished(5000);
+        FProcess.waitForFinished(kTimeout);
     }
     quint16 Port() const { return FPort; }
 

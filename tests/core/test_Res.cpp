@@ -3,7 +3,7 @@
 #include "core/client/pub.h"
 #include "core/ui/Res.h"
 #include "platform/sound/SoundPlayer.h"
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include <QDir>
 #include <QFile>

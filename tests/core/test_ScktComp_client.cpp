@@ -1,6 +1,7 @@
 // The client socket component against plain POSIX peers on 127.0.0.1: each scenario's events
 // are recorded and compared with the expected trace.
-#include "test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
+#include "tests/support/Timeout.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -27,7 +28,7 @@ protected:
         c.SetPort(port);
         c.SetActive(true);
         const int peer = RawAccept(listenFd);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, kTimeout));
         return peer;
     }
 
@@ -36,7 +37,7 @@ protected:
     static bool ReadMarker(TClientSocket &c, Trace &t, int peer) {
         const int reads = int(t.Events.count("Read"));
         SendRaw(peer, "marker");
-        if (!QTest::qWaitFor([&] { return t.Events.count("Read") > reads; }, 5000))
+        if (!QTest::qWaitFor([&] { return t.Events.count("Read") > reads; }, kTimeout))
             return false;
         return c.Socket()->ReceiveText() == "marker";
     }
@@ -87,7 +88,7 @@ TEST_F(ClientSocketTest, ConnectTraceByHostAndAddress) {
         EXPECT_FALSE(c.Active());
         const int peer = RawAccept(listenFd);
         ASSERT_GE(peer, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 4; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 4; }, kTimeout));
         EXPECT_EQ(t.Events, QStringList({"Lookup", "Connecting", "Connect", "Write"}));
         EXPECT_TRUE(c.Active());
         EXPECT_TRUE(c.Socket()->Connected());
@@ -96,13 +97,13 @@ TEST_F(ClientSocketTest, ConnectTraceByHostAndAddress) {
 
         // Data both ways, then the peer closes.
         SendRaw(peer, QByteArray("hello\0world", 11));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 5; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 5; }, kTimeout));
         EXPECT_EQ(t.Events.last(), "Read");
         EXPECT_EQ(c.Socket()->ReceiveText(), QByteArray("hello\0world", 11));
         EXPECT_EQ(c.Socket()->SendText("ok"), 2);
         EXPECT_EQ(ReadRaw(peer, 2), QByteArray("ok"));
         CloseRaw(peer);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, kTimeout));
         EXPECT_EQ(t.Events.mid(5), QStringList({"Disconnect"}));
         EXPECT_FALSE(c.Active());
         EXPECT_EQ(c.Socket()->SocketHandle(), -1);
@@ -141,7 +142,7 @@ TEST_F(ClientSocketTest, FailureTraces) {
         c.SetActive(true);
         EXPECT_EQ(t.Events, k.inside);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return t.Events.size() >= k.inside.size() + k.later.size(); }, 5000));
+            [&] { return t.Events.size() >= k.inside.size() + k.later.size(); }, kTimeout));
         ASSERT_TRUE(LoopRoundTrip()); // nothing further comes
         EXPECT_EQ(t.Events.mid(k.inside.size()), k.later);
         if (k.later.contains("Error(Connect)")) {
@@ -174,7 +175,7 @@ TEST_F(ClientSocketTest, PeerResetReportsErrorThenUserCloses) {
     };
     const int peer = ConnectByAddress(c, t);
     ResetRaw(peer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, kTimeout));
     EXPECT_EQ(t.Events, QStringList({"Lookup", "Connecting", "Connect", "Write",
                                      "Error(Disconnect)", "Disconnect"}));
     EXPECT_EQ(t.ErrorCodes, QList<int>({winsock::WSAECONNRESET}));
@@ -193,7 +194,7 @@ TEST_F(ClientSocketTest, SendAfterResetFailsInsideTheCall) {
         ResetRaw(peer);
         if (resetReported) {
             ASSERT_TRUE(
-                QTest::qWaitFor([&] { return t.Events.last() == "Error(Disconnect)"; }, 5000));
+                QTest::qWaitFor([&] { return t.Events.last() == "Error(Disconnect)"; }, kTimeout));
             EXPECT_NE(c.Socket()->SocketHandle(), -1);
         } else {
             ASSERT_TRUE(WaitResetArrived(c.Socket()->SocketHandle())); // no event handled
@@ -226,7 +227,7 @@ TEST_F(ClientSocketTest, ReceiveAfterPeerClosedAndSendWhenNotConnected) {
     const int before = int(t.Events.size());
     EXPECT_EQ(c.Socket()->ReceiveText(), QByteArray());
     EXPECT_EQ(t.Events.size(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, kTimeout));
 }
 
 // The read notice comes again only after the next receive.
@@ -236,14 +237,14 @@ TEST_F(ClientSocketTest, ReadIsReArmedByReceiving) {
     TraceClient(c, t);
     const int peer = ConnectByAddress(c, t);
     SendRaw(peer, "one");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Read"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Read"; }, kTimeout));
     SendRaw(peer, "two");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.Socket()->ReceiveLength() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.Socket()->ReceiveLength() == 6; }, kTimeout));
     ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(t.Events.count("Read"), 1);
     char b[2];
     EXPECT_EQ(c.Socket()->ReceiveBuf(b, 2), 2); // part of it: the rest raises another read
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.count("Read") == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.count("Read") == 2; }, kTimeout));
     EXPECT_EQ(c.Socket()->ReceiveText(), QByteArray("etwo"));
     EXPECT_EQ(c.Socket()->ReceiveBuf(nullptr, -1), 0);
 }
@@ -261,7 +262,7 @@ TEST_F(ClientSocketTest, ActiveWritesThatChangeNothing) {
     EXPECT_EQ(t.Events, QStringList({"Lookup"}));
     const int peer = RawAccept(listenFd);
     ASSERT_GE(peer, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, kTimeout));
     EXPECT_TRUE(c.Active());
     const int socket = c.Socket()->SocketHandle();
     c.SetActive(true); // already connected
@@ -303,7 +304,7 @@ TEST_F(ClientSocketTest, SecondActivationWhileConnecting) {
     c.SetPort(port);
     c.SetActive(true);
     c.SetActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, kTimeout));
     RawAccept(listenFd); // the attempt given up
     const int peer = RawAccept(listenFd);
     ASSERT_TRUE(ReadMarker(c, t, peer));
@@ -327,7 +328,7 @@ TEST_F(ClientSocketTest, StaleNoticeAfterDescriptorReuse) {
     c.SetAddress("127.0.0.1");
     c.SetActive(true);
     EXPECT_EQ(c.Socket()->SocketHandle(), first) << "descriptor number not reused";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Write"); }, kTimeout));
     const int peer = RawAccept(listenFd);
     ASSERT_TRUE(ReadMarker(c, t, peer));
     EXPECT_EQ(t.Events, QStringList({"Lookup", "Connecting", "Disconnect", "Lookup", "Connecting",
@@ -366,7 +367,7 @@ TEST_F(ClientSocketTest, LargeSendToSlowReaderArrivesWholeAndInOrder) {
     ASSERT_EQ(got.size(), big.size() + 4);
     EXPECT_TRUE(got == big + "TAIL");
     EXPECT_EQ(c.Socket()->SendQueueLength(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.count("Write") > writesBefore; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.count("Write") > writesBefore; }, kTimeout));
 }
 
 // A hard send failure on another thread: OnError and OnDisconnect run later on the GUI thread,
@@ -388,7 +389,7 @@ TEST_F(ClientSocketTest, HardSendFailureOnAnotherThreadIsReportedOnTheGuiThread)
     EXPECT_EQ(results[0].load(), -1);
     EXPECT_EQ(results[1].load(), -1);
     EXPECT_EQ(t.Events.size(), before) << "reported on the sending thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Disconnect"; }, kTimeout));
     ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(t.Events.mid(before), QStringList({"Error(Send)", "Disconnect"}));
     for (QThread *th : t.Threads)
@@ -474,7 +475,7 @@ TEST_F(ClientSocketTest, SendFromAnotherThreadWhileAHandlerRunsANestedLoop) {
                 sendResult = socket->SendText("voice frame");
                 sent = true;
             });
-            sentInsideTheHandler = QTest::qWaitFor([&] { return sent.load(); }, 5000);
+            sentInsideTheHandler = QTest::qWaitFor([&] { return sent.load(); }, kTimeout);
         };
         if (k.onError) {
             c.OnError = [&, handler](QObject *, TCustomWinSocket *s, TErrorEvent, int &code) {
@@ -490,7 +491,7 @@ TEST_F(ClientSocketTest, SendFromAnotherThreadWhileAHandlerRunsANestedLoop) {
         }
         const int peer = ConnectByAddress(c, t);
         k.trigger(c, peer);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.Socket()->SocketHandle() == -1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.Socket()->SocketHandle() == -1; }, kTimeout));
         if (voice.joinable())
             voice.join();
         EXPECT_TRUE(sentInsideTheHandler) << "the send waited for the handler";
@@ -530,7 +531,7 @@ TEST_F(ClientSocketTest, ExceptionInAHandlerOfANotification) {
             EXPECT_TRUE(c.Active());
         } else {
             CloseRaw(peer);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Disconnect"); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("Disconnect"); }, kTimeout));
             ASSERT_TRUE(LoopRoundTrip());
             EXPECT_EQ(c.Socket()->SocketHandle(), -1);
             EXPECT_FALSE(c.Active());
@@ -569,7 +570,7 @@ TEST_F(ClientSocketTest, HandlerMayDestroyItsComponent) {
     };
     const int peer = ConnectByAddress(*c, t);
     CloseRaw(peer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, kTimeout));
     EXPECT_EQ(t.Events.last(), "Disconnect");
 }
 

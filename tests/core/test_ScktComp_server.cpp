@@ -1,5 +1,6 @@
 // The server socket component against plain POSIX clients; it listens on 127.0.0.1 only.
-#include "test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
+#include "tests/support/Timeout.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -74,7 +75,7 @@ TEST_F(ServerSocketTest, ListenAcceptReadAndPeerClose) {
     ASSERT_NE(port, 0);
 
     const int a = RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 3; }, kTimeout));
     EXPECT_EQ(t.Events, QStringList({"Listen", "ClientConnect#1", "Accept#1"}));
     ASSERT_EQ(s.Socket()->ActiveConnections(), 1);
     TCustomWinSocket *conn = s.Socket()->Connections(0);
@@ -91,13 +92,13 @@ TEST_F(ServerSocketTest, ListenAcceptReadAndPeerClose) {
     EXPECT_EQ(ReadRaw(a, 4), QByteArray("ping"));
 
     CloseRaw(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "ClientDisconnect#1"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "ClientDisconnect#1"; }, kTimeout));
     // Freed once the posted free request has been handled.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
     EXPECT_EQ(s.Socket()->ActiveConnections(), 0);
     // A second peer is the marker: nothing more came of the first.
     RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Accept#2"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.last() == "Accept#2"; }, kTimeout));
     EXPECT_EQ(t.Events, QStringList({"Listen", "ClientConnect#1", "Accept#1", "ClientRead#1",
                                      "ClientDisconnect#1", "ClientConnect#2", "Accept#2"}));
 }
@@ -108,7 +109,7 @@ TEST_F(ServerSocketTest, HandleIsGoneAfterTheDisconnectReport) {
     TraceServer(s, t);
     s.SetActive(true);
     const int a = RawConnect(ListeningPort(s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     TCustomWinSocket *conn = FClients[0];
     s.OnClientDisconnect = [&](QObject *, TCustomWinSocket *c) {
         t.Add("ClientDisconnect");
@@ -119,7 +120,7 @@ TEST_F(ServerSocketTest, HandleIsGoneAfterTheDisconnectReport) {
     ASSERT_FALSE(FClients[0].isNull()); // freed later, not inside the call
     EXPECT_EQ(conn->SocketHandle(), -1);
     EXPECT_TRUE(WaitEof(a));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
 }
 
 TEST_F(ServerSocketTest, TwoPeersGetTwoConnections) {
@@ -129,14 +130,14 @@ TEST_F(ServerSocketTest, TwoPeersGetTwoConnections) {
     s.SetActive(true);
     const quint16 port = ListeningPort(s);
     RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     const int b = RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 5; }, kTimeout));
     EXPECT_EQ(t.Events, QStringList({"Listen", "ClientConnect#1", "Accept#1", "ClientConnect#2",
                                      "Accept#2"}));
     EXPECT_NE(FClients[0]->SocketHandle(), FClients[1]->SocketHandle());
     SendRaw(b, "b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.size() == 6; }, kTimeout));
     EXPECT_EQ(t.Events.last(), "ClientRead#2");
     EXPECT_EQ(FClients[1]->ReceiveText(), QByteArray("b"));
 }
@@ -150,7 +151,7 @@ TEST_F(ServerSocketTest, CloseWithOpenConnections) {
     const quint16 port = ListeningPort(s);
     const int a = RawConnect(port);
     const int b = RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 2; }, kTimeout));
     const int before = int(t.Events.size());
     s.SetActive(false);
     EXPECT_FALSE(s.Active());
@@ -175,18 +176,18 @@ TEST_F(ServerSocketTest, ReListenAtOnceOnTheSamePort) {
     s.SetActive(true);
     const quint16 port = ListeningPort(s);
     const int a = RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     FClients[0]->Close();
     EXPECT_TRUE(WaitEof(a));
     CloseRaw(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
     s.SetActive(false);
     s.SetPort(port);
     s.SetActive(true);
     EXPECT_TRUE(s.Active());
     EXPECT_EQ(ListeningPort(s), port);
     RawConnect(port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 2; }, kTimeout));
     EXPECT_EQ(t.Events.count("Listen"), 2);
     s.SetActive(true); // already listening: nothing
     EXPECT_EQ(t.Events.count("Listen"), 2);
@@ -278,11 +279,11 @@ TEST_F(ServerSocketTest, FreeWaitsForTheHandlerThatRunsANestedLoop) {
             [&] {
                 return t.Events.contains("ClientConnect#1") || t.Events.contains("HandlerDone");
             },
-            5000));
+            kTimeout));
         if (which.startsWith("read"))
             SendRaw(a, "x");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("HandlerDone"); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Events.contains("HandlerDone"); }, kTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
         EXPECT_EQ(t.Events.mid(1), k.events);
         EXPECT_TRUE(WaitEof(a));
     }
@@ -306,11 +307,11 @@ TEST_F(ServerSocketTest, PeerResetReachesClientError) {
         s.SetActive(true);
         const int a = RawConnect(ListeningPort(s));
         if (!beforeAccept) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
         }
         ResetRaw(a); // before the accept: no event handled in between
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
         EXPECT_EQ(t.Events, QStringList({"Listen", "ClientConnect#1", "Accept#1",
                                          "ClientError#1(Disconnect)", "ClientDisconnect#1"}));
         EXPECT_EQ(t.ErrorCodes, QList<int>({winsock::WSAECONNRESET}));
@@ -327,7 +328,7 @@ TEST_F(ServerSocketTest, DestroyWhileConnected) {
         TraceServer(s, t);
         s.SetActive(true);
         a = RawConnect(ListeningPort(s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     }
     EXPECT_TRUE(FClients[0].isNull());
     EXPECT_EQ(t.Events, QStringList({"Listen", "ClientConnect#1", "Accept#1"}));
@@ -345,9 +346,9 @@ TEST_F(ServerSocketTest, StopTheServerFromAClientHandler) {
     };
     s.SetActive(true);
     const int a = RawConnect(ListeningPort(s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     SendRaw(a, "stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.Active(); }, kTimeout));
     EXPECT_TRUE(FClients[0].isNull());
     EXPECT_EQ(t.Events.mid(3), QStringList({"ClientRead"}));
     EXPECT_TRUE(WaitEof(a));
@@ -365,9 +366,9 @@ TEST_F(ServerSocketTest, RaisingDisconnectHandlerStillFreesTheConnection) {
     };
     s.SetActive(true);
     const int a = RawConnect(ListeningPort(s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     CloseRaw(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
     EXPECT_EQ(s.Socket()->ActiveConnections(), 0);
     EXPECT_EQ(t.Events.mid(3), QStringList({"ClientDisconnect"}));
     EXPECT_EQ(FWarnings.Take(), QStringList({"socket notification failed: handler failed"}));
@@ -393,15 +394,15 @@ TEST_F(ServerSocketTest, SendFromAnotherThreadWhileTheDisconnectHandlerRunsANest
             c->SendText("voice frame");
             sent = true;
         });
-        sentInsideTheHandler = QTest::qWaitFor([&] { return sent.load(); }, 5000);
+        sentInsideTheHandler = QTest::qWaitFor([&] { return sent.load(); }, kTimeout);
     };
     s.SetActive(true);
     const int a = RawConnect(ListeningPort(s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients.size() == 1; }, kTimeout));
     FClients[0]->Close();
     if (voice.joinable())
         voice.join();
     EXPECT_TRUE(sentInsideTheHandler) << "the send waited for the handler";
     EXPECT_EQ(ReadRaw(a, 11), QByteArray("voice frame"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FClients[0].isNull(); }, kTimeout));
 }

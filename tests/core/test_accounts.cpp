@@ -3,7 +3,7 @@
 #include "core/client/pub.h"
 #include "core/wire/TableFile.h"
 #include "platform/dpapi/Dpapi.h"
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 // The media links' stream client: the message reader's rules on their own, then the client over
 // a real loopback connection.
 #include "core/net/BBClient.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/Timeout.h"
 
 #include <QPointer>
 #include <QtEndian>
@@ -119,7 +120,7 @@ protected:
         Client->OnRead = [&](TCustomWinSocket *, const QByteArray &m) { Messages << m; };
         Client->SetActive(true);
         ASSERT_TRUE(Peer.Accept());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Client->Active(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Client->Active(); }, kTimeout));
     }
     TLoopbackPeer Peer;
     std::unique_ptr<TBBClient> Client = std::make_unique<TBBClient>();
@@ -134,10 +135,10 @@ TEST_F(BBClientTest, MessagesBothWays) {
     Client->SendStream("world");
     EXPECT_EQ(Peer.Receive(18), Length(5) + "hello" + Length(5) + "world");
     Peer.Send(FrameMediaLinkMessage("a") + FrameMediaLinkMessage("bb"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.size() == 2; }, kTimeout));
     EXPECT_EQ(Messages, (QList<QByteArray>{"a", "bb"}));
     Peer.Drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Client->Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Client->Active(); }, kTimeout));
     EXPECT_EQ(Events, (QStringList{"connect", "disconnect"}));
 }
 
@@ -148,7 +149,7 @@ TEST_F(BBClientTest, HandlerMayDestroyTheClient) {
         Client.reset(); // the room window closes on this message
     };
     Peer.Send(FrameMediaLinkMessage("last") + FrameMediaLinkMessage("never"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Client; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Client; }, kTimeout));
     EXPECT_EQ(Messages, QList<QByteArray>{"last"});
 }
 
@@ -158,7 +159,7 @@ TEST_F(BBClientTest, RestAfterThePassLimitArrivesWithoutAnotherRead) {
     for (int i = 0; i < 1200; ++i)
         bytes += FrameMediaLinkMessage(QByteArray::number(i));
     Peer.Send(bytes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.size() == 1200; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.size() == 1200; }, kTimeout));
     EXPECT_EQ(Messages.last(), "1199");
 }
 

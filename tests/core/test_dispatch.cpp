@@ -1,6 +1,6 @@
 // The dispatcher's reading loop and the handlers of the connection and the logon, fed payloads
 // directly (replies go to a socket that is not connected and are covered end to end).
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/TableFile.h"

@@ -1,6 +1,6 @@
 // The dispatcher's administrators' messages and settings and the replies that fill the
 // administrator console, with recording windows.
-#include "tests/core/test_dispatch_msg_fakes.h"
+#include "tests/support/DispatchMsgFakes.h"
 
 #include "core/client/BoxText.h"
 #include "core/client/DataDispatchMsg.h"

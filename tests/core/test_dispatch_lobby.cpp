@@ -1,8 +1,9 @@
 // The dispatcher's lobby, room and user commands against recording windows: the lobby's users
 // and rooms, chat lines and the ticker, the room window's making, registry and teardown, and the
 // room's users. Replies that matter go to a listening socket on 127.0.0.1 and are read back.
-#include "tests/core/test_dispatch_fakes.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 
@@ -843,8 +844,8 @@ protected:
         dm->ServerPort = peer.Port();
         dm->ConnectMainClient();
         ASSERT_TRUE(peer.Accept());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dm->MainClient->Active(); }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Take(1).value(0) == "GetLob|8.55"; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dm->MainClient->Active(); }, kTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Take(1).value(0) == "GetLob|8.55"; }, kTimeout));
     }
     void Read(const QByteArray &commandText) {
         dm->MainClientRead(nullptr, dm->MainClient->Socket(), Payload(commandText));
@@ -874,7 +875,7 @@ protected:
                 }
                 return payloads.size() >= count;
             },
-            3000);
+            kTimeout);
         if (!all)
             ADD_FAILURE() << "fewer than " << count << " payloads came";
         return std::exchange(payloads, {});

@@ -1,6 +1,6 @@
 // The dispatcher's private messages, file offers and room media commands, with recording
 // windows; replies are read at the far end of a real connection on 127.0.0.1.
-#include "tests/core/test_dispatch_msg_fakes.h"
+#include "tests/support/DispatchMsgFakes.h"
 
 #include "core/wire/Commands.h"
 #include "core/client/DataDispatchMsg.h"

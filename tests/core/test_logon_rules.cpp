@@ -174,12 +174,17 @@ TEST(Registration, CountryCodeByNameInAnyCase) {
     EXPECT_EQ(r::CountryCode(countries, ""), "");
 }
 
-TEST(Registration, AgeTakesDigitsAndBackspaceOnly) {
-    for (const char *key : {"0", "5", "9", "\b", "\t", ""})
+TEST(Registration, AgeRefusesOnlyKeysThatTypeOtherThanDigits) {
+    // Delete types "\x7f", Ctrl+V "\x16", Ctrl+A "\x01"; the arrows type nothing.
+    for (const char *key : {"0", "5", "9", "12", "\b", "\t", "\r", "\x7f", "\x16", "\x01", ""})
         EXPECT_TRUE(r::AgeKeyAccepted(QString::fromLatin1(key))) << key;
-    for (const char *key : {"a", " ", "-", "+", "\r", "\x16", "12"})
+    for (const char *key : {"a", " ", "-", "+", "1a", "\x16x"})
         EXPECT_FALSE(r::AgeKeyAccepted(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(r::AgeKeyAccepted(QString::fromUtf8("\u0661"))); // another script's digit
+    // A shortcut types nothing, whichever text comes with it.
+    EXPECT_TRUE(r::AgeKeyAccepted("v", Qt::ControlModifier));
+    EXPECT_TRUE(r::AgeKeyAccepted("a", Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(r::AgeKeyAccepted("A", Qt::ShiftModifier));
 }
 
 TEST(Registration, NewUserFieldsInOrder) {

@@ -1,8 +1,9 @@
 // A hostile chat server against the real client (data module, chat connection, dispatcher) over
 // the loopback test server: a flood of box-opening commands, and a message box text of
 // megabytes. The client stays up, stays within its bounds and keeps answering the keep-alive.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "core/client/BoxText.h"
 #include "core/net/ComClient.h"
@@ -19,8 +20,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 // Message boxes that stay open, each in its own nested loop as a real box, until the test closes
 // the innermost one.
@@ -150,7 +149,7 @@ TEST_F(HostileServerE2E, HugeBoxTextIsCutAndTheKeepAliveIsAnswered) {
     });
     driver.start();
     server.Send(session, MakeCommand("TechMsg", {huge}) + MakeCommand("RLob", {"AfterBox", ""}));
-    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 60000));
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 6 * kTimeout));
     driver.stop();
 
     EXPECT_TRUE(answeredInsideBox);

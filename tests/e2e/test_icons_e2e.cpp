@@ -1,7 +1,8 @@
 // The data module's icon requests end to end: the chat connection's server gives the icon
 // servers' host, the test server's icon ports (set through "Data\server.ini") serve the files,
 // and what arrives lands in the icon folders and tables.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/net/QelFileClient.h"
@@ -19,8 +20,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class IconsE2E : public DataModuleFixture {
 protected:

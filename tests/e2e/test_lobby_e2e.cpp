@@ -1,8 +1,9 @@
 // The real client (data module, chat connection, dispatcher) in the lobby of the loopback test
 // chat server with its seeded bots: the lobby's rooms, users, announcements and chat lines reach
 // a recording main window; a room joined reaches a recording room window.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/ServerIni.h"
@@ -13,8 +14,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class LobbyE2E : public DataModuleFixture {
 protected:

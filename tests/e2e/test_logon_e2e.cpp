@@ -1,6 +1,7 @@
 // The real client (data module, chat connection, dispatcher) against the loopback test chat
 // server on an ephemeral port, set through "Data\server.ini"; windows are stand-ins.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/ServerIni.h"
@@ -14,8 +15,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class LogonE2E : public DataModuleFixture {
 protected:
@@ -320,7 +319,7 @@ TEST_F(LogonE2E, FramesAreDispatchedInOrderInsideAModalBox) {
     driver.start();
     server.Send(session, MakeCommand("TechMsg", {"<b>Restart</b> at ten"}) +
                              MakeCommand("RLob", {"AfterBox", ""}));
-    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, 8000));
+    ASSERT_TRUE(Wait([&] { return Logon()->lobbies.contains("AfterBox"); }, kTimeout));
     driver.stop();
 
     EXPECT_TRUE(plainText);

@@ -1,8 +1,9 @@
 // The real logon and registration windows against the loopback test chat server: typed and
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -20,7 +21,9 @@
 #include "platform/vcl/Application.h"
 #include "testserver/ChatServer.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -30,9 +33,9 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-constexpr int Timeout = 5000;
-
-bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::qWaitFor(done, ms); }
+bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
+    return QTest::qWaitFor(done, ms);
+}
 
 class LogonWindowE2E : public DataModuleFixture {
 protected:
@@ -355,13 +358,19 @@ TEST_F(LogonWindowE2E, RegisterThenLogOnAsTheNewUser) {
     reg->SexBox->setCurrentIndex(1);
     QTest::keyClicks(reg->AgeBox, "2x2!");
     EXPECT_EQ(reg->AgeBox->text(), "22") << "letters typed into the age do not appear";
+    // Keys that type no letter keep their meaning: Delete removes, Ctrl+V pastes.
+    QGuiApplication::clipboard()->setText("3");
+    QTest::keyClick(reg->AgeBox, Qt::Key_Home);
+    QTest::keyClick(reg->AgeBox, Qt::Key_Delete);
+    QTest::keyClick(reg->AgeBox, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(reg->AgeBox->text(), "32");
     reg->AboutMemo->setPlainText("hi\nthere");
     QTest::keyClicks(reg->EmailEdit, "dora@example.org");
     Click(reg->OKBut);
     ASSERT_TRUE(Wait([&] { return dm->OwnName == "dora"; }));
     ASSERT_EQ(Got("NewUser").size(), 1);
     EXPECT_EQ(Got("NewUser")[0].Fields,
-              (QList<QByteArray>{"dora", "pass55", "12", "Female", "22", "hi\r\nthere",
+              (QList<QByteArray>{"dora", "pass55", "12", "Female", "32", "hi\r\nthere",
                                  "dora@example.org", "MID-7"}));
     EXPECT_TRUE(Gone(logon));
     EXPECT_TRUE(Gone(reg));

@@ -13,6 +13,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 #include "windows/ChatView.h"
 #include "windows/LobbyUserList.h"
@@ -29,7 +30,7 @@ struct ProgramGuard {
     ~ProgramGuard() { StopProgram(); }
 };
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 TEST(MainWindowE2E, LogonOpensTheLobbyWindow) {
     QTemporaryDir root;

@@ -1,9 +1,10 @@
 // Private messages and administrators' messages end to end: the real client (data module,
 // connection, dispatcher) logged on as alice to the loopback test server, a second user's
 // session on a connection of our own, and recording windows.
-#include "tests/core/test_dispatch_msg_fakes.h"
+#include "tests/support/DispatchMsgFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/wire/Commands.h"
@@ -13,6 +14,8 @@
 #include "windows/Msg.h"
 
 #include <QLabel>
+
+#include <utility>
 
 using namespace fakes;
 
@@ -33,6 +36,13 @@ protected:
             sysMsgs << w;
             return w;
         };
+        // The pause before a new window's first line: its length is recorded and the test's
+        // script runs in its place (lines that arrive meanwhile wait for the first one).
+        dm->MessageWait = [this](int ms) {
+            waits << ms;
+            if (auto script = std::exchange(duringWait, {}))
+                script();
+        };
         dm->ShowLogonWindow();
         ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
         dm->SendCommand(MakeCommand("Login", {"alice", "secret1", "General Chat", "m", ""}));
@@ -47,7 +57,7 @@ protected:
         qDeleteAll(windows);
         DataModuleFixture::TearDown();
     }
-    static bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 8000); }
+    static bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
     // The keep-alive goes to the client after what the server sent it before; its answer comes
     // back once the client has handled all of that.
     void RoundTripToClient() {
@@ -67,24 +77,34 @@ protected:
     vcl::ScriptedDialogs dialogs;
     QList<QPointer<msgfakes::MsgWindow>> msgs;
     QList<QPointer<msgfakes::SysMsgWindow>> sysMsgs;
+    QList<int> waits;
+    std::function<void()> duringWait;
 };
 
 TEST_F(PrivateE2E, MessageFromAnotherUserOpensAWindowAndTheAnswerIsAcknowledged) {
     TRawSession bob;
     ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
+    // A second line reaches the client during the pause before the first one is shown.
+    duringWait = [&] {
+        bob.Send(MakeCommand("PrivMsg", {"alice", "bob", "still there?", "msg6"}));
+        ASSERT_TRUE(Wait([&] { return server.ReceivedWord("PrivMsg").size() == 2; }));
+        RoundTripToClient();
+    };
     bob.Send(MakeCommand("PrivMsg", {"alice", "bob", "<b>hi alice</b>", "msg5"}));
 
-    ASSERT_TRUE(Wait([&] { return msgs.size() == 1 && msgs[0] && !msgs[0]->lines.isEmpty(); }));
+    ASSERT_TRUE(Wait([&] { return msgs.size() == 1 && msgs[0] && msgs[0]->lines.size() == 2; }));
+    EXPECT_EQ(waits, QList<int>{1000});
     msgfakes::MsgWindow *w = msgs[0];
     EXPECT_TRUE(w->minimized);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->partner, "bob");
     EXPECT_EQ(w->statuses, QStringList{"Message received"});
-    EXPECT_EQ(w->lines, QList<QByteArray>{"bob:<b>hi alice</b>"});
+    EXPECT_EQ(w->lines, (QList<QByteArray>{"bob:<b>hi alice</b>", "bob:still there?"}));
     EXPECT_EQ(w->flashStarts, 1);
-    ASSERT_TRUE(bob.WaitFor("RRPrivMsg"));
-    EXPECT_EQ(bob.Got("RRPrivMsg"), (QList<TRawCommand>{{"RRPrivMsg", {"alice", "msg5"}}}));
-    EXPECT_EQ(FromAlice("RRPrivMsg"), QList<QByteArray>{"bob|msg5"});
+    ASSERT_TRUE(bob.WaitFor("RRPrivMsg", 2));
+    EXPECT_EQ(bob.Got("RRPrivMsg"), (QList<TRawCommand>{{"RRPrivMsg", {"alice", "msg5"}},
+                                                        {"RRPrivMsg", {"alice", "msg6"}}}));
+    EXPECT_EQ(FromAlice("RRPrivMsg"), (QList<QByteArray>{"bob|msg5", "bob|msg6"}));
 
     // The answer, sent as the window sends it: the server's and then the partner's
     // acknowledgement set the status.

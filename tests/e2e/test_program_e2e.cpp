@@ -6,6 +6,7 @@
 #include "core/wire/ServerIni.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 
 #include <QTemporaryDir>
@@ -32,17 +33,18 @@ TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
 
     ProgramGuard program;
     ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, kTimeout));
     ASSERT_EQ(server.ReceivedWord("GetLob").size(), 1);
     EXPECT_EQ(server.ReceivedWord("GetLob")[0].Fields, QList<QByteArray>{"8.55"});
     EXPECT_EQ(DM->MainClient->Port(), server.Port());
 
     server.Disconnect(server.Sessions().value(0));
     // The reconnect timer is fired as soon as the disconnect started it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->WaitTimer->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->WaitTimer->isActive(); }, kTimeout));
     DM->WaitTimerTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, kTimeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, kTimeout));
     EXPECT_TRUE(DM->MainClient->Active());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }

@@ -1,8 +1,9 @@
 // The real client against the loopback test server: a room created from the real create-room
 // dialog is joined, and the own information edited in the real information window is saved by
 // the server and in the saved accounts.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -20,8 +21,6 @@
 using namespace fakes;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 class RoomInfoE2E : public DataModuleFixture {
 protected:

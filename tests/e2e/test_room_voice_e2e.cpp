@@ -3,7 +3,8 @@
 // voice link. A tone from the client's fake microphone, sent while the server gives it the
 // floor, reaches the other side at its level and frequency; a tone the other side sends plays on
 // the client's fake speaker.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/net/BBClient.h"
@@ -29,7 +30,6 @@ using namespace fakes;
 
 namespace {
 
-constexpr int kTimeout = 10000;
 constexpr int kRate = 16000; // the room's codec: an empty index gives 16000 Hz quality 4
 constexpr double kTone = 440;
 constexpr int kAmplitude = 8000;

@@ -1,7 +1,8 @@
 // The two file-transfer components over loopback, and each of them against a plain POSIX peer
 // that speaks the markers itself: whole files byte for byte, cut transfers, refused names and
 // addresses, files created without following links.
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
+#include "tests/support/Timeout.h"
 
 #include "core/wire/ServerIni.h"
 #include "media/SFileClient.h"
@@ -22,7 +23,7 @@ using namespace scktcomp_test;
 
 namespace {
 
-constexpr int kWait = 20000;
+constexpr int kWait = 2 * kTimeout; // a transfer under the sanitizers takes its time
 
 QByteArray RandomBytes(qint64 size) {
     QByteArray out(qsizetype(size), Qt::Uninitialized);

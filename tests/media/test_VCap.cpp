@@ -1,6 +1,7 @@
 // The webcam control against the fake camera: device lists and their numbering, the preview,
 // grabbed frames, device loss, cameras that fail, and frames that do not hold what they claim.
 #include "media/VCap.h"
+#include "tests/support/Timeout.h"
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/video/FakeCamera.h"
@@ -23,8 +24,6 @@ using video::FakeVideoBackend;
 using video::FrameFormat;
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 FrameFormat Packed(int width, int height) { return {width, height, width * 3}; }
 
@@ -92,7 +91,7 @@ protected:
     // before them has been handled by then.
     bool FramesGoBy(int more) {
         const int target = Rendered + more;
-        return QTest::qWaitFor([&] { return Rendered >= target; }, kWaitMs);
+        return QTest::qWaitFor([&] { return Rendered >= target; }, kTimeout);
     }
 
     FakeVideoBackend Fake;
@@ -201,7 +200,7 @@ TEST_F(VCapTest, GrabHandsOverTheFrameInTheAskedFormat) {
         Grabbed.clear();
         Capture.BitmapPixelFormat = c.asked;
         ASSERT_TRUE(Capture.GrabBitmap());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
         const TCapturedBitmap &bitmap = Grabbed.first();
         EXPECT_EQ(bitmap.width(), 64);
         EXPECT_EQ(bitmap.height(), 48);
@@ -213,7 +212,7 @@ TEST_F(VCapTest, GrabHandsOverTheFrameInTheAskedFormat) {
     Grabbed.clear();
     EXPECT_TRUE(Capture.GrabBitmap());
     EXPECT_TRUE(Capture.GrabBitmap());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
     Capture.WantBitmaps = false;
     EXPECT_FALSE(Capture.GrabBitmap());
     ASSERT_TRUE(FramesGoBy(3));
@@ -234,7 +233,7 @@ TEST_F(VCapTest, EachGrabbedFrameKeepsItsOwnGeometry) {
     for (int i = 0; i < 12; ++i) {
         Grabbed.clear();
         ASSERT_TRUE(Capture.GrabBitmap());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout));
         const TCapturedBitmap &bitmap = Grabbed.first();
         ASSERT_TRUE(sizes.contains(bitmap.size())) << bitmap.width() << "x" << bitmap.height();
         EXPECT_GE(PatternFrame(bitmap), 0) << "grab " << i;
@@ -264,7 +263,7 @@ TEST_F(VCapTest, FramesThatDoNotHoldWhatTheyClaimAreDropped) {
         for (int i = 0; i < 3; ++i) {
             Grabbed.clear();
             ASSERT_TRUE(Capture.GrabBitmap());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kWaitMs)) << c.what;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Grabbed.isEmpty(); }, kTimeout)) << c.what;
             EXPECT_EQ(Grabbed.first().size(), QSize(32, 24)) << c.what;
             EXPECT_GE(PatternFrame(Grabbed.first()), 0) << c.what;
         }
@@ -336,7 +335,7 @@ TEST_F(VCapTest, LostDeviceIsReportedOnceAndThePreviewStartedAgainOnce) {
         Capture.WantPreview = c.wantPreview;
         ASSERT_TRUE(Bind("Cam"));
         ASSERT_TRUE(Capture.StartPreview());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Lost > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Lost > 0; }, kTimeout));
         // Handled in one go: reported, stopped, and started again when the preview is wanted.
         EXPECT_EQ(Lost, 1);
         EXPECT_EQ(Stopped, 1);
@@ -369,7 +368,7 @@ TEST_F(VCapTest, ControlDestroyedWhilePreviewingRaisesNothingMore) {
     other->SetVideoSourceMoniker("cam0");
     ASSERT_TRUE(other->InitCapFilters());
     ASSERT_TRUE(other->StartPreview());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rendered > 0; }, kTimeout));
     other->GrabBitmap();
     const int renderedBefore = rendered;
     other.reset();
@@ -451,7 +450,7 @@ TEST_F(VCapTest, StreamThatRaisesEndsThePreviewAndIsReported) {
     Capture.WantPreview = true;
     ASSERT_TRUE(Bind("Raising"));
     ASSERT_TRUE(Capture.StartPreview());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Capture.Previewing(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Capture.Previewing(); }, kTimeout));
     EXPECT_EQ(Started, 1);
     EXPECT_EQ(Stopped, 1);
     EXPECT_EQ(Lost, 0);

@@ -9,6 +9,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MediaRelay.h"
+#include "tests/support/Timeout.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -106,7 +107,7 @@ protected:
         engine.DSClient->SetPort(relay.Port());
         engine.DSClient->SetActive(true);
         return QTest::qWaitFor(
-            [&] { return engine.DSClient->Active() && relay.MessageCount(index) >= 1; }, 5000);
+            [&] { return engine.DSClient->Active() && relay.MessageCount(index) >= 1; }, kTimeout);
     }
     void UseMicrophone(double pace, QByteArray pcm = {}, double frequency = 440,
                        int amplitude = 8000) {
@@ -158,7 +159,7 @@ TEST_F(VoiceEngine, ToneArrivesDecodedAtTheOtherEngine) {
 
         // One second of sound at the far end.
         const qint64 wanted = audio::BytesForMs(c.Rate, 1000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ear->AudibleBytes() >= wanted; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ear->AudibleBytes() >= wanted; }, kTimeout));
         // The speaking side's meter shows the tone it captured.
         const TVoiceLevel level = a->Level();
         EXPECT_NEAR(level.Peak, 8000, 2);
@@ -197,16 +198,16 @@ TEST_F(VoiceEngine, GreetingIsTheFirstMessageOnAFreshLink) {
     ASSERT_TRUE(engine->StartAudioEngine(8000, 0, 4));
     engine->StartTalk();
     auto mic = backend.LastCapture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mic->buffers >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mic->buffers >= 3; }, kTimeout));
     ASSERT_TRUE(Connect(*engine));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(0) >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(0) >= 3; }, kTimeout));
     const QList<QByteArray> sent = relay.MessagesFrom(0);
     EXPECT_EQ(sent[0], Hello("Jazz Club", "alice"));
     EXPECT_NE(sent[1], sent[0]);
     EXPECT_EQ(room.Statuses, QList<bool>{true});
 
     relay.Drop(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->DSClient->Active(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->DSClient->Active(); }, kTimeout));
     EXPECT_EQ(room.Statuses, (QList<bool>{true, false}));
 }
 
@@ -220,9 +221,9 @@ TEST_F(VoiceEngine, ClosedRoomWindowIsNeverReached) {
     engine->DSClient->SetAddress("127.0.0.1");
     engine->DSClient->SetPort(relay.Port());
     engine->DSClient->SetActive(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.Connections() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.Connections() == 1; }, kTimeout));
     // Whatever the engine sent before closing has been read once the relay sees the end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay.IsOpen(0); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay.IsOpen(0); }, kTimeout));
     EXPECT_FALSE(engine->DSClient->Active());
     EXPECT_EQ(relay.MessageCount(0), 0);
 }
@@ -284,9 +285,9 @@ TEST_F(VoiceEngine, CaptureRoadSendsOnePacketPerBufferWhileTalking) {
         const qsizetype before = relay.MessageCount(0);
         engine->SGBuffer(c.Buffer, c.Length);
         engine->DSClient->SendStream("marker");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(0) > before; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(0) > before; }, kTimeout));
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return relay.MessagesFrom(0).endsWith("marker"); }, 5000));
+            QTest::qWaitFor([&] { return relay.MessagesFrom(0).endsWith("marker"); }, kTimeout));
         const QList<QByteArray> sent = relay.MessagesFrom(0).mid(before);
         ASSERT_EQ(sent.size(), c.Frames ? 2 : 1);
         if (c.Frames) {
@@ -310,7 +311,7 @@ TEST_F(VoiceEngine, StopAndStartCycles) {
         for (int talk = 0; talk < 2; ++talk) {
             engine->StartTalk();
             auto mic = backend.LastCapture();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return mic->buffers >= 2; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return mic->buffers >= 2; }, kTimeout));
             if (talk == 0)
                 engine->StopTalk();
         }
@@ -329,7 +330,7 @@ TEST_F(VoiceEngine, StopAndStartCycles) {
                     return false;
             return true;
         },
-        5000));
+        kTimeout));
     EXPECT_FALSE(engine->Talking());
 }
 
@@ -340,14 +341,14 @@ TEST_F(VoiceEngine, StartOverAStartedEngineStopsItFirst) {
     engine->StartTalk();
     auto first = backend.LastCapture();
     auto firstSpeaker = backend.LastPlayback();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->buffers >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->buffers >= 1; }, kTimeout));
     ASSERT_TRUE(engine->StartAudioEngine(16000, 0, 6));
     EXPECT_TRUE(first->stopRequested);
     EXPECT_FALSE(firstSpeaker->playing);
     EXPECT_FALSE(engine->Talking());
     EXPECT_EQ(engine->Rate(), 16000);
     EXPECT_EQ(engine->Quality(), 6);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->threadEnded.load(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->threadEnded.load(); }, kTimeout));
     EXPECT_TRUE(backend.LastPlayback()->playing);
 }
 
@@ -427,7 +428,7 @@ TEST_F(VoiceEngine, PacketForAStoppedEngineIsDropped) {
     ear = backend.LastPlayback();
     engine->DSClientRead(nullptr, QByteArray()); // empty: nothing
     engine->DSClientRead(nullptr, sentinel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ear->AudibleBytes() >= 2 * 320; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ear->AudibleBytes() >= 2 * 320; }, kTimeout));
     // Only the sentinel's two frames play, with no silence of the decoder's own after them.
     EXPECT_EQ(ear->AudibleBytes(), 2 * 320);
     EXPECT_EQ(engine->PlaybackQueueLength(), 0);
@@ -466,7 +467,7 @@ TEST_F(VoiceEngine, CaptureFailureReachesTheGuiThread) {
     };
     engine->StartTalk();
     EXPECT_TRUE(failures.isEmpty()); // reported later, from the event loop
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, kTimeout));
     EXPECT_TRUE(onGuiThread);
     EXPECT_NE(backend.LastCapture()->captureThread.load(), std::this_thread::get_id());
     EXPECT_FALSE(engine->Talking());
@@ -494,7 +495,7 @@ TEST_F(VoiceEngine, StopInsideALinkHandlerDoesNotWaitForTheThread) {
         ASSERT_TRUE(a->StartAudioEngine(8000, 0, 4));
         a->StartTalk();
         auto mic = backend.LastCapture();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(indexA) >= 3; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessageCount(indexA) >= 3; }, kTimeout));
 
         bool handled = false, endedInside = true, askedInside = false;
         a->DSClient->OnRead = [&](TCustomWinSocket *, const QByteArray &m) {
@@ -511,14 +512,14 @@ TEST_F(VoiceEngine, StopInsideALinkHandlerDoesNotWaitForTheThread) {
             a->DSClient->SendStream("marker 1");
         };
         b->DSClient->SendStream("stop");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled; }, kTimeout));
         EXPECT_TRUE(askedInside);
         EXPECT_FALSE(endedInside);
         EXPECT_FALSE(a->Talking());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mic->threadEnded.load(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mic->threadEnded.load(); }, kTimeout));
         a->DSClient->SendStream("marker 2");
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return relay.MessagesFrom(indexA).endsWith("marker 2"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return relay.MessagesFrom(indexA).endsWith("marker 2"); },
+                                    kTimeout));
         const QList<QByteArray> sent = relay.MessagesFrom(indexA);
         // Between the marker sent just before the stop and the last one: at most the one buffer
         // that was in flight when the stop came, and neither late buffer.

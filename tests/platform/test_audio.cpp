@@ -4,6 +4,7 @@
 #include "platform/audio/FakeAudio.h"
 #include "platform/audio/QtAudioBackend.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Timeout.h"
 
 #include <QDir>
 #include <QProcess>
@@ -148,7 +149,7 @@ TEST(FakeAudio, MicrophoneDeliversWholeBuffersOfItsSoundOnItsOwnThread) {
                 ++buffers;
             },
             {});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 3; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return buffers >= 3; }, kTimeout));
         stream.reset(); // waits for the thread
         EXPECT_FALSE(wrongSize);
         EXPECT_NE(where, std::this_thread::get_id());
@@ -169,10 +170,10 @@ TEST(FakeAudio, SpeakerRecordsWhatItPulls) {
     ASSERT_TRUE(speaker->Start(queue));
     auto record = backend.LastPlayback();
     // Silence is pulled while nothing is queued; only queued sound counts as audible.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record->pulledBytes >= 400; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->pulledBytes >= 400; }, kTimeout));
     EXPECT_EQ(record->AudibleBytes(), 0);
     queue->Push(Ramp(100, 3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record->AudibleBytes() >= 100; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->AudibleBytes() >= 100; }, kTimeout));
     EXPECT_EQ(record->Audible(), Ramp(100, 3));
     EXPECT_NE(record->AudibleReached(100), std::chrono::steady_clock::time_point::max());
     EXPECT_EQ(record->AudibleReached(101), std::chrono::steady_clock::time_point::max());
@@ -216,8 +217,8 @@ private:
         p.setProcessEnvironment(FEnv);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, arguments);
-        const bool ok =
-            p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok = p.waitForFinished(2 * kTimeout) && p.exitStatus() == QProcess::NormalExit &&
+                        p.exitCode() == 0;
         FOutput += QString::fromLocal8Bit(p.readAll());
         return ok;
     }
@@ -278,8 +279,8 @@ TEST(QtAudio, CapturesAndPlaysOnAPulseAudioServer) {
     queue->Push(audio::TonePcm(rate, 440, 8000, rate));
 
     // Sound takes a second or two to flow: the sink drains the queue, the source delivers.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->Length() == 0; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return buffers >= 10; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue->Length() == 0; }, 2 * kTimeout));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buffers >= 10; }, 2 * kTimeout));
     capture->RequestStop();
     capture.reset();
     playback->Stop();

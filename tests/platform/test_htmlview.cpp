@@ -1,6 +1,7 @@
 // The chat view's HTML viewer: lines appended and dropped one by one, pictures only from its
 // owner (never from a file), links reported to the owner and never followed.
 #include "platform/htmlview/HtmlLite.h"
+#include "tests/support/Timeout.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -116,7 +117,7 @@ TEST(HtmlLite, ScrollsToTheEndOnceTheLoopRuns) {
     }
     QScrollBar *bar = view.verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3000));
+        [&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, kTimeout));
 }
 
 } // namespace

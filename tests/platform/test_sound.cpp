@@ -1,6 +1,7 @@
 // The program's sounds: WAV and AU files written here byte by byte decode to the samples they
 // hold; the real player, without a sound server, neither crashes nor holds the program up.
 #include "platform/sound/SoundPlayer.h"
+#include "tests/support/Timeout.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,7 +163,7 @@ TEST(RealPlayer, WithoutASoundServerNeitherCrashesNorBlocks) {
         bool turned = false;
         QTimer::singleShot(0, [&] { turned = true; });
         player.Play(path);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return turned; }, 5000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return turned; }, kTimeout)) << path.toStdString();
     }
 }
 

@@ -3,8 +3,9 @@
 #include "platform/winsock/AsyncSelect.h"
 #include "platform/winsock/HostLookup.h"
 #include "platform/winsock/WinSock.h"
+#include "tests/support/Timeout.h"
 
-#include "tests/core/test_ScktComp_support.h"
+#include "tests/support/ScktCompSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -137,7 +138,7 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
             addresses = a;
         });
         EXPECT_EQ(calls, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000)) << c.name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, kTimeout)) << c.name.toStdString();
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(addresses, c.addresses);
     }
@@ -155,7 +156,7 @@ TEST_F(WinsockTest, LookupAnswersLaterAndCancelDropsTheAnswer) {
     // Answers come in order: once a later lookup's has come, the dropped ones would have too.
     bool marker = false;
     HostLookup::Start("127.0.0.1", &context, [&](int, auto &) { marker = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, kTimeout));
     EXPECT_EQ(calls, 0);
 }
 
@@ -174,17 +175,17 @@ TEST_F(WinsockTest, SinkNotificationRules) {
     sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
     EXPECT_EQ(sink.Connect(Endpoint{0x7F000001u, port}), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, kTimeout));
     EXPECT_EQ(got, QList<Notice>({{FD_CONNECT, 0}, {FD_WRITE, 0}}));
 
     const int peer = Keep(winsock::accept(l, nullptr));
     ASSERT_GE(peer, 0);
     ::send(peer, "ab", 2, MSG_NOSIGNAL);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 3; }, kTimeout));
     ::send(peer, "cd", 2, MSG_NOSIGNAL);
     int waiting = 0;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bytesAvailable(c, &waiting) == 0 && waiting == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesAvailable(c, &waiting) == 0 && waiting == 4; },
+                                kTimeout));
     ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(got.mid(2), QList<Notice>({{FD_READ, 0}}));
     char buf[8];
@@ -192,7 +193,7 @@ TEST_F(WinsockTest, SinkNotificationRules) {
     ASSERT_TRUE(LoopRoundTrip());
     EXPECT_EQ(got.size(), 3); // nothing waits now
     ::shutdown(peer, SHUT_WR);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 4; }, kTimeout));
     EXPECT_EQ(got.last(), (Notice{FD_CLOSE, 0}));
     EXPECT_EQ(sink.Recv(buf, 8), 0);
     ASSERT_TRUE(LoopRoundTrip());
@@ -224,7 +225,7 @@ TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
         EXPECT_EQ(r, SOCKET_ERROR);
         EXPECT_EQ(WSAGetLastError() != WSAEWOULDBLOCK, k.atOnce);
         EXPECT_TRUE(got.isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, kTimeout));
         ASSERT_TRUE(LoopRoundTrip());
         ASSERT_EQ(got.size(), 1);
         EXPECT_EQ(got[0].Kind, FD_CONNECT);
@@ -244,7 +245,7 @@ TEST_F(WinsockTest, ConnectFailuresAndStaleNotices) {
     sink.Select(c, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
     // A notice of the new subscription, posted after the stale one, is the marker.
     sink.Post(FD_READ, WSAECONNRESET);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, kTimeout));
     EXPECT_EQ(got, QList<Notice>({{FD_READ, WSAECONNRESET}}));
 }
 
@@ -264,7 +265,7 @@ TEST_F(WinsockTest, PostFromAnotherThread) {
         sink.RequestWrite();
     });
     t.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !got.isEmpty(); }, kTimeout));
     EXPECT_EQ(got[0], (Notice{FD_WRITE, WSAECONNRESET}));
     EXPECT_EQ(seen, QCoreApplication::instance()->thread());
     sink.Select(INVALID_SOCKET, 0);

@@ -1,7 +1,7 @@
 // Skinned push buttons: the nine-part stretch, see-through corners, states and captions.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKPictures.h"

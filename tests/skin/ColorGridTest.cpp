@@ -1,7 +1,7 @@
 // The colour grid and the flat glyph button.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/MBut.h"
 #include "COMPONENTS/SKIN/MColGrd.h"

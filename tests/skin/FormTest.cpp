@@ -1,7 +1,7 @@
 // The skinned window frame: region, border shading, caption bar and buttons, move and resize.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKForm.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleWindow.h"
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/MBut.h"
 #include "COMPONENTS/SKIN/MColGrd.h"

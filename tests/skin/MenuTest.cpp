@@ -1,7 +1,7 @@
 // Skinned menus: the look from the theme table, item measuring and drawing.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMainMenu.h"

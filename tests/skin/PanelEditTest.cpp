@@ -1,7 +1,8 @@
 // Skinned panel, edit, memo and combo box, and the shared drawing routines.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -246,7 +247,7 @@ TEST(SkinCombo, DropDownListTakesTheBoxColoursAndFont) {
     combo->setGeometry(10, 10, 180, 22);
     combo->addItems({"General Chat", "Games", "Private Club"});
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeout));
     struct Case {
         TColor field, text;
         int pointSize;
@@ -266,7 +267,7 @@ TEST(SkinCombo, DropDownListTakesTheBoxColoursAndFont) {
         combo->setFont(font);
         combo->showPopup();
         QAbstractItemView *list = combo->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), kTimeout));
         EXPECT_EQ(list->palette().color(QPalette::Base), ToQColor(c.field));
         EXPECT_EQ(list->palette().color(QPalette::Text), ToQColor(c.text));
         EXPECT_EQ(list->font().pointSize(), c.pointSize);

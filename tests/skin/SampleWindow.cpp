@@ -1,6 +1,6 @@
 #include "SampleWindow.h"
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/MBut.h"
 #include "COMPONENTS/SKIN/MColGrd.h"

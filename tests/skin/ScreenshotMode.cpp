@@ -1,20 +1,22 @@
-// Shows skinned windows on a real display for scripts/skin-screenshot.sh. Skipped unless
-// TRELWYN_SKIN_SCREENSHOT gives the seconds to stay up.
+// Shows skinned windows on a real display and saves a picture of the whole screen for
+// scripts/screenshot.sh skin (the rounded window regions show against the black root window).
+// Skipped unless TRELWYN_SKIN_SCREENSHOT names the file for the picture.
 #include <gtest/gtest.h>
 
 #include "SampleWindow.h"
-#include "SkinFixtures.h"
+#include "tests/support/ScreenPicture.h"
+#include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 
-#include <QFile>
 #include <QTest>
 #include <memory>
 
 TEST(SkinScreenshot, ShowSkinnedWindows) {
-    const int seconds = qEnvironmentVariableIntValue("TRELWYN_SKIN_SCREENSHOT");
-    if (seconds <= 0)
-        GTEST_SKIP() << "set TRELWYN_SKIN_SCREENSHOT to the seconds to show the windows";
+    const QString out = qEnvironmentVariable("TRELWYN_SKIN_SCREENSHOT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRELWYN_SKIN_SCREENSHOT to the file for the picture";
     const TSKUIStyle styles[] = {TSKUIStyle::DeepBlue, TSKUIStyle::WinXP, TSKUIStyle::BlueGlass,
                                  TSKUIStyle::MacOS};
     std::vector<std::unique_ptr<TSKLib>> libs;
@@ -31,15 +33,10 @@ TEST(SkinScreenshot, ShowSkinnedWindows) {
         ++i;
     }
     for (auto &w : windows)
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), kTimeout));
     for (auto &w : windows)
         EXPECT_FALSE(w->mask().isEmpty());
-    // Once the windows have painted, tell the script it may take its picture.
-    QTest::qWait(300);
-    const QString ready = qEnvironmentVariable("TRELWYN_SKIN_READY");
-    if (!ready.isEmpty()) {
-        QFile marker(ready);
-        EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
-    }
-    QTest::qWait(seconds * 1000);
+    for (auto &w : windows)
+        PaintNow(w.get());
+    EXPECT_TRUE(WholeScreenPicture().save(out));
 }

@@ -1,7 +1,7 @@
 // Skinned tab and page controls: tab widths, hit test, styles and the page list.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKPageControl.h"

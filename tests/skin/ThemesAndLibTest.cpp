@@ -1,7 +1,7 @@
 // The theme table, the recolouring of gray templates and the style source's setters.
 #include <gtest/gtest.h>
 
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKLib.h"
 #include "COMPONENTS/SKIN/SKPictures.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleWindow.h"
-#include "SkinFixtures.h"
+#include "tests/support/SkinFixtures.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/net/ComClient.h"
 #include "core/wire/pubEnvelope.h"
+#include "tests/support/Timeout.h"
 
 #include <QList>
 #include <QTest>
@@ -72,7 +73,7 @@ public:
         return out;
     }
     // Waits until the condition holds (generously).
-    static bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
     bool WaitFor(const QByteArray &word, int count = 1) {
         return Wait([&] { return Got(word).size() >= count; });
     }

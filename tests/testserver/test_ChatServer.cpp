@@ -1,6 +1,7 @@
 // The loopback chat server's answers up to logon, its record of received commands, its
 // scripting and its bots, spoken to through a chat connection of our own.
 #include "core/net/ComClient.h"
+#include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 
 #include <QTest>
@@ -48,16 +49,29 @@ protected:
             }
         };
         client.SetActive(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sessions().size() == 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.Active(); }, kTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sessions().size() == 1; }, kTimeout));
     }
 
-    // Sends the commands and waits for that many answers.
+    // Sends the commands and returns every answer to them: once the server has handled them it
+    // sends the keep-alive, which arrives after whatever it answered.
     QList<Answer> Ask(const QByteArray &commandText, int expected) {
         answers.clear();
+        QByteArray rest = commandText, word;
+        TCommandFields fields;
+        qsizetype count = server.Received().size();
+        while (ParseNextCommand(rest, word, fields))
+            ++count;
         client.Socket()->SendText(EncodeCommand(commandText));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() >= expected; }, 3000));
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.Received().size() >= count; }, kTimeout));
+        server.SendKeepAlive(server.Sessions().value(0));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !answers.isEmpty() && answers.last() == Answer{"p", {}};
+            },
+            kTimeout));
+        answers.removeLast();
+        EXPECT_EQ(answers.size(), expected);
         return answers;
     }
 
@@ -133,7 +147,7 @@ TEST_F(ChatServerTest, RecordsEveryCommandAndMasksPasswordsInItsLog) {
     EXPECT_GT(first, 0);
     EXPECT_EQ(server.Received()[2].Payload, first);
     Ask(MakeCommand("p", {"alice"}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().size() == 4; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().size() == 4; }, kTimeout));
     EXPECT_GT(server.Received()[3].Payload, first);
     const QByteArray log = ChatServer::Describe(server.Received()[0]);
     EXPECT_FALSE(log.contains("secret1"));
@@ -177,10 +191,10 @@ TEST_F(ChatServerTest, ScriptedFramesKeepAliveAndClose) {
                                        "\x9Fp\xA6",
                                        11));
     server.SendKeepAlive(session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, kTimeout));
     EXPECT_EQ(answers, (QList<Answer>{{"p", {}}, {"p", {}}}));
     server.Disconnect(session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.Active(); }, kTimeout));
     EXPECT_TRUE(server.Sessions().isEmpty());
 }
 
@@ -194,7 +208,7 @@ TEST_F(ChatServerTest, BotsSendAndReceiveWithoutASocket) {
     EXPECT_EQ(server.BotInbox(bot).last().Word, "p");
     server.ScheduleBot(bot, 50, MakeCommand("p", {"robo"}));
     EXPECT_EQ(server.Received().last().Word, "GetLob");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().last().Word == "p"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Received().last().Word == "p"; }, kTimeout));
     server.Close();
     EXPECT_TRUE(server.IsOpen(bot)) << "bots outlive the listener";
 }

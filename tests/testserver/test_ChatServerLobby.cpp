@@ -3,6 +3,7 @@
 // announcements and the seeded bots. What a client must not get is checked with a marker the
 // server sends after it: everything before the marker is what the client got.
 #include "core/net/ComClient.h"
+#include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 
 #include <QTest>
@@ -41,7 +42,8 @@ public:
         };
         FSocket.SetActive(true);
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return FSocket.Active() && server.Sessions().size() > before.size(); }, 3000));
+            [&] { return FSocket.Active() && server.Sessions().size() > before.size(); },
+            kTimeout));
         for (int id : server.Sessions())
             if (!before.contains(id))
                 FSession = id;
@@ -51,20 +53,21 @@ public:
     void Send(const QByteArray &commandText) {
         const qsizetype expected = Handled() + commandText.count(char(0x9F));
         FSocket.Socket()->SendText(EncodeCommand(commandText));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Handled() >= expected; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Handled() >= expected; }, kTimeout));
     }
     void LogOn(const QByteArray &name, const QByteArray &lobby = "General Chat") {
         const auto *account = FServer.Data.FindAccount(name);
         ASSERT_TRUE(account);
         Send(MakeCommand("Login", {name, account->Password, lobby, "m", ""}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FServer.SessionName(FSession) == name; }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FServer.SessionName(FSession) == name; }, kTimeout));
         Flush();
     }
     // What arrived up to a marker the server sends now, the marker left out.
     QStringList Flush() {
         const QString marker = "TechMsg|marker " + QString::number(++FMarkers);
         FServer.Send(FSession, MakeCommand("TechMsg", {marker.mid(8).toLatin1()}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FGot.contains(marker); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FGot.contains(marker); }, kTimeout));
         const qsizetype at = FGot.indexOf(marker);
         const QStringList before = FGot.mid(0, at);
         FGot = FGot.mid(at + 1);
@@ -125,7 +128,7 @@ TEST_F(ChatServerLobby, LogonAnnouncesTheNewcomerAndListsTheLobby) {
     Client &alice = Connect();
     alice.Send(MakeCommand("Login", {"alice", "secret1", "General Chat", "m", ""}));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server.SessionName(alice.Session()) == "alice"; }, 3000));
+        QTest::qWaitFor([&] { return server.SessionName(alice.Session()) == "alice"; }, kTimeout));
     QStringList got = alice.Flush();
     ASSERT_EQ(got.size(), 3);
     EXPECT_TRUE(got[0].startsWith("RLogin|OK|alice")) << "the logon answer comes first";
@@ -153,7 +156,7 @@ TEST_F(ChatServerLobby, LobbyLinesReachEveryMemberUnderTheSendersName) {
     alice.Flush();
     alice.Send(MakeCommand("ChatMsg", {"LOBBY", "admin", "<b>hi</b>"}));
     const QString line = "ChatMsg|LOBBY|alice|<b>hi</b>";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BotInbox(robin).contains(line); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BotInbox(robin).contains(line); }, kTimeout));
     EXPECT_EQ(alice.Flush(), QStringList{line}) << "the sender gets its own line back";
     EXPECT_EQ(bob.Flush(), QStringList{line});
     EXPECT_TRUE(moddy.Flush().isEmpty());
@@ -166,7 +169,8 @@ TEST_F(ChatServerLobby, CommandsBeforeLogonAreOnlyRecorded) {
     stranger.Send(MakeCommand("ChatMsg", {"LOBBY", "alice", "spoof"}) +
                   MakeCommand("JoinRoom", {"alice", "General Chat", "Lounge"}) +
                   MakeCommand("GetBInfo", {"alice"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("GetBInfo").size() == 1; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.ReceivedWord("GetBInfo").size() == 1; }, kTimeout));
     EXPECT_TRUE(stranger.Flush().isEmpty());
     EXPECT_TRUE(alice.Flush().isEmpty());
 }
@@ -196,7 +200,8 @@ TEST_F(ChatServerLobby, JoinAndLeaveARoom) {
     alice.Send(MakeCommand("ChatMsg", {"LOUNGE", "alice", "in here"}) +
                MakeCommand("ChatMsg", {"Music", "alice", "elsewhere"}));
     const QString line = "ChatMsg|Lounge|alice|in here";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.ReceivedWord("ChatMsg").size() == 2; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.ReceivedWord("ChatMsg").size() == 2; }, kTimeout));
     EXPECT_EQ(alice.Flush(), QStringList{line});
     EXPECT_EQ(bob.Flush(), QStringList{line});
 
@@ -256,11 +261,11 @@ TEST_F(ChatServerLobby, DisconnectInARoomTellsTheRoomAndTheLobby) {
     for (Client *c : {&alice, &bob})
         c->Send(MakeCommand("JoinRoom", {"x", "General Chat", "Music"}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RoomSessions("General Chat", "Music").size() == 2; }, 3000));
+        [&] { return server.RoomSessions("General Chat", "Music").size() == 2; }, kTimeout));
     alice.Flush();
     bob.Close();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return server.LobbySessions("General Chat").size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.LobbySessions("General Chat").size() == 1; },
+                                kTimeout));
     EXPECT_EQ(alice.Flush(), (QStringList{"ChatOffLine|bob|Music", "OffLine|bob|1"}));
 }
 
@@ -275,7 +280,7 @@ TEST_F(ChatServerLobby, EnteringAnotherLobbyLeavesTheFirst) {
     alice.Send(MakeCommand("JoinRoom", {"alice", "General Chat", "Lounge"}));
     bob.Send(MakeCommand("JoinRoom", {"bob", "General Chat", "Lounge"}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RoomSessions("General Chat", "Lounge").size() == 2; }, 3000));
+        [&] { return server.RoomSessions("General Chat", "Lounge").size() == 2; }, kTimeout));
     bob.Flush();
     alice.Flush();
     alice.Send(MakeCommand("GetRooms", {"Games", "", ""}) +

@@ -2,6 +2,7 @@
 // answer comes in small pieces), missing and oversized ones do not, and requests that may not
 // start open no connection.
 #include "core/net/QelFileClient.h"
+#include "tests/support/Timeout.h"
 #include "testserver/IconServer.h"
 
 #include <QImage>
@@ -17,8 +18,6 @@
 using testserver::IconServer;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 struct Arrived {
     QByteArray id, fnam, bytes;

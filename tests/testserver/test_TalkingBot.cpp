@@ -1,7 +1,8 @@
 // The talking bot: its speech file reader, and a turn in its room heard through a voice link of
 // our own: the floor taken and given back (MicStat to the members), one packet per 40 ms of
 // speech, which decodes to audible sound; a bot refused the floor sends nothing.
-#include "VoiceLinkPeer.h"
+#include "tests/support/Timeout.h"
+#include "tests/support/VoiceLinkPeer.h"
 #include "testserver/ChatServer.h"
 #include "testserver/TalkingBot.h"
 
@@ -21,7 +22,6 @@ using testserver::ReadSpeechWave;
 using testserver::TalkingBot;
 using testserver::VoiceRelay;
 using voicetest::JoinRoom;
-using voicetest::kTimeout;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // WTM and EndTalk (RWTM to the asker, MicStat to the room's members), with bots as the users
 // and one chat connection of our own for a holder that goes.
 #include "core/net/ComClient.h"
+#include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 #include "testserver/VoiceFloor.h"
 
@@ -13,8 +14,6 @@ using testserver::ReceivedCommand;
 using testserver::VoiceFloor;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 // One step: "ask ROOM USER", "release ROOM USER" or "leave USER" (its connection goes), with
 // what it answers ("granted", "held", "refused"; "1" or "0"; the rooms freed), then who holds

@@ -1,7 +1,8 @@
 // The voice relay: hellos, packets passed on to the other members of the same room only,
 // links refused for a first message that is no hello, members leaving with their link, and
 // lengths above the reader's limit refused; spoken to through media links of our own.
-#include "VoiceLinkPeer.h"
+#include "tests/support/Timeout.h"
+#include "tests/support/VoiceLinkPeer.h"
 #include "testserver/VoiceRelay.h"
 
 #include <QSignalSpy>
@@ -12,7 +13,6 @@ using testserver::MakeMediaHello;
 using testserver::ParseMediaHello;
 using testserver::VoiceRelay;
 using voicetest::JoinRoom;
-using voicetest::kTimeout;
 using voicetest::VoiceLinkPeer;
 
 namespace {

@@ -1,6 +1,7 @@
 // Shows each dialog filled as a user would see it, on a real display, and saves a picture of
-// each for scripts/dialog-screenshot.sh. Skipped unless TRELWYN_DIALOG_SCREENSHOT names the
+// each for scripts/screenshot.sh dialogs. Skipped unless TRELWYN_DIALOG_SCREENSHOT names the
 // folder for the pictures.
+#include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -15,7 +16,7 @@ namespace {
 class DialogScreenshot : public dialogtest::DialogFixture {
 protected:
     void Save(QWidget *w, const char *name) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000)) << name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout)) << name;
         // The window as it paints itself, drawn straight into the picture.
         EXPECT_TRUE(w->grab().save(out + "/" + name + ".png")) << name;
     }

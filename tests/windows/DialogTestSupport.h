@@ -4,8 +4,9 @@
 // window's controls lie inside it.
 #pragma once
 
-#include "tests/core/test_dispatch_fakes.h"
-#include "tests/core/test_loopback_peer.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKForm.h"
 #include "core/net/ComClient.h"
@@ -23,8 +24,6 @@
 #include <functional>
 
 namespace dialogtest {
-
-constexpr int kTimeout = 5000;
 
 inline bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 

@@ -1,5 +1,5 @@
 // Shows the lobby window with rooms, users, formatted chat lines and a running ticker on a real
-// display and saves a picture for scripts/window-screenshot.sh main. Skipped unless
+// display and saves a picture for scripts/screenshot.sh main. Skipped unless
 // TRELWYN_MAIN_SCREENSHOT names the file for the picture.
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/client/ChatFormat.h"
@@ -7,6 +7,8 @@
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/ScreenPicture.h"
+#include "tests/support/Timeout.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
 #include "windows/Main.h"
@@ -58,7 +60,7 @@ TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
     w->setWindowTitle("alice");
     w->SetFrameCaption("alice");
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
     for (const char *lobby : {"General Chat", "Games", "Private Club"})
         w->AddLobbyBoxItem(lobby);
     w->SelectLobbyBoxItem(0);
@@ -92,9 +94,7 @@ TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
     for (int i = 0; i < 60; ++i)
         w->InfoPanel->ScrollTimerTimer();
     w->InfoPanel->Stop();
-    QTest::qWait(400); // let the skinned frame finish painting
-    const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
-    EXPECT_TRUE(shot.save(out));
+    EXPECT_TRUE(ScreenPicture(w).save(out));
     delete w;
     ResForm = nullptr;
     DM = nullptr;

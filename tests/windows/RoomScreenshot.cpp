@@ -1,12 +1,14 @@
 // Shows the room window with users (owner, raised hand, away, framed and coloured names), a
 // talker and formatted chat lines on a real display and saves a picture for
-// scripts/window-screenshot.sh room. Skipped unless TRELWYN_ROOM_SCREENSHOT names the file.
+// scripts/screenshot.sh room. Skipped unless TRELWYN_ROOM_SCREENSHOT names the file.
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/client/ChatFormat.h"
 #include "core/client/Data.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/support/ScreenPicture.h"
+#include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 
@@ -67,7 +69,7 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
     }
     w->MoveUserToHandQueue("moddy");
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
     w->move(0, 0);
     w->SetFrameCaption("Lounge");
     w->SetTalker("deejay");
@@ -85,9 +87,7 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
                       "face=\"Tahoma\" size=\"3\" color=\"#ff8080\">Hands up for the next "
                       "song.</font>");
     w->Chat->SendMemo->setPlainText("typing a reply...");
-    QTest::qWait(400); // let the skinned frame finish painting
-    const QPixmap shot = w->screen()->grabWindow(0, w->x(), w->y(), w->width(), w->height());
-    EXPECT_TRUE(shot.save(out));
+    EXPECT_TRUE(ScreenPicture(w).save(out));
     delete w;
     ResForm = nullptr;
     DM = nullptr;

@@ -169,6 +169,15 @@ TEST_F(NewRoomDialog, AnEmptyLobbyBoxGivesAnEmptyLobbyField) {
               (QList<QByteArray>{"", "Den", "", "alice", ""}));
 }
 
+// A lobby name from the server is shown as it stands, never as markup.
+TEST_F(NewRoomDialog, TheLobbyNameIsPlainText) {
+    const QString lobby = "<b>Den</b><img src=\"x.png\">";
+    Open(lobby);
+    EXPECT_EQ(form->GroupLabel->text(), "Lobby: " + lobby);
+    const int wide = form->GroupLabel->fontMetrics().horizontalAdvance("Lobby: " + lobby);
+    EXPECT_GE(form->GroupLabel->sizeHint().width(), wide) << "every character is drawn";
+}
+
 TEST_F(NewRoomDialog, MarkersTypedInAFieldCannotForgeCommands) {
     Connect();
     Open();

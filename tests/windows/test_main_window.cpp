@@ -1,8 +1,9 @@
 // The real lobby window offscreen against the loopback test chat server: the lobby chat's send
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/MColGrd.h"
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -42,9 +43,9 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-constexpr int Timeout = 5000;
-
-bool Wait(const std::function<bool()> &done, int ms = Timeout) { return QTest::qWaitFor(done, ms); }
+bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
+    return QTest::qWaitFor(done, ms);
+}
 
 // Stands in for the hidden main form: closing it is the program's end.
 class ProgramStandIn : public QWidget {
@@ -544,6 +545,74 @@ TEST_F(MainWindowTest, JoiningRooms) {
     EXPECT_EQ(Got("JoinRoom").size(), joins);
 }
 
+// The password box joins the room whose Join opened it, found again at OK: the table's cursor
+// moves while the box is up (lock echoes, new and deleted rooms).
+TEST_F(MainWindowTest, ThePasswordBoxJoinsTheRoomItWasOpenedFor) {
+    struct Case {
+        const char *name;
+        std::function<void(MemTable &)> whileOpen;
+        QByteArray joined; // empty: nothing is sent
+    };
+    const Case cases[] = {
+        {"the cursor moves to another room", [](MemTable &t) { t.MoveTo(0); }, "Vault"},
+        {"a room is added",
+         [](MemTable &t) {
+             t.AppendRecord({QByteArray("New"), 0, QByteArray(), QByteArray("0")});
+         },
+         "Vault"},
+        {"the room goes",
+         [](MemTable &t) {
+             ASSERT_TRUE(t.Locate("Name", "Vault"));
+             t.Delete();
+             t.MoveTo(0);
+         },
+         ""},
+    };
+    Connect();
+    TMainForm *w = Open();
+    int joins = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->ClearRooms();
+        w->RoomsTable()->EmptyTable();
+        AddRoom(w, "Lounge", "0");
+        AddRoom(w, "Vault", "1");
+        AddRoom(w, "Cellar", "1");
+        SelectRoom(w, "Vault");
+        w->JoinButClick();
+        ASSERT_TRUE(w->PassPanel->isVisible());
+        c.whileOpen(*w->RoomsTable());
+        w->PassEdit->setText("door1");
+        w->NOKButClick();
+        EXPECT_FALSE(w->PassPanel->isVisible());
+        Settle();
+        if (!c.joined.isEmpty()) {
+            ASSERT_EQ(Got("JoinRoom").size(), ++joins);
+            EXPECT_EQ(Got("JoinRoom").last().Fields,
+                      (QList<QByteArray>{"alice", "General Chat", c.joined, "door1"}));
+        }
+        EXPECT_EQ(Got("JoinRoom").size(), joins);
+    }
+}
+
+// A double click in the online-users grid asks under the information icon before the kick.
+TEST_F(MainWindowTest, KickingAnOnlineUserAsksFirst) {
+    Connect();
+    TMainForm *w = Open("admin", "3");
+    vcl::ScriptedDialogs dialogs;
+    dm->OULTable->Append();
+    dm->OULTable->SetAsString("Name", "bob");
+    dialogs.answers << vcl::DialogResult::No << vcl::DialogResult::Yes;
+    w->DBGrid1DblClick();
+    w->DBGrid1DblClick();
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[0].kind, vcl::DialogKind::InformationYesNo);
+    EXPECT_EQ(dialogs.shown[0].text, "Are you sure to kick user bob?");
+    Settle();
+    ASSERT_EQ(Got("KikUser").size(), 1);
+    EXPECT_EQ(Got("KikUser")[0].Fields, (QList<QByteArray>{"bob", "1"}));
+}
+
 TEST_F(MainWindowTest, RoomClickAsksForItsUsers) {
     Connect();
     TMainForm *w = Open();
@@ -626,11 +695,12 @@ TEST_F(MainWindowTest, TheCreateRoomAndFontDialogsReachTheLobbyWindow) {
 // ---- Users ----
 
 // A click on a user of the lobby list aims the popup at that user: "Send Message" opens the
-// user's private window (once, registered, beside the lobby window), "User Info" asks for the
+// user's private window (once, registered, at the screen's origin), "User Info" asks for the
 // user's information.
 TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
     Connect();
     TMainForm *w = Open();
+    w->move(300, 200); // a private window does not follow the lobby window
     AddLobbyUser("bob", "0");
     w->AddUser("bob", "0", "");
     ASSERT_EQ(w->VTS->count(), 1);
@@ -645,7 +715,7 @@ TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
             windows << m;
     ASSERT_EQ(windows.size(), 1) << "one window per partner";
     EXPECT_EQ(windows[0]->PartnerName(), "bob");
-    EXPECT_GE(windows[0]->x(), 0) << "never off the screen, left of a lobby window at its edge";
+    EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
     EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "bob"));
     QPointer<TMsgForm> form = windows[0];
     form->close();

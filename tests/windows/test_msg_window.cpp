@@ -2,9 +2,10 @@
 // with its refusals and the own line shown at once, the acknowledgements, the receive road with
 // the minimized flashing window, flashing until restored or activated, the names of the lines,
 // keys, closing, the font dialog and one window per partner.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -34,7 +35,7 @@ using testserver::ReceivedCommand;
 
 namespace {
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 class MsgWindowTest : public DataModuleFixture {
 protected:

@@ -1,10 +1,12 @@
 // The real room window offscreen against the loopback test chat server and its voice relay, with
 // fake sound devices: joining through the dispatcher, the user list's order and drawing, chat
 // lines, push-to-talk with the floor, the codec table, the lock and leaving the room.
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
+#include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "COMPONENTS/SKIN/SKPopupMenu.h"
@@ -12,6 +14,7 @@
 #include "core/wire/Commands.h"
 #include "core/ui/First.h"
 #include "core/wire/ServerIni.h"
+#include "core/wire/TableFile.h"
 #include "media/speexDM.h"
 #include "platform/audio/FakeAudio.h"
 #include "testserver/ChatServer.h"
@@ -19,11 +22,13 @@
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 #include "windows/Main.h"
+#include "windows/Msg.h"
 #include "windows/RoomUserList.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -31,8 +36,6 @@ using namespace fakes;
 using testserver::ReceivedCommand;
 
 namespace {
-
-constexpr int kTimeout = 5000;
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
@@ -319,6 +322,31 @@ TEST_F(RoomWindowTest, EndKeyAnywhereTogglesTheFloorAndNoMediaAsksNothing) {
     EXPECT_EQ(Got("WTM").size(), 1);
 }
 
+// TALK answers a press of any mouse button, and none while it is disabled.
+TEST_F(RoomWindowTest, TalkAnswersEveryMouseButton) {
+    LogOn();
+    TChatForm *w = JoinWithVoice("Lounge");
+    ASSERT_TRUE(w);
+    int asks = 0;
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(int(button));
+        ASSERT_TRUE(Wait([&] { return w->RecBut->isEnabled(); }));
+        QTest::mouseClick(w->RecBut, button);
+        EXPECT_TRUE(w->TalkToggle());
+        ++asks;
+        ASSERT_TRUE(Wait([&] { return Got("WTM").size() == asks; }));
+        ASSERT_TRUE(Wait([&] { return w->RecBut->Caption() == "ON AIR!"; })); // granted
+        QTest::mouseClick(w->RecBut, button);
+        EXPECT_FALSE(w->TalkToggle());
+        EXPECT_FALSE(w->RecBut->isEnabled());
+        ASSERT_TRUE(Wait([&] { return Got("EndTalk").size() == asks; }));
+        w->SetTalker(QByteArray()); // the floor is free again
+    }
+    w->RecBut->setEnabled(false);
+    QTest::mouseClick(w->RecBut, Qt::RightButton);
+    EXPECT_FALSE(w->TalkToggle());
+}
+
 TEST_F(RoomWindowTest, VoiceButtonTakesTheLinkDownAndUp) {
     LogOn();
     TChatForm *w = JoinWithVoice("Lounge");
@@ -361,6 +389,78 @@ TEST_F(RoomWindowTest, LeavingStopsTheEngineAndSendsExitRoomBeforeTheNextRoomOpe
     ASSERT_TRUE(WindowGone(gone));
 }
 
+// The server hears of the leaving before the voice link goes: when the link closes, ExitRoom is
+// already on its way.
+TEST_F(RoomWindowTest, LeavingSendsExitRoomBeforeTheVoiceLinkCloses) {
+    LogOn();
+    QPointer<TChatForm> w = JoinWithVoice("Lounge");
+    ASSERT_TRUE(w);
+    bool exitRoomFirst = false, linkClosed = false;
+    auto previous = engine->DSClient->OnDisconnect;
+    engine->DSClient->OnDisconnect = [&, previous](TCustomWinSocket *socket) {
+        linkClosed = true;
+        // Whatever the client had sent on the chat connection reaches the server now.
+        exitRoomFirst = Wait([&] { return Got("ExitRoom").size() == 1; });
+        if (previous)
+            previous(socket);
+    };
+    w->close();
+    EXPECT_TRUE(linkClosed);
+    EXPECT_TRUE(exitRoomFirst);
+    ASSERT_TRUE(WindowGone(w));
+}
+
+// The lobby window's "Disconnect" takes the room's voice link down with the chat connection,
+// and "Connect" brings both back.
+TEST_F(RoomWindowTest, LobbyConnectAndDisconnectTakeTheVoiceLinkAlong) {
+    QWidget program; // the hidden main form: closing the lobby would close it
+    vcl::SetMainForm(&program);
+    QPointer<TMainForm> lobby;
+    dm->CreateMainWindow = [&] {
+        lobby = new TMainForm;
+        return lobby.data();
+    };
+    dm->ConnectMainClient();
+    ASSERT_TRUE(
+        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
+    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
+    ASSERT_TRUE(Wait([&] { return lobby && lobby->RoomItemCount() == 3; }));
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(
+        Wait([&] { return engine->DSClient->Active() && relay.Members("Lounge").size() == 1; }));
+
+    lobby->Disconnect1Click();
+    EXPECT_FALSE(dm->MainClient->Active());
+    EXPECT_FALSE(engine->DSClient->Active());
+    ASSERT_TRUE(Wait([&] { return relay.Members("Lounge").isEmpty(); }));
+    dm->WaitTimer->stop(); // the disconnect road is not taken here
+    lobby->Connect1Click();
+    ASSERT_TRUE(Wait([&] {
+        return dm->MainClient->Active() && engine->DSClient->Active() &&
+               relay.Members("Lounge").size() == 1;
+    }));
+    delete lobby;
+    vcl::SetMainForm(nullptr);
+}
+
+// The frame maximizes the room window at its first show, so its maximize button's first press
+// brings back the design size.
+TEST_F(RoomWindowTest, MaximizedByTheFrameItsButtonRestoresTheDesignSize) {
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_TRUE(w->Frame->MaximizedByFrame());
+    EXPECT_EQ(w->geometry(), QRect(QPoint(0, 0), area.size()));
+    ASSERT_TRUE(w->Frame->MaxButton());
+    w->Frame->MaxButton()->click();
+    EXPECT_FALSE(w->Frame->MaximizedByFrame());
+    EXPECT_EQ(w->geometry(), QRect(0, 0, 790 + 4, 541 + 4 + 22));
+    w->Frame->MaxButton()->click();
+    EXPECT_EQ(w->geometry(), QRect(QPoint(0, 0), area.size()));
+}
+
 TEST_F(RoomWindowTest, LockSendsOnlyAPasswordAndUnlockSendsAtOnce) {
     LogOn();
     TChatForm *w = Join("Lounge");
@@ -401,6 +501,18 @@ TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
     w->RestrictClick("0010");
     w->Kick1Click();
     EXPECT_EQ(dialogs.shown.last().text, "Kik User tessa ?");
+    EXPECT_EQ(dialogs.shown.last().kind, vcl::DialogKind::InformationOkNo);
+    // The global kick asks the same way; No sends nothing.
+    dialogs.answers << vcl::DialogResult::No;
+    w->CKickUser1Click();
+    EXPECT_EQ(dialogs.shown.last().text, "Kik User tessa ?");
+    EXPECT_EQ(dialogs.shown.last().kind, vcl::DialogKind::InformationOkNo);
+    // Ignore asks with Yes and No under the information icon.
+    dialogs.answers << vcl::DialogResult::No;
+    w->Ignore1Click();
+    EXPECT_EQ(dialogs.shown.last().text, "Add user tessa to ignore list?");
+    EXPECT_EQ(dialogs.shown.last().kind, vcl::DialogKind::InformationYesNo);
+    EXPECT_TRUE(dm->IgnoreTable->IsEmpty());
     // The own user: away and the raised hand.
     w->VTSMouseUp("alice", "0");
     EXPECT_TRUE(w->AFK1->isVisible());
@@ -416,7 +528,7 @@ TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
     ASSERT_TRUE(Wait([&] { return Got("GS").size() == 3; }));
     EXPECT_EQ(Got("SetRDot").size(), 1);
     EXPECT_EQ(Got("SetRDot")[0].Fields, (QList<QByteArray>{"tessa", "0010"}));
-    ASSERT_EQ(Got("KikUser").size(), 1);
+    ASSERT_EQ(Got("KikUser").size(), 1) << "the global kick answered No";
     EXPECT_EQ(Got("KikUser")[0].Fields, (QList<QByteArray>{"tessa", "0"}));
     ASSERT_EQ(Got("SHAND").size(), 1);
     EXPECT_EQ(Got("SHAND")[0].Fields, QList<QByteArray>{"alice"});
@@ -461,6 +573,75 @@ TEST_F(RoomWindowTest, ListFilesThatCannotBeWrittenAreToldToTheUser) {
     }
     EXPECT_TRUE(dm->BuddyTable->IsEmpty());
     EXPECT_TRUE(dm->IgnoreTable->Locate("Name", "tessa")) << "the change holds for this run";
+}
+
+// "Delete" removes the buddy its question named, found again after the box: while the box is up
+// the table's cursor moves (RGS answers) or the row goes.
+TEST_F(RoomWindowTest, BuddyDeleteRemovesTheBuddyItsQuestionNamed) {
+    auto names = [](const MemTable &t) {
+        QList<QByteArray> out;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            out << t.Text(r, t.FieldIndex("Name"));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(MemTable &)> whileAsked;
+        QList<QByteArray> left;
+    };
+    const Case cases[] = {
+        {"the cursor moves to another buddy", [](MemTable &t) { t.MoveTo(2); }, {"b0", "b2", "b3"}},
+        {"the named buddy goes meanwhile",
+         [](MemTable &t) {
+             t.MoveTo(1);
+             t.Delete();
+         },
+         {"b0", "b2", "b3"}},
+    };
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    w->Openbuddylist1Click();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable &buddies = *dm->BuddyTable;
+        buddies.EmptyTable();
+        for (const char *buddy : {"b0", "b1", "b2", "b3"})
+            buddies.AppendRecord({QByteArray(buddy), QByteArray()});
+        buddies.MoveTo(1);
+        vcl::ScriptedDialogs dialogs;
+        dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &) { c.whileAsked(buddies); };
+        w->BDelBut->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].kind, vcl::DialogKind::InformationYesNo);
+        EXPECT_EQ(dialogs.shown[0].text, "Remove user b1 from buddy list?");
+        EXPECT_EQ(names(buddies), c.left);
+    }
+    // The file holds what the table holds.
+    MemTable saved{dm->BuddyTable->Fields()};
+    LoadTableFile(saved, ProgramPath("Data\\buddy.dat"));
+    EXPECT_EQ(names(saved), (QList<QByteArray>{"b0", "b2", "b3"}));
+}
+
+// "Send Message" opens the target's private window at the screen's origin.
+TEST_F(RoomWindowTest, SendMessageOpensThePrivateWindowAtTheOrigin) {
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    w->VTSMouseUp("tessa", "0");
+    w->ChatPopup->hide();
+    w->Message2->trigger();
+    QPointer<TMsgForm> form;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<TMsgForm *>(top))
+            form = m;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->PartnerName(), "tessa");
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "tessa"));
+    form->close();
+    EXPECT_TRUE(WindowGone(form));
 }
 
 // The page opens in the user's browser, and only a web address is taken.

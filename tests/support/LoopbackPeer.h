@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/winsock/WinSock.h"
+#include "tests/support/Timeout.h"
 
 #include <QByteArray>
 #include <QTest>
@@ -34,12 +35,12 @@ public:
                 FConn = winsock::accept(FListener, nullptr);
                 return FConn != winsock::INVALID_SOCKET;
             },
-            3000);
+            kTimeout);
     }
     void Send(const QByteArray &bytes) {
         ASSERT_EQ(winsock::send(FConn, bytes.constData(), int(bytes.size())), bytes.size());
     }
-    // Everything that arrives until `count` bytes are there (or 3 s pass).
+    // Everything that arrives until `count` bytes are there (or the timeout passes).
     QByteArray Receive(qsizetype count) {
         QByteArray got;
         QTest::qWaitFor(
@@ -50,7 +51,7 @@ public:
                     got.append(buf, n);
                 return got.size() >= count;
             },
-            3000);
+            kTimeout);
         return got;
     }
     // Closes the connection with a reset instead of an orderly close.

@@ -10,6 +10,7 @@
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
+#include "tests/support/Timeout.h"
 
 #include <QApplication>
 #include <QMap>
@@ -374,7 +375,7 @@ template <class T> bool WindowGone(const QPointer<T> &window) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return window.isNull();
         },
-        5000);
+        kTimeout);
 }
 
 // Records the warnings (qWarning) while it lives; the previous handler comes back even when an

@@ -3,7 +3,8 @@
 // runs a test's script while a box is open (as the box's nested loop would).
 #pragma once
 
-#include "tests/core/test_dispatch_fakes.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
 #include "core/ui/Res.h"
@@ -69,7 +70,7 @@ public:
                 FConn = ::accept(FListener, nullptr, nullptr);
                 return FConn >= 0;
             },
-            5000);
+            kTimeout);
     }
     // Every command received so far, in order.
     const QList<TSent> &Sent() {
@@ -111,7 +112,7 @@ public:
         Sent();
         return FRawTexts;
     }
-    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    bool WaitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 private:
     int FListener = -1;

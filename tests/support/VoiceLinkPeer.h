@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/net/BBClient.h"
+#include "tests/support/Timeout.h"
 #include "testserver/VoiceRelay.h"
 
 #include <QList>
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace voicetest {
-
-constexpr int kTimeout = 5000;
 
 struct VoiceLinkPeer {
     // hello empty: nothing is said on connect.

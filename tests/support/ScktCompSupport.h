@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/net/ScktComp.h"
+#include "tests/support/Timeout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,7 @@ inline int CountOpenFds() {
 // of the loop, which posts an event that posts another. Readiness that existed when it started,
 // and every notice that readiness posts, has been handled by the time the last one runs: after
 // it, "nothing more came" holds. True when the round trip completed.
-inline bool LoopRoundTrip(int timeoutMs = 5000) {
+inline bool LoopRoundTrip(int timeoutMs = kTimeout) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
@@ -152,7 +153,7 @@ protected:
         // Connection objects free themselves through posted requests.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(LoopRoundTrip());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return CountOpenFds() == FFdsBefore; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return CountOpenFds() == FFdsBefore; }, kTimeout))
             << "a descriptor was left open";
         const QStringList warnings = FWarnings.Take();
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
@@ -191,7 +192,7 @@ protected:
                 fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 return fd >= 0;
             },
-            5000);
+            kTimeout);
         if (fd >= 0)
             FRawFds << fd;
         return fd;
@@ -228,7 +229,7 @@ protected:
     }
 
     // Reads until count bytes came (or the peer closed), running the event loop meanwhile.
-    static QByteArray ReadRaw(int fd, int count, int timeoutMs = 5000) {
+    static QByteArray ReadRaw(int fd, int count, int timeoutMs = kTimeout) {
         QByteArray got;
         (void)QTest::qWaitFor(
             [&] {
@@ -247,19 +248,19 @@ protected:
     }
 
     // Waits, handling no event meanwhile, until a reset of the peer has reached socket fd.
-    static bool WaitResetArrived(int fd, int timeoutMs = 5000) {
+    static bool WaitResetArrived(int fd, int timeoutMs = kTimeout) {
         pollfd p{fd, 0, 0};
         return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
     }
 
     // Waits, handling no event meanwhile, until the peer's orderly close has reached socket fd.
-    static bool WaitPeerClosed(int fd, int timeoutMs = 5000) {
+    static bool WaitPeerClosed(int fd, int timeoutMs = kTimeout) {
         pollfd p{fd, POLLRDHUP, 0};
         return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLRDHUP) != 0;
     }
 
     // True when the peer has closed (recv gives 0) within the time.
-    static bool WaitEof(int fd, int timeoutMs = 5000) {
+    static bool WaitEof(int fd, int timeoutMs = kTimeout) {
         return QTest::qWaitFor(
             [&] {
                 char c;

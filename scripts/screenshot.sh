@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Takes the program's pictures under a virtual X server and saves them in the build folder
+# (TRELWYN_BUILD_DIR, build/ when unset). Say what to shoot; with nothing it takes them all:
+#   skin     skinned windows in four styles, the whole screen: skin-screenshot.png
+#   logon    the logon window in each style, its lobby password panel, its lobby list open and
+#            the registration window: logon-<style>.png, logon-lobbypassword.png,
+#            logon-lobbylist.png, newuser.png
+#   dialogs  the font and create-room dialogs, the user information window (own and another
+#            user's), the about box, the system-message and the private-message windows:
+#            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
+#   main     the lobby window with rooms, users and formatted chat lines: main.png
+#   room     the room window with users, a talker and formatted chat lines: room.png
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+build=${TRELWYN_BUILD_DIR:-build}
+styles="DeepBlue MacOS WinXP Protein BlueGlass"
+
+# shoot WHAT: runs the screenshot test of WHAT on its own X server and checks its pictures.
+shoot() {
+  local what=$1 program suite variable value pictures screen=1024x768x24
+  mkdir -p "$build"
+  local out
+  out=$(cd "$build" && pwd)
+  case $what in
+    skin)
+      program=test_skin suite=SkinScreenshot variable=TRELWYN_SKIN_SCREENSHOT
+      value="$out/skin-screenshot.png" pictures="skin-screenshot" ;;
+    logon)
+      program=test_core suite=LogonScreenshot variable=TRELWYN_LOGON_SCREENSHOT value="$out"
+      pictures="$(for s in $styles; do printf 'logon-%s ' "$s"; done)logon-lobbypassword logon-lobbylist newuser" ;;
+    dialogs)
+      program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
+      pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    main | room)
+      program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
+      pictures=$what screen=1280x1024x24
+      if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    *)
+      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      exit 2 ;;
+  esac
+  local prog="$out/tests/$program"
+  if [ ! -x "$prog" ]; then
+    cmake -S . -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" -j 4 --target "$program"
+  fi
+  local p log="$out/$what-screenshot.log"
+  for p in $pictures; do rm -f "$out/$p.png"; done
+  local runtime
+  runtime=$(mktemp -d)
+  chmod 700 "$runtime"
+  LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0" \
+    XDG_RUNTIME_DIR="$runtime" timeout 120 xvfb-run -a -s "-screen 0 $screen" \
+    env QT_QPA_PLATFORM=xcb "$variable=$value" "$prog" --gtest_filter="$suite.*" >"$log" 2>&1 ||
+    true
+  rm -rf "$runtime"
+  grep -q "\[  PASSED  \] 1 test" "$log" || { cat "$log" >&2; exit 1; }
+  for p in $pictures; do
+    [ -s "$out/$p.png" ] || { echo "screenshot $what: no picture $p.png" >&2; exit 1; }
+  done
+  echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
+}
+
+[ $# -gt 0 ] || set -- skin logon dialogs main room
+for what in "$@"; do shoot "$what"; done
