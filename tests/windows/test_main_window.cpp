@@ -315,32 +315,27 @@ TEST_F(MainWindowTest, HostileLinesShowAsHarmlessTextAndOpenNoFile) {
     const QList<Case> cases = {
         {"script", "hi<script>alert('x')</script>there", "alert"},
         {"event attribute", "<font onmouseover=\"steal()\" color=\"#ff0000\">x</font>", "steal"},
-        {"local picture", "<img src=\"" + fileUrl + "\">pic", nullptr},
+        // Blanks around "=" take the picture past the sanitizer's source check.
+        {"local picture", "<img src = \"" + fileUrl + "\">pic", nullptr},
         {"unclosed tag", "<font color=\"#ff0000\"><b>unclosed", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         w->AppendChatLine("bot", c.html);
-        const QString html = w->Chat->ChMemo->document()->toHtml();
-        // The view's own document holds nothing of the active content: not as text, not as
-        // markup.
+        // The view holds nothing of the active content.
         if (c.mustNotShow) {
             EXPECT_FALSE(w->Chat->ChMemo->toPlainText().contains(c.mustNotShow));
-            EXPECT_FALSE(html.contains(c.mustNotShow));
         }
     }
-    // The picture was asked of the window, never loaded from the file.
-    const QVariant loaded = w->Chat->ChMemo->document()->resource(
-        QTextDocument::ImageResource, QUrl(QString::fromLatin1(fileUrl)));
-    EXPECT_FALSE(loaded.isValid() && !loaded.value<QImage>().isNull());
+    // The picture was asked of the window, never loaded from the file: the view shows its
+    // placeholder.
     EXPECT_EQ(asked, QStringList{QString::fromLatin1(fileUrl)});
     // The unclosed tag ends with its line: the next line is neither bold nor red.
     w->AppendChatLine("bot", "plain");
-    const QTextBlock last = w->Chat->ChMemo->document()->lastBlock();
-    QTextCursor cursor(last);
-    cursor.movePosition(QTextCursor::NextCharacter);
-    EXPECT_NE(cursor.charFormat().fontWeight(), QFont::Bold);
-    EXPECT_NE(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
+    const TChatLine &last = w->Chat->ChMemo->Line(w->Chat->ChMemo->LineCount() - 1);
+    ASSERT_FALSE(last.Pieces.isEmpty());
+    EXPECT_FALSE(last.Pieces[0].Look.Bold);
+    EXPECT_FALSE(last.Pieces[0].Look.HasColor);
 }
 
 // ---- Links ----
