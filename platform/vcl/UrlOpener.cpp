@@ -1,15 +1,9 @@
 #include "platform/vcl/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 
 namespace vcl {
 namespace {
-
-class DesktopOpener : public UrlOpener {
-public:
-    bool Open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-};
 
 UrlOpener *&Installed() {
     static UrlOpener *installed = nullptr;
@@ -49,9 +43,8 @@ bool OpenUrl(const QString &address) {
     if (!IsOpenableScheme(url))
         return false;
     url = MailAddressOnly(url);
-    static DesktopOpener desktop;
-    UrlOpener *opener = Installed() ? Installed() : &desktop;
-    return opener->Open(url);
+    UrlOpener *opener = Installed();
+    return opener && opener->Open(url);
 }
 
 void InstallUrlOpener(UrlOpener *opener) { Installed() = opener; }

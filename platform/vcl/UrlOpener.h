@@ -1,6 +1,8 @@
 // Opening an address with the desktop's handler. Only http, https, ftp and mailto addresses are
 // handed on (a mailto address with its addresses and subject only); anything else (file:,
-// scripts, custom schemes) is refused.
+// scripts, custom schemes) is refused. The opener is installed: the desktop's
+// (DesktopUrlOpener.h) by the program main, a recorder by tests; with none installed nothing
+// opens.
 #pragma once
 
 #include <QString>
@@ -19,9 +21,9 @@ bool IsOpenableScheme(const QUrl &url);
 // "attach" names a local file to some mail programs, "body" or "cc" add what the user did not
 // see) are dropped, as is its fragment. Any other address is answered as it is.
 QUrl MailAddressOnly(const QUrl &url);
-// False when the address is refused or the handler failed.
+// False when the address is refused, no opener is installed or the handler failed.
 bool OpenUrl(const QString &address);
-// Installs an opener (not owned; nullptr restores the desktop's).
+// Installs an opener (not owned; nullptr: none).
 void InstallUrlOpener(UrlOpener *opener);
 
 } // namespace vcl
