@@ -10,6 +10,7 @@
 #include "core/wire/SkinFile.h"
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
+#include "core/client/Boxes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
@@ -390,6 +391,7 @@ protected:
     QTemporaryDir root;
     std::unique_ptr<TDM> dm;
     vcl::ScriptedDialogs dialogs;
+    boxes::TScriptedBoxes boxes; // the failed writes' boxes, which never wait
 };
 
 } // namespace
@@ -531,9 +533,9 @@ TEST_F(Settings, ChatColoursThatCannotBeWrittenAreToldToTheUser) {
     Start();
     ASSERT_TRUE(QDir(root.path()).mkpath("Data/chcol.dat")); // a folder where the file goes
     dm->SaveChatColors(0x0000FF, 0x00FF00);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].kind, vcl::DialogKind::Error);
-    EXPECT_EQ(dialogs.shown[0].text, "The file \"Data\\chcol.dat\" could not be written.");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].kind, boxes::TBoxKind::Error);
+    EXPECT_EQ(boxes.shown[0].text, "The file \"Data\\chcol.dat\" could not be written.");
     EXPECT_EQ(dm->ChatTextColor, 0x0000FFu) << "the choice still holds for this run";
 }
 
