@@ -169,11 +169,11 @@ TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     FlashTimer->setInterval(kFlashInterval);
 
     connect(ExitBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("private window: close", [this] { ExitButClick(); }); });
+            GuardedSlot("private window: close", this, &TMsgForm::ExitButClick));
     connect(MSBBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("private window: buddy list", [this] { MSBButClick(); }); });
+            GuardedSlot("private window: buddy list", this, &TMsgForm::MSBButClick));
     connect(FlashTimer, &QTimer::timeout, this,
-            [this] { GuardHandler("private window: flash", [this] { FlashTimerTimer(); }); });
+            GuardedSlot("private window: flash", this, &TMsgForm::FlashTimerTimer));
 
     // Key preview: the window sees every key of its controls first.
     for (QWidget *w : findChildren<QWidget *>())

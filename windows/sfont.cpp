@@ -75,9 +75,9 @@ TSFontForm::TSFontForm(QWidget *parent) : QWidget(parent) {
     CloseBut = MakeButton(body, "CloseBut", QStringLiteral("CLOSE"), QRect(w - 192, 64, 84, 24));
     OkBut = MakeButton(body, "OkBut", QStringLiteral("Apply"), QRect(w - 96, 64, 84, 24));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("font dialog: close", [this] { CloseButClick(); }); });
+            GuardedSlot("font dialog: close", this, &TSFontForm::CloseButClick));
     connect(OkBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("font dialog: apply", [this] { OkButClick(); }); });
+            GuardedSlot("font dialog: apply", this, &TSFontForm::OkButClick));
 }
 
 TSFontForm::~TSFontForm() = default;
