@@ -70,7 +70,6 @@ QImage TAboutForm::Picture2() {
 TAboutForm::TAboutForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::AboutForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);

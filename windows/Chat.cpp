@@ -188,7 +188,6 @@ void TLevelMeter::paintEvent(QPaintEvent *) {
 TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     setObjectName("ChatForm");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat"));
     resize(790 + 4, 541 + 4 + 22);
 
     dialogkit::LoadWindowIcon(this);
@@ -203,7 +202,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");
-    Frame->SetCaption(QStringLiteral("Chat"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat"));
     Frame->SetTitMin(true);
     Frame->SetTitMax(true);
     Frame->SetTitClose(true);
@@ -867,20 +866,31 @@ void TChatForm::AppendChatLine(const QByteArray &sender, const QByteArray &html)
 }
 void TChatForm::ClearChat() { Chat->ClearTextChat1Click(); }
 
-QAction *TChatForm::MenuItem(const QByteArray &name) const {
-    for (QAction *a : {ModerR, AdminsPack1, Dontwrite1, Notseevideo1, Notvoice1, CKickUser1})
-        if (a->objectName().toLatin1() == name)
-            return a;
+QAction *TChatForm::MenuItem(TRoomMenuItem item) const {
+    switch (item) {
+    case TRoomMenuItem::ModerR:
+        return ModerR;
+    case TRoomMenuItem::AdminsPack1:
+        return AdminsPack1;
+    case TRoomMenuItem::Dontwrite1:
+        return Dontwrite1;
+    case TRoomMenuItem::Notseevideo1:
+        return Notseevideo1;
+    case TRoomMenuItem::Notvoice1:
+        return Notvoice1;
+    case TRoomMenuItem::CKickUser1:
+        return CKickUser1;
+    }
     return nullptr;
 }
 
-void TChatForm::SetMenuVisible(const QByteArray &menu, bool visible) {
-    if (QAction *a = MenuItem(menu))
+void TChatForm::SetMenuVisible(TRoomMenuItem item, bool visible) {
+    if (QAction *a = MenuItem(item))
         a->setVisible(visible);
 }
 
-bool TChatForm::MenuVisible(const QByteArray &menu) const {
-    const QAction *a = MenuItem(menu);
+bool TChatForm::MenuVisible(TRoomMenuItem item) const {
+    const QAction *a = MenuItem(item);
     return a && a->isVisible();
 }
 

@@ -97,8 +97,8 @@ public:
     void SetRoomName(const QByteArray &room) override { FRoomName = room; }
     void SetLobbyName(const QByteArray &lobby) override { FLobbyName = lobby; }
     void SetMayUseMedia(bool mayUseMedia) override { FMayUseMedia = mayUseMedia; }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override;
-    bool MenuVisible(const QByteArray &menu) const override;
+    void SetMenuVisible(TRoomMenuItem item, bool visible) override;
+    bool MenuVisible(TRoomMenuItem item) const override;
     void NavigateWebBrowser(const QByteArray &address) override;
     void SetVoiceCodec(const QByteArray &codec) override;
     void SetFrameCaption(const QString &caption) override;
@@ -228,7 +228,7 @@ private:
     void SendWTM();
     void SendEndTalk();
     void SetRecButEnabled(bool enabled);
-    QAction *MenuItem(const QByteArray &name) const;
+    QAction *MenuItem(TRoomMenuItem item) const;
     bool NoVoiceOrMedia() const;
 
     MemTable FUserTable{RoomUserTableDesign()};

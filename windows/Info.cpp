@@ -67,7 +67,6 @@ TSKMemo *MakeMemo(QWidget *parent, const char *name) {
 TInfoForm::TInfoForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::InfoForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Info"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);

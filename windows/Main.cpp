@@ -133,14 +133,13 @@ public:
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::MainForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat"));
     resize(783 + 4, 543 + 4 + 22 + 20);
 
     dialogkit::LoadWindowIcon(this);
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");
-    Frame->SetCaption(QStringLiteral("Chat"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat"));
     Frame->SetTitMin(true);
     Frame->SetTitClose(true);
     Frame->SetFormResize(true);
@@ -485,23 +484,26 @@ void TMainForm::HelpLinkClick(QAction *item) {
 
 // ---- IMainWindow ----
 
-void TMainForm::SetMenuVisible(const QByteArray &menu, bool visible) {
-    if (menu == "jm1")
-        jm1->setVisible(visible);
-    else if (menu == "dcv1")
-        dcv1->setVisible(visible);
-    else if (menu == "oul")
-        oul->setVisible(visible);
+QAction *TMainForm::MenuItem(TMainMenuItem item) const {
+    switch (item) {
+    case TMainMenuItem::jm1:
+        return jm1;
+    case TMainMenuItem::dcv1:
+        return dcv1;
+    case TMainMenuItem::oul:
+        return oul;
+    }
+    return nullptr;
 }
 
-bool TMainForm::MenuVisible(const QByteArray &menu) const {
-    if (menu == "jm1")
-        return jm1->isVisible();
-    if (menu == "dcv1")
-        return dcv1->isVisible();
-    if (menu == "oul")
-        return oul->isVisible();
-    return false;
+void TMainForm::SetMenuVisible(TMainMenuItem item, bool visible) {
+    if (QAction *a = MenuItem(item))
+        a->setVisible(visible);
+}
+
+bool TMainForm::MenuVisible(TMainMenuItem item) const {
+    const QAction *a = MenuItem(item);
+    return a && a->isVisible();
 }
 
 void TMainForm::SetFrameCaption(const QString &caption) { Frame->SetCaption(caption); }

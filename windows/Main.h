@@ -68,8 +68,8 @@ public:
     ~TMainForm() override;
 
     // ---- IMainWindow ----
-    void SetMenuVisible(const QByteArray &menu, bool visible) override;
-    bool MenuVisible(const QByteArray &menu) const override;
+    void SetMenuVisible(TMainMenuItem item, bool visible) override;
+    bool MenuVisible(TMainMenuItem item) const override;
     void SetFrameCaption(const QString &caption) override;
     void AddUser(const QByteArray &name, const QByteArray &userType,
                  const QByteArray &boxColor) override;
@@ -209,6 +209,7 @@ private:
     void SendLobbyChoice(const QByteArray &password);
     void CentrePassPanel();
     void CloseOpenRoomWindow();
+    QAction *MenuItem(TMainMenuItem item) const;
     // "Connect" and "Disconnect" take the open room windows' media links up and down too.
     void SetRoomMediaLinksActive(bool active);
     int FindRoomItem(const QByteArray &room) const;

@@ -66,7 +66,6 @@ constexpr int kButtonW = 80, kButtonH = 24;
 TNewRForm::TNewRForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::NewRForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Create new room"));
     LoadWindowIcon(this);
 
     Frame = MakeFrame(this, QStringLiteral("Create new room"));

@@ -59,12 +59,11 @@ void SetComposerFonts(const MemTable &registry, const QString &fontName) {
 TSFontForm::TSFontForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::SFontForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Font selection"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);
 
-    Frame = MakeFrame(this, QStringLiteral("Font selection"));
+    Frame = MakeFrame(this, QStringLiteral("Font Selection"));
     QWidget *body = Frame->Body();
     const int w = kWidth - 4;
     Label1 = MakeLabel(body, "Label1", QStringLiteral("Select Font"), QRect(12, 6, w - 24, 20));
@@ -121,8 +120,6 @@ void TSFontForm::FormShow() {
     FontBox->clear();
     FontBox->addItems(names);
     FontBox->setCurrentIndex(DM ? sfont::FontIndex(names, vcl::FromAnsi(DM->ChatFontName)) : -1);
-    setWindowTitle(QStringLiteral("Font Selection"));
-    Frame->SetCaption(QStringLiteral("Font Selection"));
     ApplySkin();
 }
 

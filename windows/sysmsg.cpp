@@ -21,7 +21,6 @@ TSMsgForm::TSMsgForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::SMsgForm);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setWindowTitle(QStringLiteral("System message"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);

@@ -118,10 +118,15 @@ QAction *MakeAction(QMenu *menu, const char *name, const QString &caption) {
     return a;
 }
 
+void SetCaption(QWidget *window, TSKForm *frame, const QString &caption) {
+    window->setWindowTitle(caption);
+    frame->SetCaption(caption);
+}
+
 TSKForm *MakeFrame(QWidget *window, const QString &caption) {
     auto *frame = new TSKForm(window);
     frame->setObjectName("SKForm1");
-    frame->SetCaption(caption);
+    SetCaption(window, frame, caption);
     frame->SetTitClose(true);
     frame->SetFormResize(false);
     frame->SetLibSource(DM ? DM->SLib : nullptr);

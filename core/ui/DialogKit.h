@@ -63,7 +63,10 @@ TSKButton *MakeToolButton(QWidget *parent, const char *name, const QString &capt
 TSKPanel *MakePanel(QWidget *parent, const char *name);
 // A menu item under its component name.
 QAction *MakeAction(QMenu *menu, const char *name, const QString &caption);
-// The skinned frame of a window with a close button only, not resizable by its frame.
+// The window's text and its frame's caption, set together.
+void SetCaption(QWidget *window, TSKForm *frame, const QString &caption);
+// The skinned frame of a window with a close button only, not resizable by its frame, captioned
+// (with the window's text) by the caption.
 TSKForm *MakeFrame(QWidget *window, const QString &caption);
 
 // The hidden password panel ("Enter Pasword", a password edit, "Close" and "OK") of the logon,

@@ -145,7 +145,6 @@ void ColourEdit(QWidget *w, TColor colour) { dialogkit::SetReadableText(w, colou
 TFirstForm::TFirstForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::FirstForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat Logon"));
     setFixedSize(278, 226);
 
     if (dialogkit::LoadWindowIcon(this))
@@ -153,7 +152,7 @@ TFirstForm::TFirstForm(QWidget *parent) : QWidget(parent) {
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm1");
-    Frame->SetCaption(QStringLiteral("Chat Logon "));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat Logon"));
     Frame->SetTitMin(true);
     Frame->SetTitClose(true);
     Frame->SetLibSource(DM ? DM->SLib : nullptr);
@@ -374,7 +373,6 @@ void TFirstForm::showEvent(QShowEvent *event) {
 
 void TFirstForm::FormShow() {
     CentreOnDesktop(this);
-    Frame->SetCaption(QStringLiteral("Chat Logon"));
     LobbyBox->setEnabled(false);
     ApplySkin();
     NameBox->setEnabled(false);

@@ -139,13 +139,12 @@ QString MemoText(const TSKMemo *memo) {
 TNewForm::TNewForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::NewForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Register"));
     setFixedSize(kWidth, kHeight);
     dialogkit::LoadWindowIcon(this);
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm1");
-    Frame->SetCaption(QStringLiteral("Register"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Register"));
     Frame->SetTitClose(true);
     Frame->SetLibSource(DM ? DM->SLib : nullptr);
     QWidget *body = Frame->Body();

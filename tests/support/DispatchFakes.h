@@ -66,8 +66,8 @@ public:
         setObjectName(FormNames::MainForm);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
-    bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
+    void SetMenuVisible(TMainMenuItem item, bool visible) override { menus[item] = visible; }
+    bool MenuVisible(TMainMenuItem item) const override { return menus.value(item); }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
     void AddUser(const QByteArray &name, const QByteArray &type, const QByteArray &box) override {
         added << (name + "/" + type + "/" + box);
@@ -125,7 +125,7 @@ public:
     int tickerStops = 0;
     bool closingForReconnect = false;
     bool closedForReconnect = false;
-    QMap<QByteArray, bool> menus;
+    QMap<TMainMenuItem, bool> menus;
     QString frameCaption;
     QList<QByteArray> added;
     QList<QByteArray> renamed;
@@ -251,8 +251,8 @@ public:
     void SetRoomName(const QByteArray &room) override { roomName = room; }
     void SetLobbyName(const QByteArray &lobby) override { lobbyName = lobby; }
     void SetMayUseMedia(bool may) override { mayUseMedia = may; }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
-    bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
+    void SetMenuVisible(TRoomMenuItem item, bool visible) override { menus[item] = visible; }
+    bool MenuVisible(TRoomMenuItem item) const override { return menus.value(item); }
     void NavigateWebBrowser(const QByteArray &address) override { navigated << address; }
     void SetVoiceCodec(const QByteArray &codec) override { voiceCodec = codec; }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
@@ -274,7 +274,7 @@ public:
     QList<QByteArray> moves;
     QList<QByteArray> chatLines;
     QList<QByteArray> navigated;
-    QMap<QByteArray, bool> menus;
+    QMap<TRoomMenuItem, bool> menus;
     QByteArray roomName, lobbyName, voiceCodec;
     QString frameCaption;
     bool mayUseMedia = false;
