@@ -4,15 +4,23 @@
 //   buffers at real time), p50 and p95 over 600 buffers;
 // - the playback queue's length after ten simulated minutes of a sender 1% fast (bounded);
 // - the capture road per 20 ms buffer (level, encode, packet) beside a bare speex_encode of the
-//   same frame, and their ratio.
+//   same frame, and their ratio;
+// - the same roads on a real sound server (a private PulseAudio, where installed): a 5 s tone
+//   sent in real time to an engine's voice link (a packet of five frames every 100 ms, 8000 Hz)
+//   recorded on the null sink's monitor (the share heard, the first sound after the first
+//   packet, the last packet's delay beside the first's), and the first packet of a pipe source's
+//   tone at the relay after the talk starts. The synthetic devices cannot show what a real sink
+//   does to a queue; these figures can.
 #include "media/speexDM.h"
 #include "platform/audio/FakeAudio.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/MediaRelay.h"
+#include "tests/support/PulseServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
 
@@ -137,6 +145,94 @@ void QueueAfterTenMinutes(benchmark::State &State) {
     }
 }
 
+void RealSink(benchmark::State &State) {
+    for (auto _ : State) {
+        if (!PulseAudioInstalled()) {
+            State.SkipWithError("pulseaudio is not installed");
+            return;
+        }
+        // The server must be up before Qt Multimedia first meets one: nothing before this
+        // benchmark uses the real backend.
+        QTemporaryDir folder;
+        TPulseServer server(folder.path(), "ci_pipe");
+        if (!server.Started()) {
+            State.SkipWithError("the sound server did not start");
+            return;
+        }
+        qputenv("XDG_RUNTIME_DIR", server.Environment().value("XDG_RUNTIME_DIR").toLocal8Bit());
+        qint64 micSamples = 0;
+        TPipeFeeder mic(server.PipePath(), TPulseServer::kPipeRate, [&](qsizetype samples) {
+            const QByteArray pcm =
+                TRealTimeTone::Tone(TPulseServer::kPipeRate, 8000, samples, micSamples);
+            micSamples += samples;
+            return pcm;
+        });
+        vcl::ScriptedDialogs dialogs;
+        TMediaRelay relay;
+        TSpDM engine;
+        engine.DataModuleCreate();
+        TBBClient other;
+        for (TBBClient *link : {engine.DSClient, &other}) {
+            link->SetAddress("127.0.0.1");
+            link->SetPort(relay.Port());
+        }
+        TFakeRoomForBench room;
+        engine.SetRoomWindow(&room);
+        other.OnConnect = [&](TCustomWinSocket *) { other.SendStream("hello"); };
+        engine.DSClient->SetActive(true);
+        other.SetActive(true);
+        if (!mic.Open() ||
+            !WaitFor([&] { return relay.MessageCount(0) + relay.MessageCount(1) == 2; }, 5000) ||
+            !engine.StartAudioEngine(kRate, 0, kQuality)) {
+            State.SkipWithError("the engine did not start on the sound server");
+            return;
+        }
+        std::vector<TSteadyTime> arrivals;
+        const TBBClient::TReadEvent engineRead = engine.DSClient->OnRead;
+        engine.DSClient->OnRead = [&](TCustomWinSocket *s, const QByteArray &m) {
+            arrivals.push_back(std::chrono::steady_clock::now());
+            engineRead(s, m);
+        };
+        TSinkRecorder recorder(kRate);
+        TVoiceEncoder encoder;
+        encoder.Init(kRate, kQuality);
+        TRealTimeTone tone(kRate, 100, 50, 8000, [&](const QByteArray &pcm) {
+            other.SendStream(encoder.EncodeVoicePacket(pcm));
+        });
+        if (!WaitFor([&] { return recorder.Samples() >= kRate / 2; }, 20000)) {
+            State.SkipWithError("the sink's monitor did not record");
+            return;
+        }
+        tone.Start();
+        WaitFor([&] { return tone.Done() && arrivals.size() == tone.Sent().size(); }, 20000);
+        const qint64 atEnd = recorder.Samples();
+        WaitFor([&] { return recorder.Samples() >= atEnd + kRate; }, 20000);
+        const TRecording recording = recorder.Stop();
+        if (arrivals.empty()) {
+            State.SkipWithError("no packet arrived");
+            return;
+        }
+        const TPlayedTone played = MeasurePlayedTone(
+            recording, 8000, arrivals.front(), arrivals.back(), tone.PieceMs(), tone.TotalMs());
+
+        // The other way: the pipe source's tone, from the start of the talk to the relay.
+        const int link = relay.MessagesFrom(0).value(0) == "hello" ? 1 : 0; // the engine's
+        const qsizetype before = relay.MessageCount(link);
+        const TSteadyTime talk = std::chrono::steady_clock::now();
+        engine.StartTalk();
+        const bool sent = WaitFor([&] { return relay.MessageCount(link) > before; }, 10000);
+        const TSteadyTime first = std::chrono::steady_clock::now();
+        engine.StopTalk();
+
+        State.counters["real_heard_pct"] = played.HeardShare * 100;
+        State.counters["real_first_sound_ms"] = played.FirstDelayMs;
+        State.counters["real_last_delay_ms"] = played.LastDelayMs;
+        State.counters["real_longest_gap_ms"] = played.LongestGapMs;
+        State.counters["real_capture_first_packet_ms"] = sent ? MsBetween(talk, first) : -1;
+        engine.StopAudioEngine();
+    }
+}
+
 QByteArray Frame() { return audio::TonePcm(kRate, 440, 8000, kFrameBytes / 2); }
 
 void CaptureRoad(benchmark::State &State) {
@@ -201,6 +297,9 @@ int main(int argc, char **argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PlaybackQueue_TenMinutes", QueueAfterTenMinutes)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RealSink_ToneInRealTime", RealSink)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CaptureRoad_20ms", CaptureRoad)->Unit(benchmark::kMicrosecond);

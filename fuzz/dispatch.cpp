@@ -8,6 +8,7 @@
 #include "core/client/Data.h"
 #include "core/client/DataDispatch.h"
 #include "core/client/DataWindows.h"
+#include "core/client/UserModels.h"
 #include "core/client/pub.h"
 #include "core/wire/pubEnvelope.h"
 #include "platform/vcl/Application.h"
@@ -41,9 +42,6 @@ public:
     void SetMenuVisible(TMainMenuItem item, bool visible) override { FMenus[item] = visible; }
     bool MenuVisible(TMainMenuItem item) const override { return FMenus.value(item); }
     void SetFrameCaption(const QString &) override {}
-    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &) override {}
-    void RenameUser(const QByteArray &, const QByteArray &) override {}
-    void RepaintUserList() override {}
     void ClearRooms() override {}
     QStringList LobbyBoxItems() const override { return FLobbyBox; }
     void AddLobbyBoxItem(const QString &lobby) override { FLobbyBox << lobby; }
@@ -53,7 +51,6 @@ public:
     }
     void StopInfoTicker() override {}
     void SetClosingForReconnect(bool) override {}
-    void RemoveUser(const QByteArray &) override {}
     void AppendChatLine(const QByteArray &, const QByteArray &) override {}
     void ClearChat() override {}
     MemTable *RoomsTable() override { return &FRooms; }
@@ -172,17 +169,6 @@ public:
         else
             setObjectName("chat0");
     }
-    MemTable *UserTable() override { return &FUsers; }
-    void RenameUser(const QByteArray &, const QByteArray &) override {}
-    void RefreshUserList() override {}
-    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &,
-                 const QByteArray &) override {}
-    void AddUserFirst(const QByteArray &, const QByteArray &, const QByteArray &,
-                      const QByteArray &) override {}
-    void RemoveUser(const QByteArray &) override { FUsers.First(); }
-    void SetOwnerMark(const QByteArray &, const QByteArray &) override {}
-    void MoveUserToHandQueue(const QByteArray &) override {}
-    void MoveUserLast(const QByteArray &) override {}
     void AppendChatLine(const QByteArray &, const QByteArray &) override {}
     void ClearChat() override {}
     void SetRoomName(const QByteArray &room) override { FRoom = room; }
@@ -210,15 +196,19 @@ public:
     QString CameraBoxText(int) const override { return QString(); }
     void ClearCameraBox(int box) override { Box(box); }
     void Empty() {
-        FUsers.EmptyTable();
-        FUsers.AppendRecord({QByteArray("bob")});
+        // The open room's users are the data module's: the list's model, driven for real.
+        DM->RoomUsers->Clear();
+        DM->RoomUsers->UserTable()->AppendRecord({QByteArray("bob")});
+        DM->RoomUsers->AddUser("bob", "", "0", "");
         for (QStringList &cam : FCams)
             cam.clear();
         FRoom = "Lounge";
     }
     void closeEvent(QCloseEvent *event) override {
-        if (DM && DM->ChatFormTable->Locate("Name", FRoom))
+        if (DM && DM->ChatFormTable->Locate("Name", FRoom)) {
             DM->ChatFormTable->Delete();
+            DM->RoomUsers->Clear();
+        }
         QWidget::closeEvent(event);
     }
 
@@ -228,7 +218,6 @@ private:
             std::abort(); // three camera boxes
         return box;
     }
-    MemTable FUsers{RoomUserTableDesign()};
     QStringList FCams[3];
     QByteArray FRoom;
 };

@@ -1,5 +1,6 @@
 // Voice packets from the relay through the decoder: any bytes give whole frames of PCM (2 bytes
-// a sample, one frame size a frame) and never a read past the packet.
+// a sample, one frame size a frame), never more frames than the packet bound, and never a read
+// past the packet.
 #include "media/VoicePacket.h"
 
 #include <cstddef>
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }();
     const QByteArray packet(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray pcm = decoder->DecodeVoicePacket(packet);
-    if (pcm.size() % (2 * decoder->FrameSize()) != 0)
+    const qsizetype frameBytes = 2 * qsizetype(decoder->FrameSize());
+    if (pcm.size() % frameBytes != 0 || pcm.size() > decoder->MaxFrames() * frameBytes)
         std::abort();
     return 0;
 }

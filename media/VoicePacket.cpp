@@ -54,7 +54,7 @@ QByteArray TVoiceEncoder::EncodeVoicePacket(const QByteArray &pcm) {
     return packet;
 }
 
-void TVoiceDecoder::Init(int rate) {
+void TVoiceDecoder::Init(int rate, int maxPacketMs) {
     Done();
     speex_bits_init(&FBits);
     FState = speex_decoder_init(&speex_nb_mode);
@@ -62,6 +62,8 @@ void TVoiceDecoder::Init(int rate) {
     speex_decoder_ctl(FState, SPEEX_GET_FRAME_SIZE, &FFrameSize);
     if (FFrameSize <= 0)
         FFrameSize = 160;
+    const qint64 samples = qint64(std::max(rate, 0)) * std::max(maxPacketMs, 0) / 1000;
+    FMaxFrames = int(std::clamp<qint64>((samples + FFrameSize - 1) / FFrameSize, 1, 1 << 16));
 }
 
 void TVoiceDecoder::Done() {
@@ -78,7 +80,7 @@ QByteArray TVoiceDecoder::DecodeVoicePacket(const QByteArray &packet) {
         return pcm;
     std::vector<float> samples(static_cast<size_t>(FFrameSize));
     qsizetype at = 0;
-    while (packet.size() - at >= 4) {
+    for (int frames = 0; frames < FMaxFrames && packet.size() - at >= 4; ++frames) {
         const qint32 count =
             qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(packet.constData() + at));
         at += 4;

@@ -10,6 +10,10 @@
 
 // The most codec bytes one frame may carry.
 inline constexpr int kMaxVoiceFrameBytes = 2000;
+// The most sound one packet may carry: a captured buffer (40 ms here; other senders capture up to
+// 100 ms a buffer) and a margin. Frames beyond it are dropped before decoding, so a hostile
+// packet (921,600 bytes of empty frames would be 73.7 MB of sound) costs no more than a real one.
+inline constexpr int kMaxVoicePacketMs = 200;
 
 class TVoiceEncoder {
 public:
@@ -40,16 +44,20 @@ public:
     TVoiceDecoder(const TVoiceDecoder &) = delete;
     TVoiceDecoder &operator=(const TVoiceDecoder &) = delete;
 
-    void Init(int rate);
+    // A packet plays at most maxPacketMs of sound at the rate (whole frames, at least one).
+    void Init(int rate, int maxPacketMs = kMaxVoicePacketMs);
     void Done();
     bool Started() const { return FState != nullptr; }
     int FrameSize() const { return FFrameSize; }
+    int MaxFrames() const { return FMaxFrames; }
     // The PCM of the packet's frames up to the first frame that is cut short or whose count is
-    // negative or over kMaxVoiceFrameBytes; samples are clamped to 16 bits.
+    // negative or over kMaxVoiceFrameBytes, and at most MaxFrames of them; samples are clamped
+    // to 16 bits.
     QByteArray DecodeVoicePacket(const QByteArray &packet);
 
 private:
     void *FState = nullptr;
     SpeexBits FBits{};
     int FFrameSize = 160;
+    int FMaxFrames = 10;
 };

@@ -242,8 +242,11 @@ void TSpDM::DSClientRead(TCustomWinSocket *, const QByteArray &message) {
     // Only the packet's own sound is queued: no trailing silence, which would add delay that
     // grows with every packet.
     const QByteArray pcm = FDecoder.DecodeVoicePacket(message);
-    if (!pcm.isEmpty())
-        FPlaybackQueue->Push(pcm);
+    if (pcm.isEmpty())
+        return;
+    FPlaybackQueue->Push(pcm);
+    // The device takes what it has room for now, not at its next turn.
+    FPlayback->Feed();
 }
 
 void TSpDM::DSClientConnect(TCustomWinSocket *) {

@@ -249,7 +249,7 @@ void ChatServer::OnJoinRoom(int session, const ReceivedCommand &c) {
     const Account *a = Data.FindAccount(s->Name);
     const QByteArray type = a ? a->Type : QByteArray("0");
     const QByteArray joined =
-        MakeCommand("RJoinRoom", {room->Name, "", l->Name, type, "", "", "", room->Url});
+        MakeCommand("RJoinRoom", {room->Name, "", l->Name, type, "", room->Codec, "", room->Url});
     if (SameName(s->Room, room->Name)) {
         Answer(session, joined);
         return;

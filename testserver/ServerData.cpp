@@ -50,7 +50,7 @@ ServerData ServerData::Seeded() {
     d.Lobbies = {
         Lobby{"General Chat",
               "",
-              {Room{"Lounge", "", "http://127.0.0.1/lounge.html", ""}, Room{"Music", "", "", ""},
+              {Room{"Lounge", "", "http://127.0.0.1/lounge.html", ""}, Room{"Music", "", "", "", "24"},
                Room{"Locked Room", "door1", "", ""}}},
         Lobby{"Games", "", {Room{"Chess", "", "", ""}}},
         Lobby{"Private Club", "club1", {Room{"Back Room", "", "", ""}}},

@@ -26,6 +26,8 @@ struct Room {
     QByteArray Password; // empty: open room
     QByteArray Url;      // the room's web page
     QByteArray Icon;
+    // The room's voice codec index as RJoinRoom carries it (empty: the client's default).
+    QByteArray Codec;
 };
 
 struct Lobby {

@@ -1,6 +1,7 @@
 // A user of the test server who talks in a room: a bot of the chat server with a voice link to
 // the relay. In turns it asks for the room's floor, sends its speech as voice packets at real
-// time (one packet per 40 ms of audio, each two 20 ms Speex frames), gives the floor back and
+// time (one packet per 40 ms of audio, each two 20 ms Speex frames, at the codec of the room
+// "Music": 24, 8000 Hz, quality 8), gives the floor back and
 // rests. Nothing of it runs unless it is made and started.
 #pragma once
 
@@ -30,7 +31,7 @@ public:
     static constexpr int kTickMs = 40;
     static constexpr int kRestTicks = 50;
     static constexpr int kRate = 8000;
-    static constexpr int kQuality = 4;
+    static constexpr int kQuality = 8;
 
     // pcm: 16-bit mono PCM at 8000 Hz.
     TalkingBot(ChatServer &chat, const QByteArray &room, const QByteArray &name,

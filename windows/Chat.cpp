@@ -10,6 +10,7 @@
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/wire/Guard.h"
@@ -21,7 +22,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "windows/ChatView.h"
 #include "windows/Msg.h"
-#include "windows/RoomUserList.h"
+#include "windows/UserList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -228,8 +229,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     BuildPanels();
     BuildHiddenPanels();
     BuildPopup();
-    VTS->SetUserTable(&FUserTable);
-    VTS->SetOwnerImage(OwnerImage);
+    VTS->Delegate()->SetOwnerImage(OwnerImage);
 
     // Key preview: the window sees every key of its controls first.
     for (QWidget *w : findChildren<QWidget *>())
@@ -258,7 +258,9 @@ void TChatForm::BuildPanels() {
     auto *right = new QVBoxLayout(RightPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
-    VTS = new TRoomUserList(RightPanel);
+    VTS = new TUserListView(RightPanel);
+    if (DM)
+        VTS->setModel(DM->RoomUsers);
     right->addWidget(VTS, 1);
     BuildOwnArea(RightPanel);
     right->addWidget(VOutPanel);
@@ -447,7 +449,7 @@ void TChatForm::BuildHiddenPanels() {
     BGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     BGrid->verticalHeader()->hide();
     if (DM) {
-        BGrid->setModel(new MemTableModel(DM->BuddyTable, BGrid));
+        BGrid->setModel(DM->BuddyList);
         BGrid->setColumnWidth(0, 205);
         BGrid->setColumnWidth(1, 74);
         connect(BGrid, &QAbstractItemView::clicked, this, [](const QModelIndex &index) {
@@ -518,7 +520,7 @@ void TChatForm::BuildPopup() {
     connect(ClearTextChat1, &QAction::triggered, this, [this] {
         GuardHandler("room window: clear text chat", [this] { Chat->ClearTextChat1Click(); });
     });
-    connect(VTS, &TRoomUserList::UserClicked, this,
+    connect(VTS, &TUserListView::UserClicked, this,
             [this](const QByteArray &name, const QByteArray &rank) {
                 GuardHandler("room window: user clicked", [&] { VTSMouseUp(name, rank); });
             });
@@ -633,6 +635,8 @@ void TChatForm::LeaveRoom() {
         if (registry.Text(r, name).compare(FRoomName, Qt::CaseInsensitive) == 0) {
             registry.MoveTo(r);
             registry.Delete();
+            // The open room's users leave with it.
+            DM->RoomUsers->Clear();
             break;
         }
     }
@@ -790,11 +794,16 @@ void TChatForm::SetTalkPermission(const QByteArray &answer) {
 }
 
 void TChatForm::SetTalker(const QByteArray &user) {
-    VTS->ClearTalkMarks();
+    if (DM)
+        DM->RoomUsers->ClearTalkMarks();
     if (!user.isEmpty()) {
         if (DM && user != DM->OwnName && RecBut->isEnabled())
             RecBut->setEnabled(false);
-        VTS->MarkTalker(user);
+        if (DM) {
+            const int row = DM->RoomUsers->MarkTalker(user);
+            if (row >= 0)
+                VTS->scrollTo(DM->RoomUsers->index(row));
+        }
     } else if (!RecBut->isEnabled()) {
         RecBut->setEnabled(true);
     }
@@ -840,27 +849,6 @@ void TChatForm::SetVoiceCodec(const QByteArray &codec) {
         DM->RedDotFlags[2] = true;
 }
 
-// ---- The user list ----
-
-void TChatForm::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
-    VTS->RenameUser(oldName, newName);
-}
-void TChatForm::RefreshUserList() { VTS->RepaintUserList(); }
-void TChatForm::AddUser(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
-                        const QByteArray &extra) {
-    VTS->AddUser(name, ownerMark, rank, extra);
-}
-void TChatForm::AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
-                             const QByteArray &rank, const QByteArray &extra) {
-    VTS->AddUserFirst(name, ownerMark, rank, extra);
-}
-void TChatForm::RemoveUser(const QByteArray &name) { VTS->RemoveUser(name); }
-void TChatForm::SetOwnerMark(const QByteArray &name, const QByteArray &mark) {
-    VTS->SetOwnerMark(name, mark);
-}
-void TChatForm::MoveUserToHandQueue(const QByteArray &name) { VTS->MoveUserToHandQueue(name); }
-void TChatForm::MoveUserLast(const QByteArray &name) { VTS->MoveUserLast(name); }
-
 void TChatForm::AppendChatLine(const QByteArray &sender, const QByteArray &html) {
     Chat->AppendChatLine(sender, html);
 }
@@ -895,7 +883,7 @@ bool TChatForm::MenuVisible(TRoomMenuItem item) const {
 }
 
 void TChatForm::VTSMouseUp(const QByteArray &name, const QByteArray &rank) {
-    if (!DM || FUserTable.IsEmpty())
+    if (!DM || DM->RoomUsers->UserTable()->IsEmpty())
         return;
     FTargetName = name;
     FTargetRank = rank;
@@ -939,31 +927,17 @@ void TChatForm::Ignore1Click() {
         return;
     if (!self || !DM)
         return;
-    MemTable &ignore = *DM->IgnoreTable;
-    const int column = ignore.FieldIndex("Name");
-    for (int r = 0; r < ignore.RecordCount(); ++r)
-        if (ignore.Text(r, column).compare(target, Qt::CaseInsensitive) == 0)
-            return;
-    ignore.Append();
-    ignore.SetAsString("Name", target);
-    if (auto *main = dynamic_cast<IMainWindow *>(vcl::FindForm(FormNames::MainForm)))
-        main->RemoveUser(target);
+    if (!DM->IgnoreList->Add(target, Qt::CaseInsensitive))
+        return;
+    DM->LobbyUsers->RemoveUser(target);
     MemTable &users = *DM->AUserTable;
-    for (int r = 0; r < users.RecordCount(); ++r)
-        if (users.Text(r, users.FieldIndex("Name")).compare(target, Qt::CaseInsensitive) == 0) {
-            users.MoveTo(r);
-            users.Delete();
-            break;
-        }
-    for (int r = 0; r < FUserTable.RecordCount(); ++r)
-        if (FUserTable.Text(r, FUserTable.FieldIndex("Name"))
-                .compare(target, Qt::CaseInsensitive) == 0) {
-            FUserTable.MoveTo(r);
-            FUserTable.Delete();
-            break;
-        }
-    VTS->RemoveUser(target);
-    SaveTableFile(ignore, ProgramPath("Data\\ignore.dat"));
+    if (const int row = FindTableRow(users, "Name", target); row >= 0 && users.MoveTo(row))
+        users.Delete();
+    MemTable &roomUsers = *DM->RoomUsers->UserTable();
+    if (const int row = FindTableRow(roomUsers, "Name", target); row >= 0 && roomUsers.MoveTo(row))
+        roomUsers.Delete();
+    DM->RoomUsers->RemoveUser(target);
+    SaveTableFile(*DM->IgnoreTable, ProgramPath("Data\\ignore.dat"));
 }
 
 void TChatForm::AFK1Click() {
@@ -982,27 +956,18 @@ void TChatForm::AFK1Click() {
 void TChatForm::Buddy1Click() {
     if (!DM)
         return;
+    if (!DM->BuddyList->Add(FTargetName, Qt::CaseSensitive))
+        return;
     MemTable &buddies = *DM->BuddyTable;
-    const int column = buddies.FieldIndex("Name");
-    for (int r = 0; r < buddies.RecordCount(); ++r)
-        if (buddies.Text(r, column) == FTargetName)
-            return;
-    buddies.Append();
-    buddies.SetAsString("Name", FTargetName);
-    buddies.SetAsString("Status", QByteArray());
     SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
 }
 
 void TChatForm::Openbuddylist1Click() {
     if (!DM || BPanel->isVisible())
         return;
-    MemTable &buddies = *DM->BuddyTable;
     QByteArray payload;
-    for (int r = 0; r < buddies.RecordCount(); ++r) {
-        buddies.MoveTo(r);
-        buddies.SetAsString("Status", QByteArray());
-        payload += Cmd::MakeGS(buddies.AsString("Name"));
-    }
+    for (const QByteArray &buddy : DM->BuddyList->ClearStatuses())
+        payload += Cmd::MakeGS(buddy);
     BPanel->move(Panel1->width() / 2 - BPanel->width() / 2,
                  Panel1->height() / 2 - BPanel->height() / 2);
     BPanel->show();
@@ -1024,16 +989,8 @@ void TChatForm::BDelButClick() {
         return;
     if (!self || !DM)
         return;
-    MemTable &buddies = *DM->BuddyTable;
-    const int column = buddies.FieldIndex("Name");
-    for (int r = 0; r < buddies.RecordCount(); ++r) {
-        if (buddies.Text(r, column) != name)
-            continue;
-        buddies.MoveTo(r);
-        buddies.Delete();
-        SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
-        return;
-    }
+    if (DM->BuddyList->Remove(name))
+        SaveTableFile(*DM->BuddyTable, ProgramPath("Data\\buddy.dat"));
 }
 
 void TChatForm::BCloseButClick() { BPanel->hide(); }
@@ -1041,11 +998,12 @@ void TChatForm::BCloseButClick() { BPanel->hide(); }
 void TChatForm::RaiseHand1Click() {
     if (!DM || FTargetName != DM->OwnName)
         return;
-    const int column = FUserTable.FieldIndex("Name");
-    for (int r = 0; r < FUserTable.RecordCount(); ++r) {
-        if (FUserTable.Text(r, column) != DM->OwnName)
+    const MemTable &roomUsers = *DM->RoomUsers->UserTable();
+    const int column = roomUsers.FieldIndex("Name");
+    for (int r = 0; r < roomUsers.RecordCount(); ++r) {
+        if (roomUsers.Text(r, column) != DM->OwnName)
             continue;
-        const bool up = FUserTable.Text(r, FUserTable.FieldIndex("hand")) == "1";
+        const bool up = roomUsers.Text(r, roomUsers.FieldIndex("hand")) == "1";
         Send(Cmd::MakeOwnStateCommand(up ? Cmd::RHAND : Cmd::SHAND, DM->OwnName));
         return;
     }

@@ -24,7 +24,7 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class TChatView;
-class TRoomUserList;
+class TUserListView;
 class TSKButton;
 class TSKEdit;
 class TSKForm;
@@ -81,17 +81,6 @@ public:
     ~TChatForm() override;
 
     // ---- IRoomWindow ----
-    MemTable *UserTable() override { return &FUserTable; }
-    void RenameUser(const QByteArray &oldName, const QByteArray &newName) override;
-    void RefreshUserList() override;
-    void AddUser(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
-                 const QByteArray &extra) override;
-    void AddUserFirst(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
-                      const QByteArray &extra) override;
-    void RemoveUser(const QByteArray &name) override;
-    void SetOwnerMark(const QByteArray &name, const QByteArray &mark) override;
-    void MoveUserToHandQueue(const QByteArray &name) override;
-    void MoveUserLast(const QByteArray &name) override;
     void AppendChatLine(const QByteArray &sender, const QByteArray &html) override;
     void ClearChat() override;
     void SetRoomName(const QByteArray &room) override { FRoomName = room; }
@@ -165,7 +154,7 @@ public:
     // ---- Controls ----
     TSKForm *Frame = nullptr;
     TSKPanel *RightPanel = nullptr;
-    TRoomUserList *VTS = nullptr;
+    TUserListView *VTS = nullptr; // over TDM::RoomUsers
     TSKPanel *VOutPanel = nullptr;
     TLevelMeter *ll1 = nullptr;
     TSKPanel *SKPanel25 = nullptr;
@@ -231,7 +220,6 @@ private:
     QAction *MenuItem(TRoomMenuItem item) const;
     bool NoVoiceOrMedia() const;
 
-    MemTable FUserTable{RoomUserTableDesign()};
     QByteArray FRoomName, FLobbyName;
     bool FMayUseMedia = false;
     bool FFirstShow = true;

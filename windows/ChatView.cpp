@@ -6,6 +6,7 @@
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "core/wire/ChatHtml.h"
+#include "core/wire/ChatLine.h"
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
@@ -223,14 +224,17 @@ QByteArray TChatView::FormatChatLine(const QByteArray &text) const {
 // ---- Receive road ----
 
 void TChatView::AppendChatLine(const QByteArray &, const QByteArray &html) {
-    // Incoming HTML is sanitised again here, whatever the sender's client did.
-    AppendShownLine(SanitizeChatHtml(html) + FRole.LineSuffix);
+    // Incoming HTML is sanitised again here, whatever the sender's client did. Only what the
+    // view reads of a line is kept (the sender cut its text to 51,200 characters): a hostile
+    // line of megabytes is neither sanitised whole nor held in ChatLines.
+    AppendShownLine(SanitizeChatHtml(html.left(ChatLine::kMaxHtml)) + FRole.LineSuffix);
 }
 
 void TChatView::AppendShownLine(const QByteArray &line) {
-    if (FChatLines.Append(line))
+    const QByteArray kept = line.left(ChatLine::kMaxHtml + FRole.LineSuffix.size());
+    if (FChatLines.Append(kept))
         ChMemo->RemoveFirstLine();
-    ChMemo->AppendLine(vcl::FromAnsi(line));
+    ChMemo->AppendLine(vcl::FromAnsi(kept));
     ChMemo->ScrollToEnd();
 }
 
@@ -413,9 +417,11 @@ void TChatView::ApplySkin(const TWindowLook &look) {
     BottomPanel->SetColor(look.FormColor);
     // The composer's font name becomes the view's default font; the edits colour is the chat
     // background.
-    QFont viewFont = ChMemo->document()->defaultFont();
+    QFont viewFont = ChMemo->DefaultFont();
     viewFont.setFamily(SendMemo->font().family());
-    ChMemo->document()->setDefaultFont(viewFont);
+    // A skin font that is not installed falls back as the composer's does.
+    viewFont.setStyleHint(SendMemo->font().styleHint());
+    ChMemo->SetDefaultFont(viewFont);
     QPalette pal = ChMemo->palette();
     pal.setColor(QPalette::Base, ToQColor(look.EditsColor));
     pal.setColor(QPalette::Text, ToQColor(ReadableTextColor(look.EditsColor)));
@@ -423,9 +429,8 @@ void TChatView::ApplySkin(const TWindowLook &look) {
     const bool dark = ReadableTextColor(look.EditsColor) == clWhite;
     const QColor link = dark ? QColor(120, 175, 255) : QColor(0, 0, 200);
     pal.setColor(QPalette::Link, link);
+    // Lines take the link colour from the view's palette.
     ChMemo->setPalette(pal);
-    // Lines take the link colour when they are read in, from the document's style sheet.
-    ChMemo->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(link.name()));
 }
 
 // ---- Keys ----

@@ -97,8 +97,8 @@ public:
     TChatStyle CurrentStyle() const;
 
     // ---- Entry points ----
-    // One received line: sanitised again, one line added to the view and to ChatLines (the
-    // newest 1000 stay; the oldest leaves the view).
+    // One received line: cut to what the view reads (ChatLine::kMaxHtml), sanitised again, one
+    // line added to the view and to ChatLines (the newest 1000 stay; the oldest leaves the view).
     void AppendChatLine(const QByteArray &sender, const QByteArray &html);
     // One line exactly as it is to be shown (the window built it, suffix included).
     void AppendShownLine(const QByteArray &line);

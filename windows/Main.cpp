@@ -12,6 +12,7 @@
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/wire/Guard.h"
@@ -24,7 +25,7 @@
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
-#include "windows/LobbyUserList.h"
+#include "windows/UserList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -261,11 +262,13 @@ void TMainForm::BuildPanels() {
     OnPanel->setObjectName("OnPanel");
     auto *onLayout = new QVBoxLayout(OnPanel);
     onLayout->setContentsMargins(0, 0, 0, 0);
-    VTS = new TLobbyUserList(OnPanel);
+    VTS = new TUserListView(OnPanel);
+    if (DM)
+        VTS->setModel(DM->LobbyUsers);
     onLayout->addWidget(VTS);
-    connect(VTS, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    connect(VTS, &TUserListView::UserClicked, this, [this](const QByteArray &name) {
         GuardHandler("lobby window: user click", [&] {
-            VTSUserClick(item->data(TLobbyUserList::kNameRole).toByteArray());
+            VTSUserClick(name);
             OnPopup->popup(QCursor::pos());
         });
     });
@@ -508,22 +511,17 @@ bool TMainForm::MenuVisible(TMainMenuItem item) const {
 
 void TMainForm::SetFrameCaption(const QString &caption) { Frame->SetCaption(caption); }
 
-void TMainForm::AddUser(const QByteArray &name, const QByteArray &userType,
-                        const QByteArray &boxColor) {
-    VTS->AddUser(name, userType, boxColor);
+bool TMainForm::HasUser(const QByteArray &name) const {
+    return DM && DM->LobbyUsers->HasUser(name);
 }
 
-void TMainForm::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
-    VTS->RenameUser(oldName, newName);
+void TMainForm::ClearUsers() {
+    if (!DM)
+        return;
+    DM->LobbyUsers->ClearUsers();
+    if (!DM->SkinBackground.isNull())
+        VTS->SetBackground(DM->SkinBackground);
 }
-
-void TMainForm::RemoveUser(const QByteArray &name) { VTS->RemoveUser(name); }
-
-void TMainForm::RepaintUserList() { VTS->RepaintUserList(); }
-
-bool TMainForm::HasUser(const QByteArray &name) const { return VTS->HasUser(name); }
-
-void TMainForm::ClearUsers() { VTS->ClearUsers(DM ? DM->SkinBackground : QImage()); }
 
 void TMainForm::ClearRooms() {
     RoomsView->clear();
@@ -983,9 +981,9 @@ void TMainForm::FormShow() {
     if (DM) {
         const MemTable &users = *DM->AUserTable;
         for (int r = 0; r < users.RecordCount(); ++r)
-            AddUser(users.Text(r, users.FieldIndex("Name")), users.Text(r, users.FieldIndex("Typ")),
-                    users.Text(r, users.FieldIndex("boxcolor")));
-        RepaintUserList();
+            DM->LobbyUsers->AddUser(users.Text(r, users.FieldIndex("Name")),
+                                    users.Text(r, users.FieldIndex("Typ")),
+                                    users.Text(r, users.FieldIndex("boxcolor")));
     }
     const int rooms = mainwin::RoomsPanelHeight(area.width(), height());
     const QList<int> sizes = ChatSplitter->sizes();

@@ -23,7 +23,7 @@ class QSplitter;
 class QTableView;
 class TChatView;
 class TInfoTicker;
-class TLobbyUserList;
+class TUserListView;
 class TSKButton;
 class TSKComboBox;
 class TSKEdit;
@@ -71,17 +71,12 @@ public:
     void SetMenuVisible(TMainMenuItem item, bool visible) override;
     bool MenuVisible(TMainMenuItem item) const override;
     void SetFrameCaption(const QString &caption) override;
-    void AddUser(const QByteArray &name, const QByteArray &userType,
-                 const QByteArray &boxColor) override;
-    void RenameUser(const QByteArray &oldName, const QByteArray &newName) override;
-    void RepaintUserList() override;
     void ClearRooms() override;
     QStringList LobbyBoxItems() const override;
     void AddLobbyBoxItem(const QString &lobby) override;
     void SelectLobbyBoxItem(int index) override;
     void StopInfoTicker() override;
     void SetClosingForReconnect(bool closing) override;
-    void RemoveUser(const QByteArray &name) override;
     void AppendChatLine(const QByteArray &sender, const QByteArray &html) override;
     void ClearChat() override;
     MemTable *RoomsTable() override { return &FRoomsTable; }
@@ -106,6 +101,8 @@ public:
     void SetLobbySkin(const TLobbySkinLook &look) override;
 
     bool ClosingForReconnect() const { return FClosingForReconnect; }
+    // The lobby list (TDM::LobbyUsers): whether it has a node of that name (exactly); every node
+    // deleted and the skin's background picture, when set, behind the list.
     bool HasUser(const QByteArray &name) const;
     void ClearUsers();
     bool PasswordForLobby() const { return FPasswordForLobby; }
@@ -166,7 +163,7 @@ public:
     QSplitter *MainSplitter = nullptr; // UsersPanel | LChatPanel
     QWidget *UsersPanel = nullptr;
     QWidget *OnPanel = nullptr;
-    TLobbyUserList *VTS = nullptr;
+    TUserListView *VTS = nullptr; // over TDM::LobbyUsers
     QWidget *LChatPanel = nullptr;
     QWidget *Panel1 = nullptr;
     QSplitter *ChatSplitter = nullptr; // RoomsPanel, ChMemoPanel, SendPanel

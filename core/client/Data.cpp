@@ -116,6 +116,7 @@ TDM::TDM(QObject *parent) : QObject(parent) {
               {{"Name", kText, 32}, {"Typ", kText, 1}, {"IP", kText, 20}, {"Email", kText, 255}});
     connect(FileTable, &MemTable::DataChanged, this,
             Guarded("received files table", [this] { FileSourceDataChange(); }));
+    MakeUserModels();
 
     WaitTimer = new QTimer(this);
     WaitTimer->setObjectName("WaitTimer");

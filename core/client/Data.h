@@ -23,6 +23,10 @@ class QAction;
 class TSKLib;
 class QMenu;
 class TComClient;
+class TLobbyUsersModel;
+class TRoomUsersModel;
+class TBuddyListModel;
+class TIgnoreListModel;
 class TQelFileClient;
 class TCustomWinSocket;
 class QSystemTrayIcon;
@@ -56,6 +60,14 @@ public:
     MemTable *LobbyTable;
     MemTable *PITable;
     MemTable *OULTable;
+
+    // ---- The user lists' models (core/client/UserModels.h) ----
+    // The lobby list's users over AUserTable; the open room's users and its UserTable (emptied
+    // when the room closes); the buddy and ignore lists over BuddyTable and IgnoreTable.
+    TLobbyUsersModel *LobbyUsers = nullptr;
+    TRoomUsersModel *RoomUsers = nullptr;
+    TBuddyListModel *BuddyList = nullptr;
+    TIgnoreListModel *IgnoreList = nullptr;
 
     // ---- Components ----
     QTimer *WaitTimer;  // 2000 ms: delay before the fresh logon window after a disconnect
@@ -242,6 +254,7 @@ public:
     // ---- end of the private messages block ----
 
 private:
+    void MakeUserModels();
     void LoadRoomPictures();
     void ReadOptions();
     void LoadTables();

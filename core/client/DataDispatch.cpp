@@ -8,6 +8,7 @@
 #include "core/client/Data.h"
 #include "core/client/DataDispatchMsg.h"
 #include "core/client/DataWindows.h"
+#include "core/client/UserModels.h"
 #include "core/wire/Guard.h"
 #include "core/wire/TableFile.h"
 #include "core/client/pub.h"
@@ -182,10 +183,8 @@ void RLogin(TDM &dm, const TCommand &c) {
         if (!c.F[8].isEmpty() && dm.RequestUserIcon)
             dm.RequestUserIcon(c.F[8]);
     }
-    if (mw) {
-        mw->AddUser(name, c.F[4], c.F[9]);
-        mw->RepaintUserList();
-    }
+    if (mw)
+        dm.LobbyUsers->AddUser(name, c.F[4], c.F[9]);
 
     MemTable &accounts = *dm.AccountTable;
     if (accounts.Locate("Name", name)) {
@@ -272,14 +271,12 @@ void RSetInfo(TDM &dm, const TCommand &c) {
     const QByteArray oldName = dm.OwnName;
     if (dm.AUserTable->Locate("Name", oldName))
         dm.AUserTable->SetAsString("Name", c.F[0]);
-    if (auto *main = FindWindow<IMainWindow>(FormNames::MainForm))
-        main->RenameUser(oldName, c.F[0]);
-    if (IRoomWindow *room = OpenRoomWindow(dm)) {
-        MemTable *roomUsers = room->UserTable();
-        if (roomUsers && roomUsers->Locate("Name", oldName))
-            roomUsers->SetAsString("Name", c.F[0]);
-        room->RenameUser(oldName, c.F[0]);
-        room->RefreshUserList();
+    dm.LobbyUsers->RenameUser(oldName, c.F[0]);
+    if (OpenRoomWindow(dm)) {
+        MemTable &roomUsers = *dm.RoomUsers->UserTable();
+        if (roomUsers.Locate("Name", oldName))
+            roomUsers.SetAsString("Name", c.F[0]);
+        dm.RoomUsers->RenameUser(oldName, c.F[0]);
     }
     dm.OwnName = c.F[0];
     vcl::ShowPlain("You Info Updated");

@@ -10,6 +10,7 @@
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
+#include "core/client/UserModels.h"
 #include "core/wire/PeerFile.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
@@ -376,14 +377,12 @@ void ChCodec(TDM &dm, const TCommand &) {
 
 namespace {
 
-// The user's VCap in the room window's user table, then its user list refreshed.
-void SetCameraMark(QWidget *form, const QByteArray &user, const QByteArray &mark) {
-    auto *room = dynamic_cast<IRoomWindow *>(form);
-    MemTable *users = room ? room->UserTable() : nullptr;
-    if (!users || !LocateKept(*users, "Name", user))
+// The user's VCap in the open room's user table (its list shows the change).
+void SetCameraMark(TDM &dm, QWidget *form, const QByteArray &user, const QByteArray &mark) {
+    MemTable &users = *dm.RoomUsers->UserTable();
+    if (!dynamic_cast<IRoomWindow *>(form) || !LocateKept(users, "Name", user))
         return;
-    users->SetAsString("VCap", mark);
-    room->RefreshUserList();
+    users.SetAsString("VCap", mark);
 }
 
 } // namespace
@@ -392,7 +391,7 @@ void VCapON(TDM &dm, const TCommand &c) {
     QWidget *form = RoomFormFor(dm, c.F[1]);
     if (!form)
         return;
-    SetCameraMark(form, c.F[0], "1");
+    SetCameraMark(dm, form, c.F[0], "1");
     auto *media = dynamic_cast<IRoomMediaWindow *>(form);
     if (!media)
         return;
@@ -406,7 +405,7 @@ void VCapOFF(TDM &dm, const TCommand &c) {
     QWidget *form = RoomFormFor(dm, c.F[1]);
     if (!form)
         return;
-    SetCameraMark(form, c.F[0], QByteArray());
+    SetCameraMark(dm, form, c.F[0], QByteArray());
     auto *media = dynamic_cast<IRoomMediaWindow *>(form);
     if (!media)
         return;

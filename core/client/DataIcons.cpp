@@ -142,15 +142,7 @@ void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QB
         IconsTable->Append();
     IconsTable->SetAsString("iname", fnam);
     IconsTable->SetAsString("bicon", mms);
-
-    const int formName = ChatFormTable->FieldIndex("FormName");
-    for (int row = 0; row < ChatFormTable->RecordCount(); ++row) {
-        const QString name = vcl::FromAnsi(ChatFormTable->Text(row, formName));
-        if (auto *room = dynamic_cast<IRoomWindow *>(vcl::FindForm(name)))
-            room->RefreshUserList();
-    }
-    if (auto *main = dynamic_cast<IMainWindow *>(vcl::FindForm(FormNames::MainForm)))
-        main->RepaintUserList();
+    // The user lists' models follow IconsTable: their views draw the new icon.
 }
 
 void TDM::RIClientGetFile(const QByteArray &, const QByteArray &fnam, const QByteArray &mms) {

@@ -7,6 +7,7 @@
 #include "core/client/DataDispatch.h"
 #include "core/client/DataWindows.h"
 #include "core/client/pub.h"
+#include "core/client/UserModels.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
@@ -72,6 +73,12 @@ int RoomImageIndex(TDM &dm, const QByteArray &roomIcon, const QByteArray &lockMa
     return SafeStrToInt(lockMark);
 }
 
+// The open room's UserTable, while a room window is open; null otherwise. The rows and the
+// list's nodes are the data module's (TDM::RoomUsers); the window's list shows them.
+MemTable *OpenRoomUsers(TDM &dm) {
+    return OpenRoomWindow(dm) ? dm.RoomUsers->UserTable() : nullptr;
+}
+
 // SAFK and RAFK: the lobby row's Status and the room row's status.
 void SetAway(TDM &dm, const TCommand &c, const QByteArray &lobbyStatus,
              const QByteArray &roomStatus) {
@@ -79,31 +86,21 @@ void SetAway(TDM &dm, const TCommand &c, const QByteArray &lobbyStatus,
     if (!Find(users, "Name", c.F[0]))
         return;
     users.SetAsString("Status", lobbyStatus);
-    if (IRoomWindow *room = OpenRoomWindow(dm)) {
-        MemTable *roomUsers = room->UserTable();
-        if (roomUsers && Find(*roomUsers, "Name", c.F[0])) {
-            roomUsers->SetAsString("status", roomStatus);
-            room->RefreshUserList();
-        }
-    }
-    if (IMainWindow *main = MainWindow())
-        main->RepaintUserList();
+    MemTable *roomUsers = OpenRoomUsers(dm);
+    if (roomUsers && Find(*roomUsers, "Name", c.F[0]))
+        roomUsers->SetAsString("status", roomStatus);
 }
 
 // SHAND and RHAND: the room row's hand mark and the node's place in the list.
 void SetHand(TDM &dm, const TCommand &c, const QByteArray &hand) {
-    IRoomWindow *room = OpenRoomWindow(dm);
-    if (!room)
-        return;
-    MemTable *roomUsers = room->UserTable();
+    MemTable *roomUsers = OpenRoomUsers(dm);
     if (!roomUsers || !Find(*roomUsers, "Name", c.F[0]))
         return;
     roomUsers->SetAsString("hand", hand);
     if (hand == "1")
-        room->MoveUserToHandQueue(c.F[0]);
+        dm.RoomUsers->MoveUserToHandQueue(c.F[0]);
     else
-        room->MoveUserLast(c.F[0]);
-    room->RefreshUserList();
+        dm.RoomUsers->MoveUserLast(c.F[0]);
 }
 
 void SetLock(TDM &dm, const TCommand &c, const QByteArray &lock) {
@@ -113,12 +110,13 @@ void SetLock(TDM &dm, const TCommand &c, const QByteArray &lock) {
         rooms->SetAsString("Lock", lock);
 }
 
-void AddOwnUser(IRoomWindow &room, const QByteArray &name, const QByteArray &ownerMark,
-                const QByteArray &rank, const QByteArray &extra) {
+// A room user's node: the owner first, everybody else last.
+void AddRoomNode(TDM &dm, const QByteArray &name, const QByteArray &ownerMark,
+                 const QByteArray &rank, const QByteArray &extra) {
     if (ownerMark == "1")
-        room.AddUserFirst(name, ownerMark, rank, extra);
+        dm.RoomUsers->AddUserFirst(name, ownerMark, rank, extra);
     else
-        room.AddUser(name, ownerMark, rank, extra);
+        dm.RoomUsers->AddUser(name, ownerMark, rank, extra);
 }
 
 // Closes every registered room window and deletes its row. Each window's close handler runs to
@@ -136,6 +134,8 @@ void CloseRoomWindows(TDM &dm) {
         if (Find(registry, "FormName", name))
             registry.Delete();
     }
+    // The room's users went with it.
+    dm.RoomUsers->Clear();
 }
 
 // The web address a room window may show: a web page (http or https), never a local file or
@@ -168,11 +168,9 @@ void OnLine(TDM &dm, const TCommand &c) {
         if (!c.F[8].isEmpty() && dm.RequestUserIcon)
             dm.RequestUserIcon(c.F[8]);
     }
-    if (IMainWindow *main = MainWindow()) {
-        if (c.F[11].isEmpty())
-            main->AddUser(name, c.F[4], c.F[10]);
-        main->RepaintUserList();
-    }
+    // A hidden user has a row but no node.
+    if (c.F[11].isEmpty())
+        dm.LobbyUsers->AddUser(name, c.F[4], c.F[10]);
 }
 
 void OffLine(TDM &dm, const TCommand &c) {
@@ -180,27 +178,19 @@ void OffLine(TDM &dm, const TCommand &c) {
     if (name.isEmpty() || Ignored(dm, name))
         return;
     MemTable &users = *dm.AUserTable;
-    IMainWindow *main = MainWindow();
     if (Find(users, "Name", name)) {
         if (ReadsAsOne(c.F[1]))
             users.Delete();
-        if (main)
-            main->RemoveUser(name);
+        dm.LobbyUsers->RemoveUser(name);
     }
-    if (main)
-        main->RepaintUserList();
 }
 
 void ERoom(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[0];
-    IMainWindow *main = MainWindow();
     if (!name.isEmpty() && Find(*dm.AUserTable, "Name", name)) {
         dm.AUserTable->Delete();
-        if (main)
-            main->RemoveUser(name);
+        dm.LobbyUsers->RemoveUser(name);
     }
-    if (main)
-        main->RepaintUserList();
 }
 
 void UpIcon(TDM &dm, const TCommand &c) {
@@ -218,20 +208,15 @@ void UpIcon(TDM &dm, const TCommand &c) {
         users.SetAsInteger("ncolor", nameColour);
         users.SetAsString("nicon", icon);
         users.SetAsInteger("boxcolor", boxColour);
-        if (IMainWindow *main = MainWindow())
-            main->RepaintUserList();
         requestIcon();
     }
     // A user in a room has no lobby row in the other clients (ERoom): the room row is its own.
-    if (IRoomWindow *room = OpenRoomWindow(dm)) {
-        MemTable *roomUsers = room->UserTable();
-        if (roomUsers && Find(*roomUsers, "Name", name)) {
-            roomUsers->SetAsInteger("NColor", nameColour);
-            roomUsers->SetAsString("nicon", icon);
-            roomUsers->SetAsInteger("boxcolor", boxColour);
-            room->RefreshUserList();
-            requestIcon();
-        }
+    MemTable *roomUsers = OpenRoomUsers(dm);
+    if (roomUsers && Find(*roomUsers, "Name", name)) {
+        roomUsers->SetAsInteger("NColor", nameColour);
+        roomUsers->SetAsString("nicon", icon);
+        roomUsers->SetAsInteger("boxcolor", boxColour);
+        requestIcon();
     }
 }
 
@@ -255,8 +240,7 @@ void SAFK(TDM &dm, const TCommand &c) { SetAway(dm, c, "AFK", "1"); }
 void RAFK(TDM &dm, const TCommand &c) { SetAway(dm, c, "ONLINE", ""); }
 
 void RGS(TDM &dm, const TCommand &c) {
-    if (Find(*dm.BuddyTable, "Name", c.F[0]))
-        dm.BuddyTable->SetAsString("Status", ReadsAsOne(c.F[1]) ? "Online" : "Offline");
+    dm.BuddyList->SetStatus(c.F[0], ReadsAsOne(c.F[1]) ? "Online" : "Offline");
 }
 
 // ---- Chat lines and the ticker ----
@@ -416,13 +400,13 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
         dialog->Close();
 
     // The room already open: the own user joins its list once.
-    if (auto *open = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, roomName)) {
-        MemTable *roomUsers = open->UserTable();
-        if (roomUsers && !Find(*roomUsers, "Name", dm.OwnName)) {
-            roomUsers->Append();
-            roomUsers->SetAsString("Name", dm.OwnName);
-            roomUsers->SetAsString("Owner", ownerMark);
-            AddOwnUser(*open, dm.OwnName, ownerMark, c.F[3], c.F[4]);
+    if (RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, roomName)) {
+        MemTable &roomUsers = *dm.RoomUsers->UserTable();
+        if (!Find(roomUsers, "Name", dm.OwnName)) {
+            roomUsers.Append();
+            roomUsers.SetAsString("Name", dm.OwnName);
+            roomUsers.SetAsString("Owner", ownerMark);
+            AddRoomNode(dm, dm.OwnName, ownerMark, c.F[3], c.F[4]);
         }
         return;
     }
@@ -503,51 +487,45 @@ void ChatOnLine(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[0];
     if (Ignored(dm, name))
         return;
-    auto *room = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, c.F[1]);
-    MemTable *roomUsers = room ? room->UserTable() : nullptr;
-    if (!roomUsers || Find(*roomUsers, "Name", name))
+    if (!RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, c.F[1]))
         return;
-    roomUsers->Append();
-    roomUsers->SetAsString("Name", name);
-    roomUsers->SetAsString("Owner", c.F[2]);
-    roomUsers->SetAsString("status", c.F[8].toLower() == "afk" ? "1" : "");
-    roomUsers->SetAsString("hand", c.F[9]);
+    MemTable &roomUsers = *dm.RoomUsers->UserTable();
+    if (Find(roomUsers, "Name", name))
+        return;
+    roomUsers.Append();
+    roomUsers.SetAsString("Name", name);
+    roomUsers.SetAsString("Owner", c.F[2]);
+    roomUsers.SetAsString("status", c.F[8].toLower() == "afk" ? "1" : "");
+    roomUsers.SetAsString("hand", c.F[9]);
     if (!c.F[5].isEmpty())
-        roomUsers->SetAsInteger("NColor", SafeStrToInt(c.F[5]));
+        roomUsers.SetAsInteger("NColor", SafeStrToInt(c.F[5]));
     if (!c.F[7].isEmpty())
-        roomUsers->SetAsInteger("boxcolor", SafeStrToInt(c.F[7]));
-    roomUsers->SetAsString("nicon", c.F[6].toLower());
-    AddOwnUser(*room, name, c.F[2], c.F[3], c.F[4]);
+        roomUsers.SetAsInteger("boxcolor", SafeStrToInt(c.F[7]));
+    roomUsers.SetAsString("nicon", c.F[6].toLower());
+    AddRoomNode(dm, name, c.F[2], c.F[3], c.F[4]);
     if (!c.F[6].isEmpty() && dm.RequestUserIcon)
         dm.RequestUserIcon(c.F[6]);
-    if (IMainWindow *main = MainWindow())
-        main->RemoveUser(name);
+    dm.LobbyUsers->RemoveUser(name);
 }
 
 void ChatOffLine(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[0];
     if (Ignored(dm, name))
         return;
-    if (IMainWindow *main = MainWindow()) {
-        MemTable &users = *dm.AUserTable;
-        if (Find(users, "Name", name))
-            main->AddUser(name, users.AsString("Typ"),
-                          QByteArray::number(users.AsInteger("boxcolor")));
-        main->RepaintUserList();
-    }
+    MemTable &users = *dm.AUserTable;
+    if (Find(users, "Name", name))
+        dm.LobbyUsers->AddUser(name, users.AsString("Typ"),
+                               QByteArray::number(users.AsInteger("boxcolor")));
     auto *room = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, c.F[1]);
     if (name == dm.OwnName) {
         CloseWindow(AsWidget(room));
         return;
     }
-    MemTable *roomUsers = room ? room->UserTable() : nullptr;
-    if (!roomUsers || !Find(*roomUsers, "Name", name))
+    MemTable &roomUsers = *dm.RoomUsers->UserTable();
+    if (!room || !Find(roomUsers, "Name", name))
         return;
-    room->RemoveUser(name);
-    // The window may have moved the cursor while it took the node away.
-    if (Find(*roomUsers, "Name", name))
-        roomUsers->Delete();
-    room->RefreshUserList();
+    dm.RoomUsers->RemoveUser(name);
+    roomUsers.Delete();
 }
 
 void UMR(TDM &dm, const TCommand &c) {
@@ -565,8 +543,8 @@ void UMR(TDM &dm, const TCommand &c) {
             (users.AsString("Typ") == "3" || users.AsString("Typ") == "4"))
             room->SetMenuVisible(TRoomMenuItem::CKickUser1, true);
     }
-    room->SetOwnerMark(c.F[2], "1");
-    room->SetOwnerMark(c.F[1], "");
+    dm.RoomUsers->SetOwnerMark(c.F[2], "1");
+    dm.RoomUsers->SetOwnerMark(c.F[1], "");
 }
 
 void SHAND(TDM &dm, const TCommand &c) { SetHand(dm, c, "1"); }

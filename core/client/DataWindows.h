@@ -23,15 +23,6 @@ inline QList<FieldDef> RoomsTableDesign() {
             {"URL", FieldKind::Text, 250},  {"RIcon", FieldKind::Text, 30}};
 }
 
-// The field layout of the room window's UserTable.
-inline QList<FieldDef> RoomUserTableDesign() {
-    return {{"Name", FieldKind::Text, 16},    {"Owner", FieldKind::Text, 1},
-            {"VCap", FieldKind::Text, 1},     {"SCap", FieldKind::Text, 1},
-            {"NColor", FieldKind::Integer},   {"nicon", FieldKind::Text, 30},
-            {"boxcolor", FieldKind::Integer}, {"status", FieldKind::Text, 1},
-            {"hand", FieldKind::Text, 1}};
-}
-
 // Component names by which the data module finds the windows it drives.
 namespace FormNames {
 inline constexpr const char *MainForm = "MainForm";   // the lobby window
@@ -98,11 +89,7 @@ public:
     virtual bool MenuVisible(TMainMenuItem item) const = 0;
     // The caption of the skinned frame (the window text is the QWidget's title).
     virtual void SetFrameCaption(const QString &caption) = 0;
-    // Lobby user list entry points.
-    virtual void AddUser(const QByteArray &name, const QByteArray &userType,
-                         const QByteArray &boxColor) = 0;
-    virtual void RenameUser(const QByteArray &oldName, const QByteArray &newName) = 0;
-    virtual void RepaintUserList() = 0;
+    // The lobby user list is a view over TDM::LobbyUsers: the dispatcher changes the model.
     // Empties the room list view and RoomsTable (closed and reopened).
     virtual void ClearRooms() = 0;
     // GroupBox, the lobby box: its entries in order, one appended at the end, the entry at an
@@ -117,7 +104,6 @@ public:
     virtual void SetClosingForReconnect(bool closing) = 0;
 
     // ---- Entry points of the lobby, room and user commands ----
-    virtual void RemoveUser(const QByteArray &name) = 0;
     // One received lobby chat line (the sender's name is carried by the HTML).
     virtual void AppendChatLine(const QByteArray &sender, const QByteArray &html) = 0;
     // "Clear Text Chat": the lobby chat view and its list of lines emptied.
@@ -203,27 +189,11 @@ public:
 // A room window (its component name is the FormName of its ChatFormTable row). The data module
 // makes it through TDM::CreateRoomWindow, names, registers, configures and shows it; the room
 // window's close handler leaves the room, stops its media and deletes its own registry row.
+// The open room's users and their UserTable are TDM::RoomUsers, the window's user list a view
+// over it.
 class IRoomWindow {
 public:
     virtual ~IRoomWindow() = default;
-    // Rows as RoomUserTableDesign lays them out; null while there is none.
-    virtual MemTable *UserTable() = 0;
-    virtual void RenameUser(const QByteArray &oldName, const QByteArray &newName) = 0;
-    // Repaints the user list VTS (after its rows changed).
-    virtual void RefreshUserList() = 0;
-
-    // ---- The user list's nodes (names compared exactly; each acts on the first node found) ----
-    // A node {name, rank, extra, owner mark} appended at the end, or inserted as the first.
-    virtual void AddUser(const QByteArray &name, const QByteArray &ownerMark,
-                         const QByteArray &rank, const QByteArray &extra) = 0;
-    virtual void AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
-                              const QByteArray &rank, const QByteArray &extra) = 0;
-    virtual void RemoveUser(const QByteArray &name) = 0;
-    // The node's owner mark becomes mark ("1" or empty); repaint.
-    virtual void SetOwnerMark(const QByteArray &name, const QByteArray &mark) = 0;
-    // Into the raised-hand queue below the owner; after the last node.
-    virtual void MoveUserToHandQueue(const QByteArray &name) = 0;
-    virtual void MoveUserLast(const QByteArray &name) = 0;
 
     // ---- Chat view ----
     // One received room chat line (the sender's name is carried by the HTML).

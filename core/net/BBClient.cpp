@@ -3,6 +3,7 @@
 #include "core/wire/Guard.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -82,6 +83,16 @@ TBBClient::TBBClient(QObject *parent) : QObject(parent) {
     FClientSocket->OnConnect = [this](QObject *, TCustomWinSocket *k) { SocketConnect(k); };
     FClientSocket->OnDisconnect = [this](QObject *, TCustomWinSocket *k) { SocketDisconnect(k); };
     FClientSocket->OnRead = [this](QObject *, TCustomWinSocket *k) { SocketRead(k); };
+    // The socket has sent all it held: the waiting messages follow.
+    FClientSocket->OnWrite = [this](QObject *, TCustomWinSocket *) {
+        {
+            std::lock_guard<std::mutex> guard(FSendLock);
+            if (FDraining)
+                return; // another thread is handing over; it sees the socket ready again
+            FDraining = true;
+        }
+        Drain();
+    };
     FClientSocket->OnError = [this](QObject *, TCustomWinSocket *k, TErrorEvent, int &code) {
         SocketError(k, code);
     };
@@ -111,11 +122,78 @@ void TBBClient::SetAddress(const QString &Value) { FClientSocket->SetAddress(Val
 void TBBClient::SendStream(const QByteArray &ms) {
     if (!FSocket || !FSocket->Connected() || ms.isEmpty())
         return;
-    const QByteArray frame = FrameMediaLinkMessage(ms);
-    FSocket->SendBuf(frame.constData(), int(frame.size()));
+    QByteArray frame = FrameMediaLinkMessage(ms);
+    {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        FWaitingBytes += frame.size();
+        FWaiting.push_back(std::move(frame));
+        // The oldest go first; the newest message always stays.
+        while (FWaiting.size() > 1 &&
+               (int(FWaiting.size()) > kMaxWaitingMessages || FWaitingBytes > kMaxWaitingBytes)) {
+            FWaitingBytes -= FWaiting.front().size();
+            FWaiting.pop_front();
+            ++FDropped;
+        }
+        if (FDraining)
+            return; // the thread that is handing over takes this one too
+        FDraining = true;
+    }
+    Drain();
+}
+
+void TBBClient::Drain() {
+    // Runs on one thread at a time (FDraining), so messages reach the socket in order. On the GUI
+    // thread a failed send reports at once, and its handler may destroy this client.
+    const bool ownThread = QThread::currentThread() == thread();
+    QPointer<TBBClient> self;
+    if (ownThread)
+        self = this;
+    for (;;) {
+        QByteArray frame;
+        {
+            std::lock_guard<std::mutex> guard(FSendLock);
+            // A message goes to the socket only when it holds nothing back, so that only what
+            // waits here, whole, can be dropped.
+            if (FWaiting.empty() || FSocket->SendQueueLength() > 0 || !FSocket->Connected()) {
+                FDraining = false;
+                return;
+            }
+            frame = std::move(FWaiting.front());
+            FWaiting.pop_front();
+            FWaitingBytes -= frame.size();
+        }
+        FSocket->SendBuf(frame.constData(), int(frame.size()));
+        if (ownThread && !self)
+            return; // gone with its lock: nobody drains any more
+    }
+}
+
+void TBBClient::ClearWaiting() {
+    std::lock_guard<std::mutex> guard(FSendLock);
+    FWaiting.clear();
+    FWaitingBytes = 0;
+}
+
+int TBBClient::WaitingMessages() const {
+    std::lock_guard<std::mutex> guard(FSendLock);
+    return int(FWaiting.size());
+}
+
+qsizetype TBBClient::WaitingBytes() const {
+    std::lock_guard<std::mutex> guard(FSendLock);
+    return FWaitingBytes;
+}
+
+qint64 TBBClient::DroppedMessages() const {
+    std::lock_guard<std::mutex> guard(FSendLock);
+    return FDropped;
 }
 
 void TBBClient::SocketConnect(TCustomWinSocket *Socket) {
+    {
+        std::lock_guard<std::mutex> guard(FSendLock);
+        FDropped = 0;
+    }
     FActive = true;
     FReader.Reset();
     if (OnConnect)
@@ -125,6 +203,7 @@ void TBBClient::SocketConnect(TCustomWinSocket *Socket) {
 void TBBClient::SocketDisconnect(TCustomWinSocket *Socket) {
     FActive = false;
     FReader.Reset();
+    ClearWaiting();
     if (OnDisconnect)
         GuardHandler("media link disconnect", [&] { OnDisconnect(Socket); });
 }

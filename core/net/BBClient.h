@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 // The message reader: reassembles messages from the bytes as they arrive. Pure.
 class TMediaLinkReader {
@@ -73,8 +75,19 @@ public:
     void SetAddress(const QString &Value);
 
     // Sends the whole message as one framed message; nothing when the link is down or the
-    // message is empty. Safe from a media thread.
+    // message is empty. Safe from a media thread. While the far end does not keep up, messages
+    // wait here, whole, behind what the socket already holds; past the bound the oldest waiting
+    // ones go, so a peer that stops reading costs a second of voice, not memory without end.
     void SendStream(const QByteArray &ms);
+
+    // Messages waiting beyond the socket's own queue: at most kMaxWaitingMessages, and at most
+    // kMaxWaitingBytes unless a single message is larger.
+    static constexpr int kMaxWaitingMessages = 25; // a second of 40 ms voice packets
+    static constexpr qsizetype kMaxWaitingBytes = 1 << 20;
+    int WaitingMessages() const;
+    qsizetype WaitingBytes() const;
+    // Messages dropped for the bound since the link came up.
+    qint64 DroppedMessages() const;
 
     TClientWinSocket *Socket() const { return FSocket; }
 
@@ -92,10 +105,21 @@ private:
     void SocketError(TCustomWinSocket *Socket, int &ErrorCode);
     void SocketRead(TCustomWinSocket *Socket);
     void ProcessPending(TCustomWinSocket *Socket);
+    // Hands waiting messages to the socket while it holds nothing back; from any thread.
+    void Drain();
+    void ClearWaiting();
 
     TClientSocket *FClientSocket = nullptr; // owned (child)
     TClientWinSocket *FSocket = nullptr;
     std::atomic<bool> FActive{false};
     TMediaLinkReader FReader;
     bool FContinuePosted = false;
+
+    // Framed messages that wait for the socket, oldest first; FDraining: one thread is handing
+    // them over (without the lock, so that no socket report runs under it).
+    mutable std::mutex FSendLock;
+    std::deque<QByteArray> FWaiting;
+    qsizetype FWaitingBytes = 0;
+    qint64 FDropped = 0;
+    bool FDraining = false;
 };

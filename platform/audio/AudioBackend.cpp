@@ -46,6 +46,17 @@ qsizetype PlaybackQueue::Pull(char *out, qsizetype size) {
     return taken;
 }
 
+qsizetype PlaybackQueue::Take(char *out, qsizetype maxSize) {
+    maxSize &= ~qsizetype(1);
+    if (maxSize <= 0)
+        return 0;
+    std::lock_guard<std::mutex> guard(FLock);
+    const qsizetype taken = std::min<qsizetype>(maxSize, qsizetype(FBytes.size()));
+    std::copy(FBytes.begin(), FBytes.begin() + taken, out);
+    FBytes.erase(FBytes.begin(), FBytes.begin() + taken);
+    return taken;
+}
+
 void PlaybackQueue::Clear() {
     std::lock_guard<std::mutex> guard(FLock);
     FBytes.clear();

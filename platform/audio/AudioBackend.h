@@ -3,8 +3,9 @@
 // benchmarks install synthetic devices (FakeAudio.h).
 //
 // Capture runs on a thread of the stream's own and hands over whole buffers there; it never
-// touches widgets or socket notifiers. Playback pulls from a PlaybackQueue, which the program
-// fills on the GUI thread.
+// touches widgets or socket notifiers. Playback takes from a PlaybackQueue, which the program
+// fills on the GUI thread: the real device gets the sound as it arrives and holds only a few
+// frames of it, so what waits to play waits in the queue, where the program sees it.
 #pragma once
 
 #include <QByteArray>
@@ -32,8 +33,9 @@ struct DeviceInfo {
 
 // The bounded queue between the voice link and the sound card. Pushes append PCM; when the queue
 // would hold more than its bound, the oldest samples go, so a sender whose clock runs a little
-// fast never makes the delay grow. A pull takes what is queued and completes the request with
-// silence, so the card never waits. Safe from any thread; calls nothing of anyone else.
+// fast never makes the delay grow. Take hands over what is queued and no more (the sound server
+// plays silence itself when it really runs dry); Pull completes the request with silence, for a
+// device that must be answered in full. Safe from any thread; calls nothing of anyone else.
 class PlaybackQueue {
 public:
     explicit PlaybackQueue(qsizetype boundBytes);
@@ -43,6 +45,8 @@ public:
     // Fills exactly `size` bytes (rounded down to whole samples): queued PCM first, then
     // silence. Answers how many bytes came from the queue.
     qsizetype Pull(char *out, qsizetype size);
+    // Moves at most maxSize bytes (whole samples) of queued PCM to out; answers how many.
+    qsizetype Take(char *out, qsizetype maxSize);
     void Clear();
 
     qsizetype Length() const;
@@ -74,14 +78,17 @@ public:
     virtual void RequestStop() = 0;
 };
 
-// An opened playback device. Start, Stop and the destructor run on the GUI thread.
+// An opened playback device. Start, Stop, Feed and the destructor run on the GUI thread.
 class PlaybackStream {
 public:
     virtual ~PlaybackStream() = default;
-    // Plays what the queue holds, silence while it is empty, until Stop. False when the device
+    // Plays what the queue holds until Stop; silence while it is empty. False when the device
     // cannot start.
     virtual bool Start(std::shared_ptr<PlaybackQueue> queue) = 0;
     virtual void Stop() = 0;
+    // Sound was just queued: a device that is written to takes what it has room for now
+    // rather than at its next turn.
+    virtual void Feed() {}
 };
 
 class AudioBackend {

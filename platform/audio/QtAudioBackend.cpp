@@ -4,9 +4,11 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -60,6 +62,7 @@ public:
             Fail("the sound system refused to start capture");
             return;
         }
+        FSince.start();
         QObject::connect(FInput, &QIODevice::readyRead, this, [this] { ReadyRead(); });
     }
 
@@ -78,13 +81,30 @@ private:
     void ReadyRead() {
         if (!FInput)
             return;
-        FPending.append(FInput->readAll());
+        const QByteArray fresh = FInput->readAll();
+        FPending.append(fresh);
+        FTaken += fresh.size();
+        DropBacklog();
         while (FPending.size() >= FBufferBytes && !FStopping.load()) {
             FOnBuffer(FPending.constData(), FBufferBytes);
             FPending.remove(0, FBufferBytes);
         }
         if (FStopping.load())
             FPending.clear();
+    }
+
+    // A source without a clock of its own (a pipe, a network source) hands a new stream the
+    // sound it held from before the start. None of that is what the user says now, and sending
+    // it would put that much delay before the voice: what exceeds the sound that can have been
+    // captured since the start, plus one buffer, goes, the oldest first.
+    void DropBacklog() {
+        const qint64 due =
+            qint64(FFormat.sampleRate()) * FSince.elapsed() / 1000 * kBytesPerSample + FBufferBytes;
+        const qint64 excess = std::min<qint64>(FTaken - due, FPending.size()) & ~qint64(1);
+        if (excess <= 0)
+            return;
+        FPending.remove(0, qsizetype(excess));
+        FTaken -= excess;
     }
 
     void CheckError() {
@@ -120,6 +140,8 @@ private:
     std::unique_ptr<QAudioSource> FSource;
     QIODevice *FInput = nullptr;
     QByteArray FPending;
+    QElapsedTimer FSince; // since the start
+    qint64 FTaken = 0;    // bytes kept since the start, handed over or pending
     bool FFailed = false;
 };
 
@@ -167,57 +189,68 @@ private:
     std::unique_ptr<CaptureWorker> FWorker;
 };
 
-// The sink's pull side: the queue's PCM, silence when it is empty.
-class QueueReader : public QIODevice {
-public:
-    explicit QueueReader(std::shared_ptr<PlaybackQueue> queue) : FQueue(std::move(queue)) {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override {
-        const qsizetype size = qsizetype(maxSize) & ~qsizetype(1);
-        FQueue->Pull(data, size);
-        return size;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    std::shared_ptr<PlaybackQueue> FQueue;
-};
-
+// Playback writes to the sink (Qt's push mode) as sound arrives and at every tick, never more
+// than the sink has room for: the sound server holds only its short buffer, the rest waits in
+// the queue. Nothing is written while the queue is empty, so the server plays silence only when
+// it really runs dry, and a packet that arrives then plays at once.
 class QtPlaybackStream : public PlaybackStream {
 public:
-    QtPlaybackStream(const QAudioDevice &device, int rate) : FDevice(device), FRate(rate) {}
+    // The sink's buffer: a few 20 ms frames, enough to ride over a late tick of the GUI thread.
+    static constexpr int kSinkBufferMs = 60;
+    static constexpr int kTickMs = 10;
+
+    QtPlaybackStream(const QAudioDevice &device, int rate) : FDevice(device), FRate(rate) {
+        FTick.setTimerType(Qt::PreciseTimer);
+        FTick.setInterval(kTickMs);
+        QObject::connect(&FTick, &QTimer::timeout, [this] { Feed(); });
+    }
     ~QtPlaybackStream() override { Stop(); }
 
     bool Start(std::shared_ptr<PlaybackQueue> queue) override {
         Stop();
-        FReader = std::make_unique<QueueReader>(std::move(queue));
+        FQueue = std::move(queue);
         FSink = std::make_unique<QAudioSink>(FDevice, MonoPcm(FRate));
-        // A short device buffer: the queue, not the sound card, holds what waits to play.
-        FSink->setBufferSize(int(BytesForMs(FRate, 80)));
-        FSink->start(FReader.get());
-        if (FSink->error() != QAudio::NoError || FSink->state() == QAudio::StoppedState) {
+        FSink->setBufferSize(int(BytesForMs(FRate, kSinkBufferMs)));
+        FOutput = FSink->start();
+        if (!FOutput || FSink->error() != QAudio::NoError ||
+            FSink->state() == QAudio::StoppedState) {
             Stop();
             return false;
         }
+        FTick.start();
         return true;
     }
 
     void Stop() override {
+        FTick.stop();
+        FOutput = nullptr; // the sink owns it
         if (FSink)
             FSink->stop();
         FSink.reset();
-        FReader.reset();
+        FQueue.reset();
+    }
+
+    void Feed() override {
+        if (!FSink || !FOutput || !FQueue)
+            return;
+        const qsizetype room = qsizetype(FSink->bytesFree()) & ~qsizetype(1);
+        if (room <= 0)
+            return;
+        if (FBuffer.size() < room)
+            FBuffer.resize(room);
+        const qsizetype taken = FQueue->Take(FBuffer.data(), room);
+        if (taken > 0)
+            FOutput->write(FBuffer.constData(), taken);
     }
 
 private:
     QAudioDevice FDevice;
     int FRate;
-    std::unique_ptr<QueueReader> FReader;
+    std::shared_ptr<PlaybackQueue> FQueue;
     std::unique_ptr<QAudioSink> FSink;
+    QIODevice *FOutput = nullptr;
+    QTimer FTick;
+    QByteArray FBuffer;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/net/QelFileClient.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -187,10 +188,13 @@ TEST_F(DataIconsTest, RequestsOnlyWhatIsMissingUnderAPlainName) {
 }
 
 TEST_F(DataIconsTest, ArrivingUserIconIsSavedStoredAndShown) {
-    auto *mainWindow = new RoomListMain;
-    RoomWindow room("ChatForm1");
-    dm->ChatFormTable->Append();
-    dm->ChatFormTable->SetAsString("FormName", "ChatForm1");
+    // A user in the lobby list and in the room list: both lists redraw with the new icon.
+    dm->AUserTable->AppendRecord({QByteArray("bob")});
+    dm->LobbyUsers->AddUser("bob", "0", "");
+    dm->RoomUsers->UserTable()->AppendRecord({QByteArray("bob")});
+    dm->RoomUsers->AddUser("bob", "", "0", "");
+    QSignalSpy lobbyShown(dm->LobbyUsers, &QAbstractItemModel::dataChanged);
+    QSignalSpy roomShown(dm->RoomUsers, &QAbstractItemModel::dataChanged);
     const QByteArray first = Bmp(Icon(16, 16)), second = Bmp(Icon(20, 20));
 
     dm->IconClientGetFile("icon", "Bob.bmp", first);
@@ -198,8 +202,8 @@ TEST_F(DataIconsTest, ArrivingUserIconIsSavedStoredAndShown) {
     ASSERT_EQ(dm->IconsTable->RecordCount(), 1);
     EXPECT_EQ(dm->IconsTable->AsString("iname"), "Bob.bmp");
     EXPECT_EQ(dm->IconsTable->AsString("bicon"), first);
-    EXPECT_EQ(mainWindow->repaints, 1);
-    EXPECT_EQ(room.refreshes, 1);
+    EXPECT_FALSE(lobbyShown.isEmpty());
+    EXPECT_FALSE(roomShown.isEmpty());
 
     // The same name in another case replaces the row and the file.
     dm->IconClientGetFile("icon", "BOB.BMP", second);

@@ -138,7 +138,7 @@ TEST_F(Dispatch, RLoginRecordsTheIdentityAndTheOwnRow) {
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->windowTitle(), "alice");
     EXPECT_EQ(main->frameCaption, "alice");
-    EXPECT_EQ(main->added, QList<QByteArray>{"alice/1/65280"});
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"alice/1"});
     EXPECT_EQ(main->lobbyBox, QStringList{"General Chat"});
     EXPECT_EQ(main->selectedLobby, "General Chat");
     EXPECT_EQ(main->roomClears, 1);
@@ -193,7 +193,7 @@ TEST_F(Dispatch, RNewUserSavesTheAccountAndLogsOn) {
     ASSERT_FALSE(main.isNull());
     EXPECT_EQ(main->windowTitle(), "newbie");
     EXPECT_TRUE(main->frameCaption.isEmpty());
-    EXPECT_TRUE(main->added.isEmpty()) << "no own row on this road";
+    EXPECT_TRUE(LobbyNodes().isEmpty()) << "no own row on this road";
     EXPECT_FALSE(dm->AUserTable->Locate("Name", "newbie"));
     EXPECT_EQ(main->selectedLobby, "General Chat");
 }
@@ -242,7 +242,7 @@ TEST_F(Dispatch, RSetInfoRenamesTheOwnUser) {
     EXPECT_EQ(AccountPassword(*dm->AccountTable), "newpass");
     EXPECT_TRUE(dm->AUserTable->Locate("Name", "alicia"));
     ASSERT_FALSE(main.isNull());
-    EXPECT_EQ(main->renamed, QList<QByteArray>{"alice>alicia"});
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"alicia/0"});
     EXPECT_EQ(Boxes().value(0), "You Info Updated");
     EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Plain);
 }

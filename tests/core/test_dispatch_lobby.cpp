@@ -87,8 +87,7 @@ struct OnLineCase {
     bool known, ignored;
     QList<QByteArray> fields;
     QByteArray row;
-    QList<QByteArray> added, icons;
-    int repaints;
+    QList<QByteArray> listed, icons; // the lobby list's nodes, "name/type"
 };
 
 class OnLineCases : public Lobby, public ::testing::WithParamInterface<OnLineCase> {};
@@ -107,9 +106,8 @@ TEST_P(OnLineCases, StoreTheUserAndListIt) {
         text += "\xA6" + f;
     Read(text + "\xA6");
     EXPECT_EQ(LobbyRow("bob"), c.row);
-    EXPECT_EQ(main->added, c.added);
+    EXPECT_EQ(LobbyNodes(), c.listed);
     EXPECT_EQ(userIcons, c.icons);
-    EXPECT_EQ(main->repaints, c.repaints);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,35 +118,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"bob", "2", "M", "31", "1", "", "", "255", "Bob.BMP", "10.0.0.2",
                                   "65280", ""},
                                  "2/M/31/online/1/10.0.0.2/255/65280/bob.bmp",
-                                 {"bob/1/65280"},
-                                 {"Bob.BMP"},
-                                 1},
+                                 {"bob/1"},
+                                 {"Bob.BMP"}},
                       OnLineCase{"HiddenUserIsStoredButNotListed",
                                  false,
                                  false,
                                  {"bob", "2", "M", "31", "1", "", "", "", "", "", "", "1"},
                                  "2/M/31/online/1//0/0/",
                                  {},
-                                 {},
-                                 1},
+                                 {}},
                       OnLineCase{"KnownUserKeepsTheRowAndIsListedAgain",
                                  true,
                                  false,
                                  {"bob", "2", "M", "31", "1", "", "", "255", "b.bmp", "", "7", ""},
                                  "99////9//0/0/",
-                                 {"bob/1/7"},
-                                 {},
-                                 1},
+                                 {"bob/1"},
+                                 {}},
                       OnLineCase{"ColourThatIsNoNumberReadsAsZero",
                                  false,
                                  false,
                                  {"bob", "", "", "", "0", "", "", "red", "", "", "12x", ""},
                                  "///online/0//0/0/",
-                                 {"bob/0/12x"},
-                                 {},
-                                 1},
-                      OnLineCase{"IgnoredUser", false, true, {"bob", "2"}, "none", {}, {}, 0},
-                      OnLineCase{"EmptyName", false, false, {"", "2"}, "none", {}, {}, 0}),
+                                 {"bob/0"},
+                                 {}},
+                      OnLineCase{"IgnoredUser", false, true, {"bob", "2"}, "none", {}, {}},
+                      OnLineCase{"EmptyName", false, false, {"", "2"}, "none", {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct OffLineCase {
@@ -156,8 +150,7 @@ struct OffLineCase {
     bool known, ignored;
     QByteArray mark;
     bool rowKept;
-    QList<QByteArray> removed;
-    int repaints;
+    QList<QByteArray> listed; // the lobby list's nodes afterwards
 };
 
 class OffLineCases : public Lobby, public ::testing::WithParamInterface<OffLineCase> {};
@@ -167,21 +160,24 @@ TEST_P(OffLineCases, DeleteTheRowOnlyWithTheMark) {
     Main();
     if (c.known)
         AddLobbyRow("bob");
+    AddLobbyRow("carol");
+    // The nodes carry the names as announced: "Bob" is the node OffLine names exactly.
+    dm->LobbyUsers->AddUser("Bob", "0", "");
+    dm->LobbyUsers->AddUser("carol", "0", "");
     if (c.ignored)
         dm->IgnoreTable->AppendRecord({QByteArray("bob")});
     Read(Command("OffLine", {"Bob", c.mark}));
     EXPECT_EQ(dm->AUserTable->Locate("Name", "bob"), c.rowKept);
-    EXPECT_EQ(main->removed, c.removed);
-    EXPECT_EQ(main->repaints, c.repaints);
+    EXPECT_EQ(LobbyNodes(), c.listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Users, OffLineCases,
-    ::testing::Values(OffLineCase{"Deleted", true, false, "1", false, {"Bob"}, 1},
-                      OffLineCase{"KeptWithMarkZero", true, false, "0", true, {"Bob"}, 1},
-                      OffLineCase{"KeptWithoutMark", true, false, "", true, {"Bob"}, 1},
-                      OffLineCase{"UnknownUser", false, false, "1", false, {}, 1},
-                      OffLineCase{"IgnoredUser", true, true, "1", true, {}, 0}),
+    ::testing::Values(OffLineCase{"Deleted", true, false, "1", false, {"carol/0"}},
+                      OffLineCase{"KeptWithMarkZero", true, false, "0", true, {"carol/0"}},
+                      OffLineCase{"KeptWithoutMark", true, false, "", true, {"carol/0"}},
+                      OffLineCase{"UnknownUser", false, false, "1", false, {"carol/0"}},
+                      OffLineCase{"IgnoredUser", true, true, "1", true, {"Bob/0", "carol/0"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Names longer than the tables' fields are kept cut: the same user is found again.
@@ -203,9 +199,12 @@ TEST_F(Lobby, LongNamesFindTheirRows) {
 TEST_F(Lobby, ERoomTakesTheUserOutOfTheLobby) {
     Main();
     AddLobbyRow("bob");
+    AddLobbyRow("carol");
+    dm->LobbyUsers->AddUser("BOB", "0", "");
+    dm->LobbyUsers->AddUser("carol", "0", "");
     Read(Command("ERoom", {"BOB"}) + Command("ERoom", {"nobody"}) + Command("ERoom", {""}));
     EXPECT_FALSE(dm->AUserTable->Locate("Name", "bob"));
-    EXPECT_EQ(main->removed, QList<QByteArray>{"BOB"});
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"carol/0"});
 }
 
 TEST_F(Lobby, UpIconChangesTheLobbyAndTheRoomRows) {
@@ -217,18 +216,15 @@ TEST_F(Lobby, UpIconChangesTheLobbyAndTheRoomRows) {
     AddRoomRow(room, "carol"); // in the room only: no lobby row in this client
     AddRoomRow(room, "bob");
     room->users.SetAsInteger("NColor", 9);
-    const int refreshes = room->refreshes;
     Read(Command("UpIcon", {"bob", "", "New.BMP", "123"}) +
          Command("UpIcon", {"carol", "77", "c.bmp", ""}));
     EXPECT_EQ(LobbyRow("bob"), "////0//0/123/new.bmp");
-    EXPECT_EQ(main->repaints, 1);
     ASSERT_TRUE(room->users.Locate("Name", "bob"));
     EXPECT_EQ(room->users.AsInteger("NColor"), 0) << "an empty colour clears it";
     EXPECT_EQ(room->users.AsString("nicon"), "new.bmp");
     EXPECT_EQ(room->users.AsInteger("boxcolor"), 123);
     ASSERT_TRUE(room->users.Locate("Name", "carol"));
     EXPECT_EQ(room->users.AsInteger("NColor"), 77);
-    EXPECT_EQ(room->refreshes, refreshes + 2);
     EXPECT_EQ(userIcons, (QList<QByteArray>{"New.BMP", "New.BMP", "c.bmp"}));
 }
 
@@ -282,7 +278,6 @@ TEST_P(AwayCases, MarkTheLobbyAndTheRoomRows) {
     room->users.SetAsString("status", "x");
     AddRoomRow(room, "carol"); // no lobby row: its commands change nothing
     room->users.SetAsString("status", "x");
-    const int refreshes = room->refreshes;
     Read(Command(GetParam().word, {"Bob"}) + Command(GetParam().word, {"carol"}));
     ASSERT_TRUE(dm->AUserTable->Locate("Name", "bob"));
     EXPECT_EQ(dm->AUserTable->AsString("Status"), GetParam().lobbyStatus);
@@ -290,8 +285,6 @@ TEST_P(AwayCases, MarkTheLobbyAndTheRoomRows) {
     EXPECT_EQ(room->users.AsString("status"), GetParam().roomStatus);
     ASSERT_TRUE(room->users.Locate("Name", "carol"));
     EXPECT_EQ(room->users.AsString("status"), "x");
-    EXPECT_EQ(room->refreshes, refreshes + 1);
-    EXPECT_EQ(main->repaints, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Away, AwayCases,
@@ -499,7 +492,7 @@ TEST_F(Lobby, RJoinRoomMakesNamesRegistersAndShowsTheWindow) {
     EXPECT_EQ(room->voiceCodec, "7");
     EXPECT_TRUE(room->isVisible());
     EXPECT_EQ(room->pos(), QPoint(0, 0));
-    EXPECT_TRUE(room->nodes.isEmpty()) << "the own user comes with its ChatOnLine";
+    EXPECT_TRUE(RoomNodes().isEmpty()) << "the own user comes with its ChatOnLine";
 }
 
 TEST_F(Lobby, RoomWindowNamesAreNeverReused) {
@@ -634,7 +627,7 @@ TEST_F(Lobby, JoiningTheOpenRoomAddsTheOwnUserOnce) {
     EXPECT_EQ(room->users.RecordCount(), 1);
     ASSERT_TRUE(room->users.Locate("Name", "alice"));
     EXPECT_EQ(room->users.AsString("Owner"), "1");
-    EXPECT_EQ(room->added, QList<QByteArray>{"first:alice/1/2/x"});
+    EXPECT_EQ(RoomNodes(), QList<QByteArray>{"alice/1/2/x"});
 }
 
 TEST_F(Lobby, RJoinRoomClosesTheCreateRoomDialog) {
@@ -675,6 +668,10 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseChatCases,
 
 TEST_F(Lobby, ChatOnLineAddsTheUserWithItsMarks) {
     Main();
+    for (const char *name : {"bob", "carol", "erin"}) {
+        AddLobbyRow(name);
+        dm->LobbyUsers->AddUser(name, "0", "");
+    }
     RoomWindow *room = Join("Lounge");
     ASSERT_TRUE(room);
     Read(
@@ -682,8 +679,7 @@ TEST_F(Lobby, ChatOnLineAddsTheUserWithItsMarks) {
         Command("ChatOnLine", {"carol", "lounge", "1", "0", "", "", "", "", "", ""}) +
         Command("ChatOnLine", {"Bob", "Lounge", "1", "3", "", "", "", "", "", ""}) +
         Command("ChatOnLine", {"dave", "Music", "", "0"}));
-    EXPECT_EQ(room->nodes, (QList<QByteArray>{"carol", "bob"})) << "the owner first";
-    EXPECT_EQ(room->added, (QList<QByteArray>{"bob//1/e", "first:carol/1/0/"}));
+    EXPECT_EQ(RoomNodes(), (QList<QByteArray>{"carol/1/0/", "bob//1/e"})) << "the owner first";
     ASSERT_TRUE(room->users.Locate("Name", "bob"));
     EXPECT_EQ(room->users.AsString("status"), "1");
     EXPECT_EQ(room->users.AsString("hand"), "1");
@@ -694,7 +690,7 @@ TEST_F(Lobby, ChatOnLineAddsTheUserWithItsMarks) {
     EXPECT_EQ(room->users.AsString("Owner"), "1");
     EXPECT_EQ(room->users.AsString("status"), "");
     EXPECT_EQ(userIcons, QList<QByteArray>{"Bob.BMP"});
-    EXPECT_EQ(main->removed, (QList<QByteArray>{"bob", "carol"}));
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"erin/0"}) << "in the room, out of the lobby";
 }
 
 TEST_F(Lobby, ChatOnLineOfAnIgnoredUserIsDropped) {
@@ -703,7 +699,7 @@ TEST_F(Lobby, ChatOnLineOfAnIgnoredUserIsDropped) {
     dm->IgnoreTable->AppendRecord({QByteArray("bob")});
     Read(Command("ChatOnLine", {"BOB", "Lounge"}) + Command("ChatOffLine", {"bob", "Lounge"}));
     EXPECT_TRUE(room->users.IsEmpty());
-    EXPECT_TRUE(room->added.isEmpty());
+    EXPECT_TRUE(RoomNodes().isEmpty());
 }
 
 TEST_F(Lobby, ChatOffLineTakesTheUserOutAndBackIntoTheLobby) {
@@ -714,14 +710,14 @@ TEST_F(Lobby, ChatOffLineTakesTheUserOutAndBackIntoTheLobby) {
     ASSERT_TRUE(room);
     for (const char *name : {"carol", "bob", "dave"})
         Read(Command("ChatOnLine", {name, "Lounge"}));
-    // The list's removal moves the table's cursor: the row deleted is still bob's.
+    // Taking bob's node away leaves the row deleted bob's.
     Read(Command("ChatOffLine", {"bob", "lounge"}) + Command("ChatOffLine", {"nobody", "Lounge"}));
-    EXPECT_EQ(room->nodes, (QList<QByteArray>{"carol", "dave"}));
+    EXPECT_EQ(dm->RoomUsers->Names(), (QList<QByteArray>{"carol", "dave"}));
     QList<QByteArray> rows;
     for (int r = 0; r < room->users.RecordCount(); ++r)
         rows << room->users.Text(r, 0);
     EXPECT_EQ(rows, (QList<QByteArray>{"carol", "dave"}));
-    EXPECT_EQ(main->added, QList<QByteArray>{"bob/1/65280"});
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"bob/1"});
     EXPECT_TRUE(Room()) << "another user's leaving keeps the window";
 }
 
@@ -751,9 +747,11 @@ TEST_P(ModeratorCases, UMRMovesTheMarkAndTheMenus) {
     dm->UserType = "3"; // the restriction items show at the join
     RoomWindow *room = Join("Lounge");
     ASSERT_TRUE(room);
+    dm->RoomUsers->AddUserFirst("bob", "1", "0", "");
+    dm->RoomUsers->AddUser(c.newModerator, "", "0", "");
     Read(Command("UMR", {"LOUNGE", "bob", c.newModerator}) +
          Command("UMR", {"Music", "x", "alice"}));
-    EXPECT_EQ(room->ownerMarks, (QList<QByteArray>{c.newModerator + "=1", "bob="}));
+    EXPECT_EQ(RoomNodes(), (QList<QByteArray>{"bob//0/", c.newModerator + "/1/0/"}));
     EXPECT_EQ(room->MenuVisible(TRoomMenuItem::ModerR), c.own);
     EXPECT_TRUE(room->MenuVisible(TRoomMenuItem::AdminsPack1));
     for (TRoomMenuItem item :
@@ -773,27 +771,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HandCase {
     const char *word;
-    QByteArray hand, move;
+    QByteArray hand;
+    QList<QByteArray> before, after; // the room list's names
 };
 
 class HandCases : public Lobby, public ::testing::WithParamInterface<HandCase> {};
 
+// The row is found without regard to case; the node the command names exactly moves.
 TEST_P(HandCases, MarkTheHandAndMoveTheNode) {
     RoomWindow *room = Join("Lounge");
     ASSERT_TRUE(room);
-    AddRoomRow(room, "bob");
+    for (const char *name : {"bob", "carol", "dave"})
+        AddRoomRow(room, name);
+    ASSERT_TRUE(room->users.Locate("Name", "bob"));
     room->users.SetAsString("hand", "?");
-    const int refreshes = room->refreshes;
+    for (const QByteArray &name : GetParam().before)
+        dm->RoomUsers->AddUser(name, "", "0", "");
     Read(Command(GetParam().word, {"BOB"}) + Command(GetParam().word, {"nobody"}));
     ASSERT_TRUE(room->users.Locate("Name", "bob"));
     EXPECT_EQ(room->users.AsString("hand"), GetParam().hand);
-    EXPECT_EQ(room->moves, QList<QByteArray>{GetParam().move});
-    EXPECT_EQ(room->refreshes, refreshes + 1);
+    EXPECT_EQ(dm->RoomUsers->Names(), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hands, HandCases,
-                         ::testing::Values(HandCase{"SHAND", "1", "hand:BOB"},
-                                           HandCase{"RHAND", "", "last:BOB"}));
+INSTANTIATE_TEST_SUITE_P(
+    Hands, HandCases,
+    ::testing::Values(HandCase{"SHAND", "1", {"carol", "dave", "BOB"}, {"BOB", "carol", "dave"}},
+                      HandCase{"RHAND", "", {"BOB", "carol", "dave"}, {"carol", "dave", "BOB"}}));
 
 TEST_F(Lobby, RoomCommandsWithoutARoomWindowAreIgnored) {
     Main();

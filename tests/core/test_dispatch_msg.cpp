@@ -533,7 +533,6 @@ TEST_F(RoomMedia, CameraOnMarksTheUserAndListsItInEachBoxOnce) {
          MakeCommand("VCapON", {"dave", "Music"}));
     ASSERT_TRUE(room->users.Locate("Name", "bob"));
     EXPECT_EQ(room->users.AsString("VCap"), "1");
-    EXPECT_EQ(room->refreshes, 1) << "carol has no row";
     for (int box = 0; box < 3; ++box)
         EXPECT_EQ(room->cams[box].items, (QStringList{"bob", "carol"})) << box;
 }
@@ -550,7 +549,6 @@ TEST_F(RoomMedia, CameraOffEmptiesOnlyTheBoxesShowingTheUser) {
     Read(MakeCommand("VCapOFF", {"bob", "Lounge"}));
     ASSERT_TRUE(room->users.Locate("Name", "bob"));
     EXPECT_EQ(room->users.AsString("VCap"), "");
-    EXPECT_EQ(room->refreshes, 1);
     EXPECT_TRUE(room->cams[1].text.isEmpty());
     EXPECT_FALSE(room->cams[1].picture);
     for (int box : {0, 2}) {
@@ -564,8 +562,10 @@ TEST_F(RoomMedia, CameraOffEmptiesOnlyTheBoxesShowingTheUser) {
 TEST_F(RoomMedia, CameraCommandsForARoomThatIsNotOpenDoNothing) {
     RoomWindow *room = OpenRoom("Lounge");
     room->users.AppendRecord({QByteArray("bob")});
+    room->users.SetAsString("VCap", "x");
     Read(MakeCommand("VCapON", {"bob", "Music"}) + MakeCommand("VCapOFF", {"bob", "Music"}));
-    EXPECT_EQ(room->refreshes, 0);
+    ASSERT_TRUE(room->users.Locate("Name", "bob"));
+    EXPECT_EQ(room->users.AsString("VCap"), "x");
     EXPECT_TRUE(room->cams[0].items.isEmpty());
 }
 

@@ -64,8 +64,8 @@ TEST_F(LobbyE2E, LogOnBringsTheLobbysRoomsUsersAndAnnouncements) {
     EXPECT_EQ(main->rooms.AsString("URL"), "http://127.0.0.1/lounge.html");
 
     // The own user from the logon answer, then the lobby's bots.
-    ASSERT_TRUE(Wait([&] { return main->added.size() == 3; }));
-    EXPECT_EQ(main->added, (QList<QByteArray>{"alice/0/", "robin/1/", "tessa/0/"}));
+    ASSERT_TRUE(Wait([&] { return LobbyNodes().size() == 3; }));
+    EXPECT_EQ(LobbyNodes(), (QList<QByteArray>{"alice/0", "robin/1", "tessa/0"}));
     ASSERT_TRUE(dm->AUserTable->Locate("Name", "robin"));
     EXPECT_EQ(dm->AUserTable->AsString("Status"), "online");
     EXPECT_EQ(dm->AUserTable->AsInteger("ncolor"), 65535);
@@ -75,10 +75,11 @@ TEST_F(LobbyE2E, LogOnBringsTheLobbysRoomsUsersAndAnnouncements) {
 
     // A user who arrives later, and leaves.
     const int zed = server.AddBot("zed");
-    ASSERT_TRUE(Wait([&] { return main->added.size() == 4; }));
-    EXPECT_EQ(main->added.last(), "zed/0/");
+    ASSERT_TRUE(Wait([&] { return LobbyNodes().size() == 4; }));
+    EXPECT_EQ(LobbyNodes().last(), "zed/0");
     server.Disconnect(zed);
-    ASSERT_TRUE(Wait([&] { return main->removed == QList<QByteArray>{"zed"}; }));
+    ASSERT_TRUE(Wait([&] { return LobbyNodes().size() == 3; }));
+    EXPECT_FALSE(dm->LobbyUsers->HasUser("zed"));
     EXPECT_FALSE(dm->AUserTable->Locate("Name", "zed"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -131,23 +132,24 @@ TEST_F(LobbyE2E, HostileLinePassesThroughUnchanged) {
 TEST_F(LobbyE2E, RoomsJoinedAndLeft) {
     LogOn();
     dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Lounge"));
-    ASSERT_TRUE(Wait([&] { return Room() && Room()->nodes == QList<QByteArray>{"alice"}; }));
+    auto roomNames = [&] { return dm->RoomUsers->Names(); };
+    ASSERT_TRUE(Wait([&] { return Room() && roomNames() == QList<QByteArray>{"alice"}; }));
     QPointer<RoomWindow> lounge = Room();
     const QString loungeName = lounge->objectName();
     EXPECT_EQ(lounge->roomName, "Lounge");
     EXPECT_EQ(lounge->navigated, QList<QByteArray>{"http://127.0.0.1/lounge.html"});
     EXPECT_TRUE(lounge->mayUseMedia);
-    EXPECT_TRUE(main->removed.contains("alice")) << "out of the lobby list while in a room";
+    EXPECT_FALSE(dm->LobbyUsers->HasUser("alice")) << "out of the lobby list while in a room";
 
     server.BotSends(bots[0], Cmd::MakeJoinRoom("robin", "General Chat", "Lounge"));
-    ASSERT_TRUE(Wait([&] { return lounge->nodes.size() == 2; }));
+    ASSERT_TRUE(Wait([&] { return roomNames().size() == 2; }));
     server.BotSends(bots[0], MakeCommand("ChatMsg", {"Lounge", "robin", "hello room"}));
     ASSERT_TRUE(Wait([&] { return !lounge->chatLines.isEmpty(); }));
     EXPECT_EQ(lounge->chatLines, QList<QByteArray>{"robin:hello room"});
 
     Events().clear();
     dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
-    ASSERT_TRUE(Wait([&] { return Room() && Room() != lounge && !Room()->nodes.isEmpty(); }));
+    ASSERT_TRUE(Wait([&] { return Room() && Room() != lounge && !roomNames().isEmpty(); }));
     EXPECT_EQ(Events().value(0), "close " + loungeName + " Lounge");
     EXPECT_EQ(Events().value(1), "create room window");
     ASSERT_EQ(dm->ChatFormTable->RecordCount(), 1);

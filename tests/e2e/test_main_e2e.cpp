@@ -16,7 +16,7 @@
 #include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
 #include "windows/ChatView.h"
-#include "windows/LobbyUserList.h"
+#include "windows/UserList.h"
 #include "windows/Main.h"
 
 #include <QLineEdit>

@@ -85,4 +85,29 @@ TEST(VoicePacket, EmptyFrameDecodesToSilence) {
     EXPECT_EQ(pcm, QByteArray(320, '\0'));
 }
 
+// A packet plays at most a capture buffer's worth of sound and a margin (200 ms at the room's
+// rate); the frames beyond it are dropped before they are decoded.
+TEST(VoicePacket, FramesBeyondThePacketBoundAreDroppedUndecoded) {
+    struct TCase {
+        const char *Name;
+        int Rate;
+        qsizetype Frames; // empty frames in the packet
+        qsizetype Played; // frames decoded
+    };
+    const TCase cases[] = {
+        {"a 100 ms packet at 8000 Hz", 8000, 5, 5},
+        {"exactly the bound at 8000 Hz", 8000, 10, 10},
+        {"one frame over at 8000 Hz", 8000, 11, 10},
+        {"921,600 bytes of empty frames at 8000 Hz", 8000, 921600 / 4, 10},
+        {"921,600 bytes of empty frames at 32000 Hz", 32000, 921600 / 4, 40},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVoiceDecoder decoder;
+        decoder.Init(c.Rate);
+        EXPECT_EQ(decoder.DecodeVoicePacket(QByteArray(c.Frames * 4, '\0')).size(),
+                  c.Played * 2 * decoder.FrameSize());
+    }
+}
+
 } // namespace

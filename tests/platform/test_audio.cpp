@@ -4,6 +4,7 @@
 #include "platform/audio/FakeAudio.h"
 #include "platform/audio/QtAudioBackend.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
 
 #include <QDir>
@@ -183,64 +184,9 @@ TEST(FakeAudio, SpeakerRecordsWhatItPulls) {
 
 // ---- Qt Multimedia over a real PulseAudio server ----
 
-// A private PulseAudio server with a null sink "ci_null" and a microphone "ci_mic" made from its
-// monitor; stopped with the fixture.
-class PulseServer {
-public:
-    explicit PulseServer(const QString &folder) : FFolder(folder) {
-        FEnv = QProcessEnvironment::systemEnvironment();
-        FEnv.insert("XDG_RUNTIME_DIR", folder + "/runtime");
-        FEnv.insert("HOME", folder);
-        FEnv.remove("PULSE_SERVER");
-        QDir().mkpath(folder + "/runtime");
-        QFile::setPermissions(folder + "/runtime", QFileDevice::ReadOwner |
-                                                       QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner);
-        FStarted = Run("pulseaudio",
-                       {"--daemonize=yes", "--exit-idle-time=-1", "--disallow-exit", "-n",
-                        "--load=module-native-protocol-unix",
-                        "--load=module-null-sink sink_name=ci_null "
-                        "sink_properties=device.description=CI_Speaker",
-                        "--load=module-remap-source master=ci_null.monitor source_name=ci_mic "
-                        "source_properties=device.description=CI_Mic"}) &&
-                   Run("pactl", {"set-default-sink", "ci_null"}) &&
-                   Run("pactl", {"set-default-source", "ci_mic"});
-    }
-    ~PulseServer() { Run("pulseaudio", {"--kill"}); }
-    bool Started() const { return FStarted; }
-    QProcessEnvironment Environment() const { return FEnv; }
-    QString Output() const { return FOutput; }
-
-private:
-    bool Run(const QString &program, const QStringList &arguments) {
-        QProcess p;
-        p.setProcessEnvironment(FEnv);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, arguments);
-        const bool ok = p.waitForFinished(2 * kTimeout) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
-        FOutput += QString::fromLocal8Bit(p.readAll());
-        return ok;
-    }
-    QString FFolder;
-    QProcessEnvironment FEnv;
-    QString FOutput;
-    bool FStarted = false;
-};
-
 TEST(QtAudio, CapturesAndPlaysOnAPulseAudioServer) {
     if (!InTestChild()) {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
-            QStandardPaths::findExecutable("pactl").isEmpty())
-            GTEST_SKIP() << "pulseaudio is not installed";
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        PulseServer server(folder.path());
-        ASSERT_TRUE(server.Started()) << server.Output().toStdString();
-        QProcessEnvironment env = server.Environment();
-        env.insert("TRELWYN_KEEP_RUNTIME_DIR", "1");
-        QString output;
-        EXPECT_EQ(RunCurrentTestInChild(env, &output), 0) << output.toStdString();
+        RunInPulseChild();
         return;
     }
 
@@ -287,6 +233,44 @@ TEST(QtAudio, CapturesAndPlaysOnAPulseAudioServer) {
     EXPECT_FALSE(wrongSize);
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// A tone that arrives in real time, 100 ms of it every 100 ms (as a voice packet of five frames
+// brings it), plays on a real sink as it arrives: nearly all of it heard, at once, and without a
+// delay that builds up. The sink's monitor is recorded.
+TEST(QtAudio, SoundArrivingInRealTimePlaysAtOnceAndWhole) {
+    if (!InTestChild()) {
+        RunInPulseChild();
+        return;
+    }
+    constexpr int kRate = 8000, kAmplitude = 8000;
+    audio::QtAudioBackend backend;
+    auto playback = backend.OpenPlayback(kRate);
+    ASSERT_TRUE(playback);
+    auto queue = std::make_shared<audio::PlaybackQueue>(audio::BytesForMs(kRate, 200));
+    ASSERT_TRUE(playback->Start(queue));
+    TSinkRecorder recorder(kRate);
+    ASSERT_TRUE(recorder.Running());
+    // The sink runs once its monitor delivers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= kRate / 2; }, 2 * kTimeout));
+
+    TRealTimeTone tone(kRate, 100, 50, kAmplitude, [&](const QByteArray &pcm) {
+        queue->Push(pcm);
+        playback->Feed();
+    });
+    tone.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tone.Done(); }, 2 * kTimeout));
+    const qint64 atEnd = recorder.Samples();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Samples() >= atEnd + kRate; }, 2 * kTimeout));
+    const TRecording recording = recorder.Stop();
+    playback->Stop();
+
+    const TPlayedTone played = MeasurePlayedTone(recording, kAmplitude, tone.Sent().front(),
+                                                 tone.Sent().back(), tone.PieceMs(), tone.TotalMs());
+    std::printf("measured: real sink, %s\n", Describe(played).c_str());
+    EXPECT_GE(played.HeardShare, 0.95);
+    EXPECT_LE(played.FirstDelayMs, 120);
+    EXPECT_NEAR(played.LastDelayMs, played.FirstDelayMs, 40);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/client/Data.h"
 #include "core/client/DataDispatch.h"
 #include "core/client/DataWindows.h"
+#include "core/client/UserModels.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
@@ -69,18 +70,12 @@ public:
     void SetMenuVisible(TMainMenuItem item, bool visible) override { menus[item] = visible; }
     bool MenuVisible(TMainMenuItem item) const override { return menus.value(item); }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
-    void AddUser(const QByteArray &name, const QByteArray &type, const QByteArray &box) override {
-        added << (name + "/" + type + "/" + box);
-    }
-    void RenameUser(const QByteArray &o, const QByteArray &n) override { renamed << (o + ">" + n); }
-    void RepaintUserList() override { ++repaints; }
     void ClearRooms() override { ++roomClears; }
     QStringList LobbyBoxItems() const override { return lobbyBox; }
     void AddLobbyBoxItem(const QString &lobby) override { lobbyBox << lobby; }
     void SelectLobbyBoxItem(int index) override { selectedLobby = lobbyBox.value(index); }
     void StopInfoTicker() override { ++tickerStops; }
     void SetClosingForReconnect(bool closing) override { closingForReconnect = closing; }
-    void RemoveUser(const QByteArray &name) override { removed << name; }
     void AppendChatLine(const QByteArray &sender, const QByteArray &html) override {
         chatLines << (sender + ":" + html);
     }
@@ -127,11 +122,7 @@ public:
     bool closedForReconnect = false;
     QMap<TMainMenuItem, bool> menus;
     QString frameCaption;
-    QList<QByteArray> added;
-    QList<QByteArray> renamed;
-    int repaints = 0;
     int roomClears = 0;
-    QList<QByteArray> removed;
     QList<QByteArray> chatLines;
     MemTable rooms{RoomsTableDesign()};
     QList<QPair<QByteArray, int>> roomItems;
@@ -198,6 +189,26 @@ public:
     QStringList roomBox, bRoomBox, aRoomBox;
 };
 
+// The lobby list's nodes as "name/type", the open room's as "name/owner mark/rank/extra", in
+// list order (the data module's models the windows' lists show).
+inline QList<QByteArray> LobbyNodes() {
+    QList<QByteArray> out;
+    const TLobbyUsersModel &m = *DM->LobbyUsers;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << (m.index(r).data(UserRoles::Name).toByteArray() + "/" +
+                m.index(r).data(UserRoles::Rank).toByteArray());
+    return out;
+}
+inline QList<QByteArray> RoomNodes() {
+    QList<QByteArray> out;
+    const TRoomUsersModel &m = *DM->RoomUsers;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const TRoomUsersModel::TNode &n = m.Node(r);
+        out << (n.Name + "/" + n.OwnerMark + "/" + n.Rank + "/" + n.Extra);
+    }
+    return out;
+}
+
 // What the windows did, in order, across windows (a room window's close and the next room
 // window's creation, for instance).
 inline QStringList &Events() {
@@ -214,33 +225,6 @@ public:
         if (name)
             setObjectName(name);
     }
-    MemTable *UserTable() override { return &users; }
-    void RenameUser(const QByteArray &o, const QByteArray &n) override {
-        const qsizetype at = nodes.indexOf(o);
-        if (at >= 0)
-            nodes[at] = n;
-    }
-    void RefreshUserList() override { ++refreshes; }
-    void AddUser(const QByteArray &name, const QByteArray &owner, const QByteArray &rank,
-                 const QByteArray &extra) override {
-        nodes << name;
-        added << (name + "/" + owner + "/" + rank + "/" + extra);
-    }
-    void AddUserFirst(const QByteArray &name, const QByteArray &owner, const QByteArray &rank,
-                      const QByteArray &extra) override {
-        nodes.prepend(name);
-        added << ("first:" + name + "/" + owner + "/" + rank + "/" + extra);
-    }
-    void RemoveUser(const QByteArray &name) override {
-        // The list's repaint reads the rows: the cursor moves, as a real list's would.
-        users.First();
-        nodes.removeOne(name);
-    }
-    void SetOwnerMark(const QByteArray &name, const QByteArray &mark) override {
-        ownerMarks << (name + "=" + mark);
-    }
-    void MoveUserToHandQueue(const QByteArray &name) override { moves << ("hand:" + name); }
-    void MoveUserLast(const QByteArray &name) override { moves << ("last:" + name); }
     void AppendChatLine(const QByteArray &sender, const QByteArray &html) override {
         chatLines << (sender + ":" + html);
     }
@@ -267,18 +251,14 @@ public:
         QWidget::closeEvent(event);
     }
 
-    MemTable users{RoomUserTableDesign()};
-    QList<QByteArray> nodes; // the user list's names in order
-    QList<QByteArray> added;
-    QList<QByteArray> ownerMarks;
-    QList<QByteArray> moves;
+    // The open room's users, as the dispatcher keeps them for the room window's list.
+    MemTable &users = *DM->RoomUsers->UserTable();
     QList<QByteArray> chatLines;
     QList<QByteArray> navigated;
     QMap<TRoomMenuItem, bool> menus;
     QByteArray roomName, lobbyName, voiceCodec;
     QString frameCaption;
     bool mayUseMedia = false;
-    int refreshes = 0;
     int clears = 0;
 
 private:

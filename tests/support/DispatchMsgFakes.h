@@ -234,18 +234,6 @@ public:
         setObjectName(name);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    MemTable *UserTable() override { return &users; }
-    void RenameUser(const QByteArray &, const QByteArray &) override {}
-    void RefreshUserList() override { ++refreshes; }
-    // The entry points of the lobby and room commands, not looked at here.
-    void AddUser(const QByteArray &, const QByteArray &, const QByteArray &,
-                 const QByteArray &) override {}
-    void AddUserFirst(const QByteArray &, const QByteArray &, const QByteArray &,
-                      const QByteArray &) override {}
-    void RemoveUser(const QByteArray &) override {}
-    void SetOwnerMark(const QByteArray &, const QByteArray &) override {}
-    void MoveUserToHandQueue(const QByteArray &) override {}
-    void MoveUserLast(const QByteArray &) override {}
     void AppendChatLine(const QByteArray &, const QByteArray &) override {}
     void ClearChat() override {}
     void SetRoomName(const QByteArray &) override {}
@@ -274,8 +262,8 @@ public:
         QString text;
         bool picture = false;
     };
-    MemTable users{{{"Name", FieldKind::Text, 16}, {"VCap", FieldKind::Text, 1}}};
-    int refreshes = 0;
+    // The open room's users, as the dispatcher keeps them for the room window's list.
+    MemTable &users = *DM->RoomUsers->UserTable();
     QList<QByteArray> talk;
     QList<QByteArray> talkers;
     Cam cams[3];

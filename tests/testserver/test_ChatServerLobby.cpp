@@ -242,7 +242,9 @@ TEST_P(RoomJoins, AreAdmittedOrRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Rooms, RoomJoins,
     ::testing::Values(
-        JoinCase{"Open", {"alice", "General Chat", "Music"}, "RJoinRoom|Music||General Chat|0"},
+        JoinCase{"OpenWithItsCodec",
+                 {"alice", "General Chat", "Music"},
+                 "RJoinRoom|Music||General Chat|0||24"},
         JoinCase{"LockedWithItsPassword",
                  {"alice", "General Chat", "Locked Room", "door1"},
                  "RJoinRoom|Locked Room||General Chat|0"},

@@ -12,6 +12,7 @@
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
 #include "windows/Main.h"
+#include "tests/windows/UserIconPicture.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -61,6 +62,10 @@ TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
     w->SetFrameCaption("alice");
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
+    // An icon that arrives while the list is shown.
+    ASSERT_TRUE(dm->AUserTable->Locate("Name", "erin"));
+    dm->AUserTable->SetAsString("nicon", "star.bmp");
+    dm->IconsTable->AppendRecord({QByteArray("star.bmp"), UserIconBmp()});
     for (const char *lobby : {"General Chat", "Games", "Private Club"})
         w->AddLobbyBoxItem(lobby);
     w->SelectLobbyBoxItem(0);

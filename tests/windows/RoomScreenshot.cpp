@@ -4,6 +4,7 @@
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/client/ChatFormat.h"
 #include "core/client/Data.h"
+#include "core/client/UserModels.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
@@ -11,6 +12,7 @@
 #include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
+#include "tests/windows/UserIconPicture.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -53,7 +55,8 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
                           {"deejay", "", "0", "", "", 0, 0},     {"bob", "", "0", "1", "", 0, 0},
                           {"carol", "", "0", "", "", 0, 65280},  {"admin", "", "3", "", "", 0, 0},
                           {"erin", "", "0", "", "", 0x00A5FF, 0}};
-    MemTable &table = *w->UserTable();
+    TRoomUsersModel &model = *dm->RoomUsers;
+    MemTable &table = *model.UserTable();
     for (const User &u : users) {
         table.Append();
         table.SetAsString("Name", u.name);
@@ -63,16 +66,22 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
         table.SetAsInteger("NColor", u.ncolor);
         table.SetAsInteger("boxcolor", u.box);
         if (QByteArray(u.owner) == "1")
-            w->AddUserFirst(u.name, u.owner, u.rank, "");
+            model.AddUserFirst(u.name, u.owner, u.rank, "");
         else
-            w->AddUser(u.name, u.owner, u.rank, "");
+            model.AddUser(u.name, u.owner, u.rank, "");
     }
-    w->MoveUserToHandQueue("moddy");
+    model.MoveUserToHandQueue("moddy");
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
     w->move(0, 0);
     w->SetFrameCaption("Lounge");
     w->SetTalker("deejay");
+    // An icon that arrives while the list is shown: beside a plain user and beside the owner.
+    for (const char *user : {"alice", "erin"}) {
+        table.MoveTo(model.UserRow(user));
+        table.SetAsString("nicon", "star.bmp");
+    }
+    dm->IconsTable->AppendRecord({QByteArray("star.bmp"), UserIconBmp()});
 
     TChatStyle bot;
     bot.NameColor = 0x00FFFF;

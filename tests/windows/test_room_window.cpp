@@ -23,7 +23,7 @@
 #include "windows/ChatView.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
-#include "windows/RoomUserList.h"
+#include "windows/UserList.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -136,7 +136,7 @@ TEST_F(RoomWindowTest, JoinListsTheRoomsUsersAndShowsItsLines) {
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
     ASSERT_TRUE(Wait([&] { return w->VTS->Names().size() == 3; }));
     EXPECT_EQ(w->VTS->Names(), (QList<QByteArray>{"robin", "tessa", "alice"}));
-    EXPECT_EQ(w->UserTable()->RecordCount(), 3);
+    EXPECT_EQ(dm->RoomUsers->UserTable()->RecordCount(), 3);
     EXPECT_EQ(w->WebAddress(), "http://127.0.0.1/lounge.html");
     EXPECT_TRUE(w->VoiceBut->isVisible());
     EXPECT_TRUE(w->VOutPanel->isVisible());
@@ -219,7 +219,7 @@ TEST_F(RoomWindowTest, CtrlAsksTheFloorSendsWhileGrantedAndGivesItBack) {
     EXPECT_TRUE(w->ll1->Running());
     // The server names the talker: marked, on top, in the status line.
     ASSERT_TRUE(Wait([&] { return w->StatusBar->text() == "alice"; }));
-    EXPECT_TRUE(w->VTS->Talking(0));
+    EXPECT_TRUE(dm->RoomUsers->Node(0).Talking);
     // Voice goes out on the link.
     ASSERT_TRUE(Wait([&] { return relay.BytesReceived() > 200; }));
     // The level meter reads the microphone (its timer fired here).
@@ -237,7 +237,7 @@ TEST_F(RoomWindowTest, CtrlAsksTheFloorSendsWhileGrantedAndGivesItBack) {
     // The floor is free again: the server says nobody talks and TALK comes back.
     ASSERT_TRUE(Wait([&] { return w->RecBut->isEnabled(); }));
     EXPECT_TRUE(w->StatusBar->text().isEmpty());
-    EXPECT_FALSE(w->VTS->Talking(0));
+    EXPECT_FALSE(dm->RoomUsers->Node(0).Talking);
 }
 
 // Ctrl's auto-repeat asks again only once MCTimer has run out.
@@ -484,6 +484,19 @@ TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
     TChatForm *w = Join("Lounge");
     ASSERT_TRUE(w);
     ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    // A left click on a user's row aims the popup; a row whose user has no table row opens none.
+    dm->RoomUsers->AddUser("ghost", "", "0", "");
+    auto click = [&](int row) {
+        QTest::mouseClick(w->VTS->viewport(), Qt::LeftButton, {},
+                          w->VTS->visualRect(dm->RoomUsers->index(row)).center());
+    };
+    click(1);
+    EXPECT_FALSE(w->ChatPopup->isVisible());
+    click(0);
+    ASSERT_TRUE(w->ChatPopup->isVisible());
+    EXPECT_EQ(w->O1->text(), "alice");
+    w->ChatPopup->hide();
+    dm->RoomUsers->RemoveUser("ghost");
     // A staff target: the kick and the restrictions refuse.
     w->VTSMouseUp("robin", "2");
     ASSERT_TRUE(w->ChatPopup->isVisible());
@@ -634,49 +647,7 @@ TEST(VoiceCodecTable, IndexGivesRateAndQuality) {
     }
 }
 
-// The list's order: owner first, raised hands in the order raised, the talker on top.
-TEST(RoomUserList, OrderFollowsOwnerHandsAndTalker) {
-    MemTable users(RoomUserTableDesign());
-    TRoomUserList list;
-    list.SetUserTable(&users);
-    for (const char *name : {"A", "B", "C", "D"}) {
-        users.Append();
-        users.SetAsString("Name", name);
-        if (QByteArray(name) == "A") {
-            users.SetAsString("Owner", "1");
-            list.AddUserFirst(name, "1", "0", "");
-        } else {
-            list.AddUser(name, "", "0", "");
-        }
-    }
-    auto hand = [&](const char *name, const char *up) {
-        users.Locate("Name", name);
-        users.SetAsString("hand", up);
-        if (QByteArray(up) == "1")
-            list.MoveUserToHandQueue(name);
-        else
-            list.MoveUserLast(name);
-    };
-    using L = QList<QByteArray>;
-    EXPECT_EQ(list.Names(), (L{"A", "B", "C", "D"}));
-    hand("C", "1");
-    EXPECT_EQ(list.Names(), (L{"A", "C", "B", "D"}));
-    hand("D", "1");
-    EXPECT_EQ(list.Names(), (L{"A", "C", "D", "B"}));
-    hand("C", "");
-    EXPECT_EQ(list.Names(), (L{"A", "D", "B", "C"}));
-    list.MarkTalker("C");
-    EXPECT_EQ(list.Names(), (L{"C", "A", "D", "B"}));
-    EXPECT_TRUE(list.Talking(0));
-    list.ClearTalkMarks();
-    EXPECT_EQ(list.Names(), (L{"C", "A", "D", "B"}));
-    EXPECT_FALSE(list.Talking(0));
-    list.RenameUser("D", "E");
-    list.RemoveUser("A");
-    EXPECT_EQ(list.Names(), (L{"C", "E", "B"}));
-}
-
-TEST(RoomUserList, NodeLayoutByHandOwnerAndRank) {
+TEST(UserRowLayout, ByHandOwnerAndRank) {
     const struct {
         bool row, hand, owner;
         const char *rank;
@@ -689,7 +660,7 @@ TEST(RoomUserList, NodeLayoutByHandOwnerAndRank) {
         {false, false, false, "0", -1, -1, -1, 46}, // no row: name only
     };
     for (const auto &c : cases) {
-        const auto at = TRoomUserList::Layout(c.row, c.hand, c.owner, true, true, c.rank);
+        const auto at = UserRowLayout(c.row, c.hand, c.owner, true, true, DrawsUserName(c.rank));
         EXPECT_EQ(at.HandX, c.handX) << c.rank;
         EXPECT_EQ(at.OwnerX, c.ownerX) << c.rank;
         EXPECT_EQ(at.PictureX, c.pictureX) << c.rank;

@@ -1,0 +1,492 @@
+#include "core/client/UserModels.h"
+
+#include "core/client/Data.h"
+#include "core/client/pub.h"
+#include "platform/vcl/Codec.h"
+
+#include <algorithm>
+#include <utility>
+
+TColor UserNameColour(const QByteArray &userType, int ncolor) {
+    if (ncolor >= 1)
+        return TColor(ncolor);
+    if (userType == "1")
+        return RGBColor(252, 241, 5);
+    if (userType == "2")
+        return RGBColor(0, 255, 255);
+    if (userType == "3" || userType == "4")
+        return RGBColor(255, 0, 0);
+    return RGBColor(0, 255, 0);
+}
+
+bool DrawsUserName(const QByteArray &userType) {
+    return userType.isEmpty() || (userType.size() == 1 && userType[0] >= '0' && userType[0] <= '4');
+}
+
+namespace {
+
+bool Ascii(const QByteArray &text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// As MemTable::Locate compares (the system code page's letters without regard to case), without
+// decoding the common all-ASCII names: every row of a list is looked up at each repaint.
+bool SameText(const QByteArray &cell, const QByteArray &key, bool keyAscii,
+              Qt::CaseSensitivity cs) {
+    if (cell.size() != key.size())
+        return false;
+    if (cs == Qt::CaseSensitive)
+        return cell == key;
+    if (keyAscii && Ascii(cell))
+        return cell.compare(key, Qt::CaseInsensitive) == 0;
+    return vcl::FromAnsi(cell).compare(vcl::FromAnsi(key), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int FindTableRow(const MemTable &table, const QByteArray &field, const QByteArray &value,
+                 Qt::CaseSensitivity cs) {
+    const int column = table.FieldIndex(field);
+    if (column < 0)
+        return -1;
+    const FieldDef &def = table.Fields()[column];
+    const QByteArray key =
+        def.kind == FieldKind::Text && def.size > 0 ? value.left(def.size) : value;
+    const bool keyAscii = Ascii(key);
+    for (int r = 0; r < table.RecordCount(); ++r)
+        if (SameText(table.Text(r, column), key, keyAscii, cs))
+            return r;
+    return -1;
+}
+
+// ---- The lobby's users ----
+
+TLobbyUsersModel::TLobbyUsersModel(MemTable *users, MemTable *icons, QObject *parent)
+    : QAbstractListModel(parent), FUsers(users) {
+    // What a node draws comes from its row and its icon: either changing redraws the nodes.
+    for (MemTable *table : {users, icons})
+        if (table)
+            connect(table, &MemTable::DataChanged, this, &TLobbyUsersModel::RowsChanged);
+}
+
+int TLobbyUsersModel::FindNode(const QByteArray &name) const {
+    for (int i = 0; i < FNodes.size(); ++i)
+        if (FNodes[i].Name == name)
+            return i;
+    return -1;
+}
+
+void TLobbyUsersModel::AddUser(const QByteArray &name, const QByteArray &userType,
+                               const QByteArray &boxColor) {
+    if (!FUsers || HasUser(name) || FindTableRow(*FUsers, "Name", name) < 0)
+        return;
+    const bool first = userType == "2" || userType == "3" || SafeStrToInt(boxColor) >= 1;
+    const int at = first ? 0 : int(FNodes.size());
+    beginInsertRows({}, at, at);
+    FNodes.insert(at, {name, userType});
+    endInsertRows();
+}
+
+void TLobbyUsersModel::RemoveUser(const QByteArray &name) {
+    const int i = FindNode(name);
+    if (i < 0)
+        return;
+    beginRemoveRows({}, i, i);
+    FNodes.removeAt(i);
+    endRemoveRows();
+}
+
+void TLobbyUsersModel::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
+    const int i = FindNode(oldName);
+    if (i < 0)
+        return;
+    FNodes[i].Name = newName;
+    emit dataChanged(index(i), index(i));
+}
+
+void TLobbyUsersModel::ClearUsers() {
+    if (FNodes.isEmpty())
+        return;
+    beginResetModel();
+    FNodes.clear();
+    endResetModel();
+}
+
+QList<QByteArray> TLobbyUsersModel::Names() const {
+    QList<QByteArray> out;
+    for (const TNode &n : FNodes)
+        out << n.Name;
+    return out;
+}
+
+int TLobbyUsersModel::UserRow(const QByteArray &name) const {
+    if (!FUsers)
+        return -1;
+    auto found = FRowOf.constFind(name);
+    if (found == FRowOf.constEnd())
+        found = FRowOf.insert(name, FindTableRow(*FUsers, "Name", name));
+    return *found;
+}
+
+void TLobbyUsersModel::RowsChanged() {
+    FRowOf.clear();
+    if (!FNodes.isEmpty())
+        emit dataChanged(index(0), index(int(FNodes.size()) - 1));
+}
+
+int TLobbyUsersModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(FNodes.size());
+}
+
+QVariant TLobbyUsersModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= FNodes.size())
+        return {};
+    const TNode &node = FNodes[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        // Server names are plain text.
+        return vcl::FromAnsi(node.Name);
+    case UserRoles::Name:
+        return node.Name;
+    case UserRoles::Rank:
+        return node.Type;
+    case UserRoles::DrawsName:
+        return DrawsUserName(node.Type);
+    case UserRoles::Hand:
+    case UserRoles::Owner:
+    case UserRoles::Camera:
+    case UserRoles::Sound:
+    case UserRoles::Talking:
+        return false;
+    default:
+        break;
+    }
+    const int row = UserRow(node.Name);
+    auto field = [&](const char *name) { return FUsers->Text(row, FUsers->FieldIndex(name)); };
+    switch (role) {
+    case UserRoles::HasRow:
+        return row >= 0;
+    case UserRoles::NameColour:
+        return uint(UserNameColour(node.Type, row >= 0 ? SafeStrToInt(field("ncolor")) : 0));
+    case UserRoles::BoxColour:
+        return row >= 0 ? field("boxcolor") : QByteArray();
+    case UserRoles::Icon:
+        return row >= 0 ? field("nicon") : QByteArray();
+    case UserRoles::Away:
+        return row >= 0 && field("Status").toLower() == "afk";
+    default:
+        return {};
+    }
+}
+
+// ---- The open room's users ----
+
+TRoomUsersModel::TRoomUsersModel(MemTable *icons, QObject *parent)
+    : QAbstractListModel(parent), FUserTable(new MemTable(RoomUserTableDesign(), this)) {
+    FUserTable->setObjectName("UserTable");
+    connect(FUserTable, &MemTable::DataChanged, this, &TRoomUsersModel::RowsChanged);
+    if (icons)
+        connect(icons, &MemTable::DataChanged, this, &TRoomUsersModel::RowsChanged);
+}
+
+int TRoomUsersModel::FindNode(const QByteArray &name) const {
+    for (int i = 0; i < FNodes.size(); ++i)
+        if (FNodes[i].Name == name)
+            return i;
+    return -1;
+}
+
+int TRoomUsersModel::UserRow(const QByteArray &name) const {
+    auto found = FRowOf.constFind(name);
+    if (found == FRowOf.constEnd())
+        found = FRowOf.insert(name, FindTableRow(*FUserTable, "Name", name));
+    return *found;
+}
+
+QByteArray TRoomUsersModel::Field(int row, const char *field) const {
+    return FUserTable->Text(row, FUserTable->FieldIndex(field));
+}
+
+void TRoomUsersModel::Insert(int at, TNode node) {
+    beginInsertRows({}, at, at);
+    FNodes.insert(at, std::move(node));
+    endInsertRows();
+}
+
+void TRoomUsersModel::AddUser(const QByteArray &name, const QByteArray &ownerMark,
+                              const QByteArray &rank, const QByteArray &extra) {
+    Insert(int(FNodes.size()), {name, rank, extra, ownerMark});
+}
+
+void TRoomUsersModel::AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
+                                   const QByteArray &rank, const QByteArray &extra) {
+    Insert(0, {name, rank, extra, ownerMark});
+}
+
+void TRoomUsersModel::RemoveUser(const QByteArray &name) {
+    const int i = FindNode(name);
+    if (i < 0)
+        return;
+    beginRemoveRows({}, i, i);
+    FNodes.removeAt(i);
+    endRemoveRows();
+}
+
+void TRoomUsersModel::NodeChanged(int node) { emit dataChanged(index(node), index(node)); }
+
+void TRoomUsersModel::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
+    const int i = FindNode(oldName);
+    if (i < 0)
+        return;
+    FNodes[i].Name = newName;
+    NodeChanged(i);
+}
+
+void TRoomUsersModel::SetOwnerMark(const QByteArray &name, const QByteArray &mark) {
+    const int i = FindNode(name);
+    if (i < 0)
+        return;
+    FNodes[i].OwnerMark = mark;
+    NodeChanged(i);
+}
+
+void TRoomUsersModel::MoveNode(int from, int to) {
+    if (from == to || from < 0 || from >= FNodes.size())
+        return;
+    to = std::clamp(to, 0, int(FNodes.size()) - 1);
+    // beginMoveRows names the place before which the row lands in the old order.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    FNodes.move(from, to);
+    endMoveRows();
+}
+
+void TRoomUsersModel::MoveUserToHandQueue(const QByteArray &name) {
+    int queueEnd = -1;
+    for (int i = 0; i < FNodes.size() && queueEnd < 0; ++i) {
+        const TNode &n = FNodes[i];
+        if (n.Name == name || n.OwnerMark == "1")
+            continue;
+        const int row = FindTableRow(*FUserTable, "Name", n.Name, Qt::CaseSensitive);
+        if (row < 0 || Field(row, "hand") == "1")
+            continue;
+        queueEnd = i;
+    }
+    const int node = FindNode(name);
+    if (queueEnd < 0 || node < 0 || node == queueEnd)
+        return;
+    // Taken out first, a node above the queue end lands one place higher.
+    MoveNode(node, node < queueEnd ? queueEnd - 1 : queueEnd);
+}
+
+void TRoomUsersModel::MoveUserLast(const QByteArray &name) {
+    const int node = FindNode(name);
+    if (node >= 0 && node != FNodes.size() - 1)
+        MoveNode(node, int(FNodes.size()) - 1);
+}
+
+int TRoomUsersModel::MarkTalker(const QByteArray &name) {
+    for (int i = 0; i < FNodes.size(); ++i) {
+        if (FNodes[i].Name != name || FNodes[i].Talking)
+            continue;
+        ClearTalkMarks();
+        FNodes[i].Talking = true;
+        NodeChanged(i);
+        MoveNode(i, 0);
+        return 0;
+    }
+    return -1;
+}
+
+void TRoomUsersModel::ClearTalkMarks() {
+    for (int i = 0; i < FNodes.size(); ++i)
+        if (std::exchange(FNodes[i].Talking, false))
+            NodeChanged(i);
+}
+
+void TRoomUsersModel::Clear() {
+    beginResetModel();
+    FNodes.clear();
+    FUserTable->EmptyTable();
+    endResetModel();
+}
+
+QList<QByteArray> TRoomUsersModel::Names() const {
+    QList<QByteArray> out;
+    for (const TNode &n : FNodes)
+        out << n.Name;
+    return out;
+}
+
+void TRoomUsersModel::RowsChanged() {
+    FRowOf.clear();
+    if (!FNodes.isEmpty())
+        emit dataChanged(index(0), index(int(FNodes.size()) - 1));
+}
+
+int TRoomUsersModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(FNodes.size());
+}
+
+QVariant TRoomUsersModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= FNodes.size())
+        return {};
+    const TNode &node = FNodes[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return vcl::FromAnsi(node.Name);
+    case UserRoles::Name:
+        return node.Name;
+    case UserRoles::Rank:
+        return node.Rank;
+    case UserRoles::DrawsName:
+        return DrawsUserName(node.Rank);
+    case UserRoles::Owner:
+        return node.OwnerMark == "1";
+    case UserRoles::Talking:
+        return node.Talking;
+    default:
+        break;
+    }
+    const int row = UserRow(node.Name);
+    const bool has = row >= 0;
+    switch (role) {
+    case UserRoles::HasRow:
+        return has;
+    case UserRoles::NameColour:
+        return uint(UserNameColour(node.Rank, has ? SafeStrToInt(Field(row, "NColor")) : 0));
+    case UserRoles::BoxColour:
+        return has ? Field(row, "boxcolor") : QByteArray();
+    case UserRoles::Icon:
+        return has ? Field(row, "nicon") : QByteArray();
+    case UserRoles::Away:
+        return has && Field(row, "status") == "1";
+    case UserRoles::Hand:
+        return has && Field(row, "hand") == "1";
+    case UserRoles::Camera:
+        return has && Field(row, "VCap") == "1";
+    case UserRoles::Sound:
+        return has && (Field(row, "SCap") == "1" || node.Talking);
+    default:
+        return {};
+    }
+}
+
+// ---- Buddy and ignore lists ----
+
+TNameListModel::TNameListModel(MemTable *table, QObject *parent)
+    : QAbstractTableModel(parent), FTable(table) {
+    if (table)
+        connect(table, &MemTable::DataChanged, this, [this] {
+            if (FEditing)
+                return;
+            beginResetModel();
+            endResetModel();
+        });
+}
+
+int TNameListModel::Find(const QByteArray &name, Qt::CaseSensitivity cs) const {
+    return FTable ? FindTableRow(*FTable, "Name", name, cs) : -1;
+}
+
+QByteArray TNameListModel::Name(int row) const {
+    return FTable ? FTable->Text(row, FTable->FieldIndex("Name")) : QByteArray();
+}
+
+QList<QByteArray> TNameListModel::Names() const {
+    QList<QByteArray> out;
+    for (int r = 0; r < rowCount(); ++r)
+        out << Name(r);
+    return out;
+}
+
+bool TNameListModel::Add(const QByteArray &name, Qt::CaseSensitivity cs) {
+    if (!FTable || Find(name, cs) >= 0)
+        return false;
+    const int at = FTable->RecordCount();
+    beginInsertRows({}, at, at);
+    Edit([&] {
+        FTable->Append();
+        FTable->SetAsString("Name", name);
+    });
+    endInsertRows();
+    return true;
+}
+
+bool TNameListModel::Remove(const QByteArray &name) {
+    const int row = Find(name, Qt::CaseSensitive);
+    if (row < 0)
+        return false;
+    beginRemoveRows({}, row, row);
+    Edit([&] {
+        FTable->MoveTo(row);
+        FTable->Delete();
+    });
+    endRemoveRows();
+    return true;
+}
+
+void TNameListModel::CellChanged(int row, const char *field) {
+    const QModelIndex cell = index(row, FTable->FieldIndex(field));
+    emit dataChanged(cell, cell);
+}
+
+int TNameListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !FTable ? 0 : FTable->RecordCount();
+}
+
+int TNameListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() || !FTable ? 0 : int(FTable->Fields().size());
+}
+
+QVariant TNameListModel::data(const QModelIndex &index, int role) const {
+    if (!FTable || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return vcl::FromAnsi(FTable->Text(index.row(), index.column()));
+}
+
+QVariant TNameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= FTable->Fields().size())
+        return {};
+    return QString::fromLatin1(FTable->Fields()[section].name);
+}
+
+bool TBuddyListModel::SetStatus(const QByteArray &name, const QByteArray &status) {
+    const int row = Find(name);
+    if (row < 0)
+        return false;
+    Edit([&] { Table()->SetText(row, Table()->FieldIndex("Status"), status); });
+    CellChanged(row, "Status");
+    return true;
+}
+
+QByteArray TBuddyListModel::Status(int row) const {
+    return Table() ? Table()->Text(row, Table()->FieldIndex("Status")) : QByteArray();
+}
+
+QList<QByteArray> TBuddyListModel::ClearStatuses() {
+    const QList<QByteArray> names = Names();
+    if (names.isEmpty())
+        return names;
+    Edit([&] {
+        for (int r = 0; r < names.size(); ++r)
+            Table()->SetText(r, Table()->FieldIndex("Status"), QByteArray());
+    });
+    emit dataChanged(index(0, 0), index(int(names.size()) - 1, columnCount() - 1));
+    return names;
+}
+
+// ---- The data module's models ----
+
+void TDM::MakeUserModels() {
+    LobbyUsers = new TLobbyUsersModel(AUserTable, IconsTable, this);
+    LobbyUsers->setObjectName("LobbyUsers");
+    RoomUsers = new TRoomUsersModel(IconsTable, this);
+    RoomUsers->setObjectName("RoomUsers");
+    BuddyList = new TBuddyListModel(BuddyTable, this);
+    BuddyList->setObjectName("BuddyList");
+    IgnoreList = new TIgnoreListModel(IgnoreTable, this);
+    IgnoreList->setObjectName("IgnoreList");
+}
