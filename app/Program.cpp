@@ -1,12 +1,15 @@
 #include "app/Program.h"
 
 #include "core/client/Data.h"
+#include "core/client/WindowRegistry.h"
+#include "core/ui/DataUi.h"
 #include "core/ui/First.h"
 #include "core/ui/New.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "media/speexDM.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/DesktopUrlOpener.h"
 #include "windows/About.h"
 #include "windows/Chat.h"
 #include "windows/Info.h"
@@ -56,6 +59,7 @@ bool StartProgram(const QStringList &arguments) {
         return false;
     SetProgramFolder(folder);
     vcl::SetApplicationTitle("Trelwyn");
+    InstallUiLayer();
 
     DataModule() = std::make_unique<TDM>();
     DM = DataModule().get();
@@ -79,11 +83,11 @@ bool StartProgram(const QStringList &arguments) {
     DM->CreateMainWindow = [] { return new TMainForm; };
     // RJoinRoom opens the room window.
     DM->CreateRoomWindow = [] { return new TChatForm; };
-    QWidget *logon = DM->CreateLogonWindow();
+    QObject *logon = DM->CreateLogonWindow();
     VoiceEngine() = std::make_unique<TSpDM>();
     SpDM = VoiceEngine().get();
     SpDM->DataModuleCreate();
-    logon->show();
+    Windows().Show(logon);
     return true;
 }
 
@@ -110,6 +114,8 @@ void StopProgram() {
 
 int RunProgram(int argc, char **argv) {
     QApplication app(argc, argv);
+    // Addresses go to the desktop's handler (tests that start the program install a recorder).
+    vcl::InstallDesktopUrlOpener();
     if (!StartProgram(app.arguments()))
         return 1;
     const int code = app.exec();

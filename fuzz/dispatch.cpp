@@ -11,22 +11,21 @@
 #include "core/client/UserModels.h"
 #include "core/client/pub.h"
 #include "core/wire/pubEnvelope.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
+#include "tests/support/FakeWindow.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdlib>
 
 namespace {
 
-class Logon : public QWidget, public ILogonWindow {
+class Logon : public FakeWindow, public ILogonWindow {
 public:
     Logon() { setObjectName(FormNames::FirstForm); }
     void SetStatusText(const QString &) override {}
@@ -36,7 +35,7 @@ public:
 };
 
 // The main window and the administrator console, so that the logon roads reach the lobby boxes.
-class Main : public QWidget, public IMainWindow {
+class Main : public FakeWindow, public IMainWindow {
 public:
     Main() { setObjectName(FormNames::MainForm); }
     void SetMenuVisible(TMainMenuItem item, bool visible) override { FMenus[item] = visible; }
@@ -77,7 +76,7 @@ private:
     QList<QByteArray> FRoomItems;
 };
 
-class Console : public QWidget, public IConsoleWindow {
+class Console : public FakeWindow, public IConsoleWindow {
 public:
     Console() { setObjectName(FormNames::ASD); }
     void SetLobbyBoxes(const QStringList &lobbies) override {
@@ -116,7 +115,7 @@ private:
 };
 
 // The windows of private messages, administrators' messages and file offers, and a room.
-class Msg : public QWidget, public IMsgWindow {
+class Msg : public FakeWindow, public IMsgWindow {
 public:
     QByteArray PartnerName() const override { return FPartner; }
     void SetPartnerName(const QByteArray &name) override { FPartner = name; }
@@ -133,12 +132,12 @@ private:
     QByteArray FPartner;
 };
 
-class SysMsg : public QWidget, public ISysMsgWindow {
+class SysMsg : public FakeWindow, public ISysMsgWindow {
 public:
     void SetMessageText(const QString &) override {}
 };
 
-class FileDialog : public QWidget, public IFileWindow {
+class FileDialog : public FakeWindow, public IFileWindow {
 public:
     QByteArray OtherUserName() const override { return FOther; }
     void SetUpReceive(const QByteArray &sender, const QByteArray &, const QByteArray &,
@@ -161,7 +160,7 @@ private:
 // A room window: the one registered at every input ("chat0", a name the dispatcher's counter
 // never gives) or one the dispatcher made on RJoinRoom, freed when closed. Its close handler
 // deletes its own registry row, as the room window's does.
-class Room : public QWidget, public IRoomWindow, public IRoomMediaWindow {
+class Room : public FakeWindow, public IRoomWindow, public IRoomMediaWindow {
 public:
     explicit Room(bool madeByDispatcher = true) {
         if (madeByDispatcher)
@@ -209,7 +208,7 @@ public:
             DM->ChatFormTable->Delete();
             DM->RoomUsers->Clear();
         }
-        QWidget::closeEvent(event);
+        FakeWindow::closeEvent(event);
     }
 
 private:
@@ -222,7 +221,7 @@ private:
     QByteArray FRoom;
 };
 
-class NewRoom : public QWidget, public INewRoomDialog {
+class NewRoom : public FakeWindow, public INewRoomDialog {
 public:
     NewRoom() {
         setObjectName(FormNames::NewRForm);
@@ -245,7 +244,8 @@ struct World {
         static char name[] = "fuzz_dispatch";
         static char *argv[] = {name, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
+        app = new QGuiApplication(argc, argv);
+        InstallWindowRegistry(&windows);
         root = new QTemporaryDir;
         SetProgramFolder(root->path());
         dm = new TDM;
@@ -269,7 +269,7 @@ struct World {
     // What one input may have changed, put back so that inputs stay independent.
     void Reset() {
         // The room windows the dispatcher made for the last input close (and free themselves).
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (FakeWindow *w : QList<FakeWindow *>(FakeWindow::All()))
             if (w != room && dynamic_cast<IRoomWindow *>(w))
                 w->close();
         for (MemTable *t :
@@ -282,7 +282,7 @@ struct World {
         console->Empty();
         room->Empty();
         // Private, system-message and file windows of the last input.
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (FakeWindow *w : QList<FakeWindow *>(FakeWindow::All()))
             if (dynamic_cast<IMsgWindow *>(w) || dynamic_cast<ISysMsgWindow *>(w) ||
                 dynamic_cast<IFileWindow *>(w))
                 w->deleteLater();
@@ -291,16 +291,17 @@ struct World {
         dm->UserType.clear();
         dm->WaitTimer->stop();
         dialogs->shown.clear();
-        if (!vcl::FindForm(FormNames::FirstForm))
+        if (!Windows().Find(FormNames::FirstForm))
             new Logon; // one for the whole run: a logon reply only hides it
-        if (!vcl::FindForm(FormNames::NewRForm))
+        if (!Windows().Find(FormNames::NewRForm))
             new NewRoom; // closed by the answers to a new room
         if (main)
             main->Empty();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QApplication *app;
+    QGuiApplication *app;
+    FakeWindowRegistry windows;
     QTemporaryDir *root;
     TDM *dm;
     vcl::ScriptedDialogs *dialogs;

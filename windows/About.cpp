@@ -5,6 +5,7 @@
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "core/wire/Guard.h"
 #include "core/ui/DialogKit.h"
+#include "platform/vcl/Application.h"
 
 #include <QCloseEvent>
 #include <QLabel>

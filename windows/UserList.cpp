@@ -5,6 +5,7 @@
 #include "core/client/UserModels.h"
 #include "core/client/pub.h"
 #include "core/ui/Res.h"
+#include "core/ui/pubDraw.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,6 +6,7 @@
 #include "core/client/Data.h"
 #include "core/wire/Guard.h"
 #include "platform/memdata/MemTable.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "core/ui/DialogKit.h"
 

@@ -1,30 +1,27 @@
 #include "core/client/Data.h"
 
-#include "COMPONENTS/SKIN/SKLib.h"
 #include "core/client/DataIcons.h"
 #include "core/client/DataWindows.h"
 #include "core/wire/Guard.h"
-#include "core/ui/Res.h"
 #include "core/wire/TableFile.h"
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-#include <QMenu>
 #include <QPainter>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 TDM *DM = nullptr;
 
 namespace {
+
+TDataModuleParts &UiParts() {
+    static TDataModuleParts parts = nullptr;
+    return parts;
+}
 
 // A handler for a Qt connection that runs the work under the one guard.
 template <class F> auto Guarded(const char *where, F work) {
@@ -41,7 +38,7 @@ constexpr FieldKind kText = FieldKind::Text;
 constexpr FieldKind kInteger = FieldKind::Integer;
 constexpr FieldKind kBytes = FieldKind::Bytes;
 
-// The built-in room pictures and tray icon: drawings of our own.
+// The built-in room pictures: drawings of our own.
 QImage RoomPicture(bool locked) {
     QImage img(60, 50, QImage::Format_RGB32);
     img.fill(QColor(236, 240, 248));
@@ -61,21 +58,6 @@ QImage RoomPicture(bool locked) {
         p.drawRect(QRectF(37, 32, 16, 12));
     }
     return img;
-}
-
-QIcon DefaultTrayIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(30, 60, 120), 2));
-    p.setBrush(QColor(70, 130, 220));
-    p.drawRoundedRect(QRectF(3, 4, 26, 18), 5, 5);
-    p.drawPolygon(QPolygonF({QPointF(9, 21), QPointF(9, 29), QPointF(16, 21)}));
-    p.setPen(QPen(Qt::white, 2.5));
-    p.drawLine(QPointF(10, 10), QPointF(22, 10));
-    p.drawLine(QPointF(16, 10), QPointF(16, 18));
-    return QIcon(pm);
 }
 
 } // namespace
@@ -131,57 +113,27 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     connect(CloseTimer, &QTimer::timeout, this,
             Guarded("close timer", [this] { CloseTimerTimer(); }));
 
-    MainPopup = new QMenu();
-    MainPopup->setObjectName("MainPopup");
-    Show1 = MainPopup->addAction("Show");
-    Show1->setObjectName("Show1");
-    Hide1 = MainPopup->addAction("Hide");
-    Hide1->setObjectName("Hide1");
-    Close1 = MainPopup->addAction("Close");
-    Close1->setObjectName("Close1");
-    connect(Show1, &QAction::triggered, this, Guarded("tray menu Show", [this] { Show1Click(); }));
-    connect(Hide1, &QAction::triggered, this, Guarded("tray menu Hide", [this] { Hide1Click(); }));
-    connect(Close1, &QAction::triggered, this,
-            Guarded("tray menu Close", [this] { Close1Click(); }));
-
-    TrayIcon = new QSystemTrayIcon(this);
-    TrayIcon->setObjectName("TrayIcon");
-    TrayIcon->setIcon(DefaultTrayIcon());
-    TrayIcon->setContextMenu(MainPopup);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    GuardHandler("tray icon click", [this] { TrayIconClick(); });
-            });
-
     RoomImages = {RoomPicture(false), RoomPicture(true)};
-
-    SLib = new TSKLib(this);
-    SLib->setObjectName("SLib");
-    SLib->SetMBStyle(TSKUIStyle::Protein);
-    SLib->SetMTStyle(TSKUIStyle::DeepBlue);
-    SLib->SetTitleColor(clSilver);
-    SLib->SetButtonColor(clSilver);
 
     MInfo = new sysinfo::TSystemInfo(this);
     MachineText = [this] { return GetMachineId() + GetMacText(); };
+    if (UiParts())
+        UiParts()(*this);
 }
 
 TDM::~TDM() {
     DataModuleDestroy();
-    delete MainPopup; // a menu has no parent widget
     if (DM == this)
         DM = nullptr;
 }
 
+void InstallDataModuleParts(TDataModuleParts parts) { UiParts() = parts; }
+
 void TDM::DataModuleCreate() {
     // 1. The tray icon's picture.
     const QString iconFile = ProgramPath("Data\\rdvk.ico");
-    if (QFileInfo(iconFile).isFile()) {
-        const QIcon icon(iconFile);
-        if (!icon.isNull())
-            TrayIcon->setIcon(icon);
-    }
+    if (Tray && QFileInfo(iconFile).isFile())
+        Tray->SetIconFile(iconFile);
     // 2. The room pictures.
     LoadRoomPictures();
     // 3. Chat font and the chat colours of "Data\chcol.dat".
@@ -197,7 +149,8 @@ void TDM::DataModuleCreate() {
     SkinBackground = QImage();
     OwnName.clear();
     Password.clear();
-    TrayIcon->setToolTip("Chat");
+    if (Tray)
+        Tray->SetHint("Chat");
     OwnRoom = false;
     // 7. Folders.
     for (const char *folder : {"Data", "Data\\Icons", "Data\\RoomIcons", "Data\\RFiles", "WebPages",
@@ -222,7 +175,8 @@ void TDM::DataModuleCreate() {
     // 14.-16. Table files and the icon caches.
     LoadTables();
     LoadIconCaches();
-    TrayIcon->show();
+    if (Tray)
+        Tray->Show();
 }
 
 void TDM::LoadRoomPictures() {
@@ -272,23 +226,22 @@ void TDM::LoadTables() {
 bool TDM::SaveAccounts() { return SaveTableFile(*AccountTable, ProgramPath("Data\\user.dat")); }
 
 void TDM::Show1Click() {
-    if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
-        vcl::ShowRestoreAndRaise(main);
-    }
-    if (QWidget *logon = vcl::FindForm(FormNames::FirstForm))
-        logon->show();
+    if (QObject *main = Windows().Find(FormNames::MainForm))
+        Windows().ShowRestoreAndRaise(main);
+    if (QObject *logon = Windows().Find(FormNames::FirstForm))
+        Windows().Show(logon);
 }
 
 void TDM::Hide1Click() {
-    if (QWidget *main = vcl::FindForm(FormNames::MainForm))
-        main->hide();
-    if (QWidget *logon = vcl::FindForm(FormNames::FirstForm))
-        logon->hide();
+    if (QObject *main = Windows().Find(FormNames::MainForm))
+        Windows().Hide(main);
+    if (QObject *logon = Windows().Find(FormNames::FirstForm))
+        Windows().Hide(logon);
 }
 
 void TDM::TrayIconClick() {
-    if (QWidget *main = vcl::FindForm(FormNames::MainForm))
-        vcl::ShowRestoreAndRaise(main);
+    if (QObject *main = Windows().Find(FormNames::MainForm))
+        Windows().ShowRestoreAndRaise(main);
 }
 
 void TDM::Close1Click() { CloseProgram(); }
@@ -301,18 +254,18 @@ void TDM::CloseProgram() {
 
 void TDM::CloseTimerTimer() {
     CloseTimer->stop();
-    if (QWidget *main = vcl::MainForm())
-        main->close();
+    if (QObject *main = Windows().MainForm())
+        Windows().Close(main);
 }
 
 void TDM::WaitTimerTimer() {
     WaitTimer->stop();
     // A main window that fails to close still leaves the way back to a logon window.
     GuardHandler("reconnect: closing the main window", [] {
-        if (QWidget *main = vcl::FindForm(FormNames::MainForm)) {
+        if (QObject *main = Windows().Find(FormNames::MainForm)) {
             if (auto *mainWindow = dynamic_cast<IMainWindow *>(main))
                 mainWindow->SetClosingForReconnect(true);
-            main->close();
+            Windows().Close(main);
         }
     });
     GuardHandler("reconnect: showing the logon window", [this] { ShowLogonWindow(); });
@@ -347,15 +300,15 @@ void TDM::FillLobbyBoxes() {
     }
 }
 
-QWidget *TDM::ShowSingleWindow(const char *componentName) {
-    QWidget *form = vcl::FindForm(componentName);
+QObject *TDM::ShowSingleWindow(const char *componentName) {
+    QObject *form = Windows().Find(componentName);
     if (!form) {
         const auto maker = WindowMakers.value(componentName);
         if (maker)
             form = maker();
     }
     if (form)
-        form->show();
+        Windows().Show(form);
     return form;
 }
 

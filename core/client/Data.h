@@ -1,6 +1,7 @@
 // The data module: created first, lives for the whole run. It owns the chat connection, the
-// shared tables, the timers of the disconnect and shutdown roads, the tray icon and the state of
-// the logged-on user that every window reads.
+// shared tables, the timers of the disconnect and shutdown roads and the state of the logged-on
+// user that every window reads. The ui layer adds the tray icon, the style source and the
+// program's sounds to it (InstallDataModuleParts).
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
@@ -19,9 +20,7 @@
 
 #include <functional>
 
-class QAction;
 class TSKLib;
-class QMenu;
 class TComClient;
 class TLobbyUsersModel;
 class TRoomUsersModel;
@@ -29,12 +28,20 @@ class TBuddyListModel;
 class TIgnoreListModel;
 class TQelFileClient;
 class TCustomWinSocket;
-class QSystemTrayIcon;
 class QTimer;
-class QWidget;
 namespace sysinfo {
 class TSystemInfo;
 }
+
+// The tray icon as the data module sets it up at start-up.
+class ITrayIcon {
+public:
+    virtual ~ITrayIcon() = default;
+    // The picture of an icon file; one that cannot be read leaves the picture as it was.
+    virtual void SetIconFile(const QString &path) = 0;
+    virtual void SetHint(const QString &hint) = 0;
+    virtual void Show() = 0;
+};
 
 class TDM : public QObject {
     Q_OBJECT
@@ -72,13 +79,16 @@ public:
     // ---- Components ----
     QTimer *WaitTimer;  // 2000 ms: delay before the fresh logon window after a disconnect
     QTimer *CloseTimer; // 500 ms: delay before the end after the tray menu's Close
-    QSystemTrayIcon *TrayIcon;
-    QMenu *MainPopup;
-    QAction *Show1;
-    QAction *Hide1;
-    QAction *Close1;
-    // The shared style source of every skinned window.
-    TSKLib *SLib;
+    // The program's icon in the notification area, with its menu (Show1, Hide1, Close1 run the
+    // handlers below); made by the ui layer, null without it.
+    ITrayIcon *Tray = nullptr;
+    // The shared style source of every skinned window; made by the ui layer, null without it.
+    TSKLib *SLib = nullptr;
+    // Gives SLib the skin's colours and styles; set by the ui layer with SLib.
+    std::function<void(const TSkinSettings &skin)> StyleSourceTakesSkin;
+    // Plays "Data\" + name under the program folder (the hidden resource form's player); set by
+    // the ui layer; unset: silent.
+    std::function<void(const QString &name)> PlaySoundFile;
     // Room pictures, 60 by 50: 0 open room, 1 locked room, then downloaded room icons.
     QList<QImage> RoomImages;
 
@@ -105,7 +115,7 @@ public:
     QByteArray TickerText;
 
     // Makes a new logon window (registered under FormNames::FirstForm); set by the program main.
-    std::function<QWidget *()> CreateLogonWindow;
+    std::function<QObject *()> CreateLogonWindow;
 
     // ---- Handlers ----
     void Show1Click();
@@ -128,19 +138,19 @@ public:
     TComClient *MainClient = MakeMainClient();
     // Make the main window and the user information window (registered under FormNames::MainForm
     // and FormNames::InfoForm); set by the program main as those windows join. Unset: none.
-    std::function<QWidget *()> CreateMainWindow;
-    std::function<QWidget *()> CreateInfoWindow;
-    // Makes a room window (a QWidget that implements IRoomWindow); the dispatcher names,
+    std::function<QObject *()> CreateMainWindow;
+    std::function<QObject *()> CreateInfoWindow;
+    // Makes a room window (a window that implements IRoomWindow); the dispatcher names,
     // registers and shows it on RJoinRoom. Set by the program main once the room window joins.
     // Unset: no room window is made.
-    std::function<QWidget *()> CreateRoomWindow;
+    std::function<QObject *()> CreateRoomWindow;
     // Makers of the windows that open on the user's demand (the create-room dialog, the font
     // dialog, the about box, ...), by their component name (FormNames); set as those windows
     // join the program. A name without a maker opens nothing.
-    QMap<QByteArray, std::function<QWidget *()>> WindowMakers;
+    QMap<QByteArray, std::function<QObject *()>> WindowMakers;
     // The window of that component name, made by its maker when none exists, then shown;
     // null when there is none.
-    QWidget *ShowSingleWindow(const char *componentName);
+    QObject *ShowSingleWindow(const char *componentName);
     // Request a user's or a room's icon from its icon server unless it is cached (what the
     // dispatcher calls; tests may put a recorder in their place).
     std::function<void(const QByteArray &iconName)> RequestUserIcon =
@@ -245,9 +255,9 @@ public:
     // top-level window owned by the application; set by the program main as those windows
     // join. Unset: none. The dispatcher names a private window (NewMsgFormName); the send-file
     // dialog is named FormNames::FileForm.
-    std::function<QWidget *()> CreateMsgWindow;
-    std::function<QWidget *()> CreateSysMsgWindow;
-    std::function<QWidget *()> CreateFileWindow;
+    std::function<QObject *()> CreateMsgWindow;
+    std::function<QObject *()> CreateSysMsgWindow;
+    std::function<QObject *()> CreateFileWindow;
     // The pause before the first line of a private window the dispatcher made; unset: WaitMs
     // (tests run what arrives during the pause in its place).
     std::function<void(int milliseconds)> MessageWait;
@@ -261,3 +271,8 @@ private:
 };
 
 extern TDM *DM;
+
+// What the ui layer adds to every data module when it is made (its tray icon, style source and
+// sounds): run at the end of TDM's constructor. Programs without windows install none.
+using TDataModuleParts = void (*)(TDM &dm);
+void InstallDataModuleParts(TDataModuleParts parts);

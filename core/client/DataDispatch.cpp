@@ -12,7 +12,6 @@
 #include "core/wire/Guard.h"
 #include "core/wire/TableFile.h"
 #include "core/client/pub.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
@@ -21,7 +20,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <arpa/inet.h>
 
@@ -32,13 +30,13 @@ namespace {
 QString Text(const QByteArray &wire) { return vcl::FromAnsi(wire); }
 
 void CloseForm(const char *componentName) {
-    if (QWidget *form = vcl::FindForm(componentName))
-        form->close();
+    if (QObject *form = Windows().Find(componentName))
+        Windows().Close(form);
 }
 
 // The main window, made when none exists; null while the program has none.
-QWidget *MainWindowMadeIfMissing(TDM &dm) {
-    QWidget *main = vcl::FindForm(FormNames::MainForm);
+QObject *MainWindowMadeIfMissing(TDM &dm) {
+    QObject *main = Windows().Find(FormNames::MainForm);
     if (!main && dm.CreateMainWindow)
         main = dm.CreateMainWindow();
     return main;
@@ -158,15 +156,15 @@ void RLogin(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[1];
     StoreIdentity(dm, c);
 
-    QWidget *main = MainWindowMadeIfMissing(dm);
+    QObject *main = MainWindowMadeIfMissing(dm);
     auto *mw = dynamic_cast<IMainWindow *>(main);
     if (mw) {
         SetOwnMenus(*mw, c.F[4]);
         mw->SetFrameCaption(Text(name));
     }
     if (main) {
-        main->setWindowTitle(Text(name));
-        main->show();
+        Windows().SetTitle(main, Text(name));
+        Windows().Show(main);
     }
 
     MemTable &users = *dm.AUserTable;
@@ -226,12 +224,12 @@ void RNewUser(TDM &dm, const TCommand &c) {
     if (accounts.Locate("Name", name))
         WriteLastAccount(accounts);
 
-    QWidget *main = MainWindowMadeIfMissing(dm);
+    QObject *main = MainWindowMadeIfMissing(dm);
     if (auto *mw = dynamic_cast<IMainWindow *>(main))
         SetOwnMenus(*mw, c.F[4]);
     if (main) {
-        main->setWindowTitle(Text(name));
-        main->show();
+        Windows().SetTitle(main, Text(name));
+        Windows().Show(main);
     }
 
     Reply(c, BulletinRequest(dm));
@@ -283,16 +281,16 @@ void RSetInfo(TDM &dm, const TCommand &c) {
 }
 
 void RGetInfo(TDM &dm, const TCommand &c) {
-    QWidget *form = vcl::FindForm(FormNames::InfoForm);
+    QObject *form = Windows().Find(FormNames::InfoForm);
     if (!form && dm.CreateInfoWindow)
         form = dm.CreateInfoWindow();
     if (!form)
         return;
     auto *info = dynamic_cast<IInfoWindow *>(form);
-    form->setWindowTitle(Text(c.F[0]));
+    Windows().SetTitle(form, Text(c.F[0]));
     if (info)
         info->SetFrameCaption(Text(c.F[0]));
-    form->show();
+    Windows().Show(form);
     if (!info)
         return;
     const QString sex = c.F[2] == "M" ? QStringLiteral("Male") : QStringLiteral("Female");
@@ -478,14 +476,14 @@ void TDM::ShowLogonWindow() {
     // tray menu: it stays, is shown and connects again (a second one under the same name would
     // leave the user two logon windows, and closing either would end the program). It refills
     // its lobby list from the new connection's lobbies.
-    if (QWidget *existing = vcl::FindForm(FormNames::FirstForm)) {
+    if (QObject *existing = Windows().Find(FormNames::FirstForm)) {
         ConnectMainClient();
-        existing->show();
+        Windows().Show(existing);
         return;
     }
     if (CreateLogonWindow) {
-        if (QWidget *logon = CreateLogonWindow()) {
-            logon->show();
+        if (QObject *logon = CreateLogonWindow()) {
+            Windows().Show(logon);
             return;
         }
     }

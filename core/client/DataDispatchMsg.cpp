@@ -12,16 +12,13 @@
 #include "core/client/DataWindows.h"
 #include "core/client/UserModels.h"
 #include "core/wire/PeerFile.h"
-#include "core/ui/Res.h"
 #include "core/client/pub.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QDir>
 #include <QHash>
 #include <QPointer>
-#include <QWidget>
 
 #include <utility>
 
@@ -54,38 +51,38 @@ bool SameKept(const MemTable &table, const QByteArray &field, const QByteArray &
 
 bool Ignored(TDM &dm, const QByteArray &name) { return LocateKept(*dm.IgnoreTable, "Name", name); }
 
-void PlaySound(const char *name) {
-    if (ResForm)
-        ResForm->PlaySoundFile(name);
+void PlaySound(TDM &dm, const char *name) {
+    if (dm.PlaySoundFile)
+        dm.PlaySoundFile(QString::fromLatin1(name));
 }
 
 // ---- Room windows ----
 
 // The window ChatFormTable registers for the room, while it exists.
-QWidget *RoomFormFor(TDM &dm, const QByteArray &room) {
+QObject *RoomFormFor(TDM &dm, const QByteArray &room) {
     if (!LocateKept(*dm.ChatFormTable, "Name", room))
         return nullptr;
-    QWidget *form = vcl::FindForm(Text(dm.ChatFormTable->AsString("FormName")));
+    QObject *form = Windows().Find(Text(dm.ChatFormTable->AsString("FormName")));
     return dynamic_cast<IRoomWindow *>(form) ? form : nullptr;
 }
 
 // The open room window: the one of ChatFormTable's current row, while it exists.
-QWidget *OpenRoomForm(TDM &dm) {
+QObject *OpenRoomForm(TDM &dm) {
     if (dm.ChatFormTable->IsEmpty())
         return nullptr;
-    QWidget *form = vcl::FindForm(Text(dm.ChatFormTable->AsString("FormName")));
+    QObject *form = Windows().Find(Text(dm.ChatFormTable->AsString("FormName")));
     return dynamic_cast<IRoomWindow *>(form) ? form : nullptr;
 }
 
 // The plain box, then the room window that was open when it opened is closed, when it still
 // exists (one the user opened during the box is left alone).
 void TellAndCloseRoom(TDM &dm, const QString &message) {
-    QPointer<QWidget> room = OpenRoomForm(dm);
+    QPointer<QObject> room = OpenRoomForm(dm);
     if (!room)
         return;
     vcl::ShowPlain(message);
     if (room)
-        room->close();
+        Windows().Close(room);
 }
 
 constexpr int kCameraBoxes = 3;
@@ -106,7 +103,7 @@ QHash<QString, QList<TPMLine>> &WaitingWindows() {
 
 struct TMsgFormRow {
     bool Found = false;      // MsgFormTable has a row for the partner
-    QWidget *Form = nullptr; // its window, while it exists
+    QObject *Form = nullptr; // its window, while it exists
     IMsgWindow *Window = nullptr;
     int Row = -1;
 };
@@ -122,7 +119,7 @@ TMsgFormRow FindMsgForm(TDM &dm, const QByteArray &partner) {
     for (int r = 0; r < table.RecordCount(); ++r) {
         if (!SameKept(table, "Name", table.Text(r, nameField), partner))
             continue;
-        QWidget *form = vcl::FindForm(Text(table.Text(r, formField)));
+        QObject *form = Windows().Find(Text(table.Text(r, formField)));
         auto *window = dynamic_cast<IMsgWindow *>(form);
         if (window && !SameName(window->PartnerName(), partner))
             continue;
@@ -146,24 +143,24 @@ void SetFlash(TDM &dm, const QString &formName, const QByteArray &flash) {
 void DeliverPM(TDM &dm, const QByteArray &sender, const QByteArray &html);
 
 // A line for a window that exists and is past its first pause.
-void ShowInWindow(TDM &dm, QWidget *form, IMsgWindow *window, const QByteArray &sender,
+void ShowInWindow(TDM &dm, QObject *form, IMsgWindow *window, const QByteArray &sender,
                   const QByteArray &html) {
-    form->setWindowTitle(Text(sender));
+    Windows().SetTitle(form, Text(sender));
     window->ShowNormalIcon();
     window->AppendPMLine(sender, html);
     window->SetStatusText("Message received", dm.Skin.LabelColor);
-    if (window->Minimized() || !form->isActiveWindow()) {
+    if (window->Minimized() || !Windows().IsActive(form)) {
         SetFlash(dm, form->objectName(), "1");
         window->StartFlash();
     }
     window->SetFrameCaption(Text(sender));
-    PlaySound("smsg.wav");
+    PlaySound(dm, "smsg.wav");
 }
 
 void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
     if (!dm.CreateMsgWindow)
         return;
-    QPointer<QWidget> form = dm.CreateMsgWindow();
+    QPointer<QObject> form = dm.CreateMsgWindow();
     if (!form)
         return;
     auto *window = dynamic_cast<IMsgWindow *>(form.data());
@@ -203,7 +200,7 @@ void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
         again.Window->AppendPMLine(line.Name, line.Html);
     again.Window->StartFlash();
     again.Window->SetFrameCaption(Text(sender));
-    PlaySound("smsg.wav");
+    PlaySound(dm, "smsg.wav");
 }
 
 // Steps 2 and 3 of PrivMsg: the line goes to the partner's window, or opens one.
@@ -272,11 +269,11 @@ bool DeleteIfHeld(MemTable *table, const QByteArray &keyField, const QByteArray 
 
 QString NewMsgFormName() { return QString::fromLatin1(NewWindowName(kMsgWindowPrefix)); }
 
-QString RegisterMsgWindow(QWidget &form, IMsgWindow &window, const QByteArray &partner,
+QString RegisterMsgWindow(QObject &form, IMsgWindow &window, const QByteArray &partner,
                           const QByteArray &flash) {
     const QString name = NewMsgFormName();
     form.setObjectName(name);
-    form.setWindowTitle(vcl::FromAnsi(partner));
+    Windows().SetTitle(&form, vcl::FromAnsi(partner));
     window.SetPartnerName(partner);
     if (DM)
         DM->MsgFormTable->AppendRecord({vcl::ToAnsi(name), partner, flash});
@@ -306,7 +303,7 @@ void SFile(TDM &dm, const TCommand &c) {
         return;
     const QByteArray no = Cmd::MakeRFileNo(sender, receiver);
     // The sender's name becomes a folder and the file's name a file in it: plain names only.
-    if (vcl::FindForm(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
+    if (Windows().Find(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
         !IsPlainPeerFileName(fileName)) {
         Reply(c, no);
         return;
@@ -322,11 +319,11 @@ void SFile(TDM &dm, const TCommand &c) {
             " size: " + ServerBoxText(size) + "." + " Do you want receive file?");
     }
     // A dialog the user opened during the box keeps its own transfer.
-    if (!yes || vcl::FindForm(FormNames::FileForm) || !dm.CreateFileWindow) {
+    if (!yes || Windows().Find(FormNames::FileForm) || !dm.CreateFileWindow) {
         Reply(c, no);
         return;
     }
-    QWidget *form = dm.CreateFileWindow();
+    QObject *form = dm.CreateFileWindow();
     auto *dialog = dynamic_cast<IFileWindow *>(form);
     if (!dialog) {
         if (form)
@@ -340,7 +337,7 @@ void SFile(TDM &dm, const TCommand &c) {
     const QString folder = ProgramPath("Data\\RFiles\\" + Text(sender));
     QDir().mkpath(folder);
     dialog->ListenForFile(folder + "/", c.F[2], fileName, dm.ServerSettings.FilePort);
-    form->show();
+    Windows().Show(form);
     Reply(c, Cmd::MakeRFileYes(sender, receiver, c.F[2], c.F[3]));
 }
 
@@ -352,7 +349,7 @@ void RFile(TDM &, const TCommand &c) {
         dialog->SendFile();
         return;
     }
-    QPointer<QWidget> form = vcl::FindForm(FormNames::FileForm);
+    QPointer<QObject> form = Windows().Find(FormNames::FileForm);
     vcl::ShowError(BoxText("User ", c.F[2], " don't want receive file!"));
     // Only the dialog that made the offer, and only while it is still there.
     if (auto *still = dynamic_cast<IFileWindow *>(form.data()); still && form)
@@ -378,7 +375,7 @@ void ChCodec(TDM &dm, const TCommand &) {
 namespace {
 
 // The user's VCap in the open room's user table (its list shows the change).
-void SetCameraMark(TDM &dm, QWidget *form, const QByteArray &user, const QByteArray &mark) {
+void SetCameraMark(TDM &dm, QObject *form, const QByteArray &user, const QByteArray &mark) {
     MemTable &users = *dm.RoomUsers->UserTable();
     if (!dynamic_cast<IRoomWindow *>(form) || !LocateKept(users, "Name", user))
         return;
@@ -388,7 +385,7 @@ void SetCameraMark(TDM &dm, QWidget *form, const QByteArray &user, const QByteAr
 } // namespace
 
 void VCapON(TDM &dm, const TCommand &c) {
-    QWidget *form = RoomFormFor(dm, c.F[1]);
+    QObject *form = RoomFormFor(dm, c.F[1]);
     if (!form)
         return;
     SetCameraMark(dm, form, c.F[0], "1");
@@ -402,7 +399,7 @@ void VCapON(TDM &dm, const TCommand &c) {
 }
 
 void VCapOFF(TDM &dm, const TCommand &c) {
-    QWidget *form = RoomFormFor(dm, c.F[1]);
+    QObject *form = RoomFormFor(dm, c.F[1]);
     if (!form)
         return;
     SetCameraMark(dm, form, c.F[0], QByteArray());
@@ -423,13 +420,13 @@ void VCapOFF(TDM &dm, const TCommand &c) {
 void RAdmMsg(TDM &dm, const TCommand &c) {
     if (!dm.CreateSysMsgWindow)
         return;
-    QWidget *form = dm.CreateSysMsgWindow();
+    QObject *form = dm.CreateSysMsgWindow();
     if (!form)
         return;
     if (auto *window = dynamic_cast<ISysMsgWindow *>(form))
         window->SetMessageText(Text(c.F[1]));
-    form->show();
-    PlaySound("sysmsg.au");
+    Windows().Show(form);
+    PlaySound(dm, "sysmsg.au");
 }
 
 void SetRDot(TDM &dm, const TCommand &c) {

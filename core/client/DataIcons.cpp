@@ -8,13 +8,11 @@
 #include "core/client/DataWindows.h"
 #include "core/net/QelFileClient.h"
 #include "core/client/pub.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 namespace {
 
@@ -154,7 +152,7 @@ void TDM::RIClientGetFile(const QByteArray &, const QByteArray &fnam, const QByt
     RIconsTable->SetAsString("iname", fnam);
     RIconsTable->SetAsInteger("listID", index);
 
-    auto *list = dynamic_cast<IRoomListWindow *>(vcl::FindForm(FormNames::MainForm));
+    auto *list = dynamic_cast<IRoomListWindow *>(Windows().Find(FormNames::MainForm));
     if (!list)
         return;
     MemTable *rooms = list->RoomsTable();

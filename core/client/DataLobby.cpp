@@ -8,12 +8,10 @@
 #include "core/client/DataWindows.h"
 #include "core/client/pub.h"
 #include "core/client/UserModels.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <stdexcept>
 #include <utility>
@@ -58,11 +56,11 @@ bool SameNameIgnoringCase(const QByteArray &a, const QByteArray &b) {
     return Text(a).compare(Text(b), Qt::CaseInsensitive) == 0;
 }
 
-QWidget *AsWidget(IRoomWindow *room) { return dynamic_cast<QWidget *>(room); }
+QObject *AsWindow(IRoomWindow *room) { return dynamic_cast<QObject *>(room); }
 
-void CloseWindow(QWidget *window) {
+void CloseWindow(QObject *window) {
     if (window)
-        window->close();
+        Windows().Close(window);
 }
 
 // The picture of a room list item: the cached room icon's picture when the row's RIcon is in
@@ -130,7 +128,7 @@ void CloseRoomWindows(TDM &dm) {
     for (int r = 0; r < registry.RecordCount(); ++r)
         names << registry.Text(r, formName);
     for (const QByteArray &name : names) {
-        CloseWindow(AsWidget(FindWindow<IRoomWindow>(Text(name))));
+        CloseWindow(AsWindow(FindWindow<IRoomWindow>(Text(name))));
         if (Find(registry, "FormName", name))
             registry.Delete();
     }
@@ -416,7 +414,7 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
     CloseRoomWindows(dm);
     if (!dm.CreateRoomWindow)
         return;
-    QPointer<QWidget> window = dm.CreateRoomWindow();
+    QPointer<QObject> window = dm.CreateRoomWindow();
     auto *room = dynamic_cast<IRoomWindow *>(window.data());
     if (!room) {
         if (window)
@@ -431,7 +429,7 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
     dm.ChatFormTable->SetAsString("FormName", formName);
     room->SetRoomName(roomName);
     room->SetLobbyName(c.F[2]);
-    window->setWindowTitle(Text(roomName));
+    Windows().SetTitle(window, Text(roomName));
 
     const QByteArray &type = dm.UserType;
     const bool administrator = type == "3" || type == "4";
@@ -452,10 +450,10 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
     }
 
     room->SetVoiceCodec(c.F[5]);
-    window->show();
+    Windows().Show(window);
     if (!window)
         return; // its first show closed it
-    window->move(0, 0);
+    Windows().MoveTo(window, 0, 0);
     room->SetFrameCaption(Text(roomName));
     // The envelope of an empty command text: the server has had one at this point of every
     // join, and it is kept.
@@ -469,16 +467,16 @@ void CloseChat(TDM &dm, const TCommand &c) {
     if (c.F[0] == "ALL") {
         // The windows are found first: each one's close handler deletes its own row.
         const int formName = registry.FieldIndex("FormName");
-        QList<QPointer<QWidget>> windows;
+        QList<QPointer<QObject>> windows;
         for (int r = 0; r < registry.RecordCount(); ++r)
-            if (QWidget *w = AsWidget(FindWindow<IRoomWindow>(Text(registry.Text(r, formName)))))
+            if (QObject *w = AsWindow(FindWindow<IRoomWindow>(Text(registry.Text(r, formName)))))
                 windows << w;
-        for (const QPointer<QWidget> &w : windows)
+        for (const QPointer<QObject> &w : windows)
             CloseWindow(w);
         return;
     }
     if (!c.F[0].isEmpty())
-        CloseWindow(AsWidget(RegisteredWindow<IRoomWindow>(registry, c.F[0])));
+        CloseWindow(AsWindow(RegisteredWindow<IRoomWindow>(registry, c.F[0])));
 }
 
 // ---- Users in the room ----
@@ -518,7 +516,7 @@ void ChatOffLine(TDM &dm, const TCommand &c) {
                                QByteArray::number(users.AsInteger("boxcolor")));
     auto *room = RegisteredWindow<IRoomWindow>(*dm.ChatFormTable, c.F[1]);
     if (name == dm.OwnName) {
-        CloseWindow(AsWidget(room));
+        CloseWindow(AsWindow(room));
         return;
     }
     MemTable &roomUsers = *dm.RoomUsers->UserTable();

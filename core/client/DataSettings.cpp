@@ -1,12 +1,10 @@
 // The data module's settings and skin files, the header pages of the chat views, the apply-skin
 // road, the browser, the bad-word check and the machine identifier.
-#include "COMPONENTS/SKIN/SKLib.h"
 #include "core/client/BrowserAndWords.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
@@ -106,21 +104,15 @@ bool TDM::SaveSkinColors(const QString &fileName) {
 }
 
 void TDM::ApplySkinToStyleSource() {
-    // The stored colour first, so that it holds whatever the current style; then each style
-    // before its colour: a style loads fresh pictures, and its colour setter colours them last.
-    SLib->ButtonColor = Skin.ButtonsColor;
-    SLib->SetMBStyle(SkinStyleFromByte(Skin.ButtonsStyleCode));
-    SLib->SetButtonColor(Skin.ButtonsColor);
-    SLib->TitleColor = Skin.BorderColor;
-    SLib->SetMTStyle(SkinStyleFromByte(Skin.MainStyleCode));
-    SLib->SetTitleColor(Skin.BorderColor);
+    if (StyleSourceTakesSkin)
+        StyleSourceTakesSkin(Skin);
 }
 
 void TDM::ApplySkinToForms() {
     ApplySkinToStyleSource();
     for (const char *name : {FormNames::SkinForm, FormNames::MainForm, FormNames::FirstForm,
                              FormNames::InfoForm, FormNames::ASD})
-        if (auto *window = dynamic_cast<ISkinnedWindow *>(vcl::FindForm(name)))
+        if (auto *window = dynamic_cast<ISkinnedWindow *>(Windows().Find(name)))
             window->ApplySkin();
 }
 
@@ -139,7 +131,7 @@ void TDM::LoadLobbySkin(const QString &fileName) {
     for (int i = 0; i < skin->PictureCount; ++i)
         look.Glyphs[i] = DecodeBitmap(skin->Pictures[i]);
     look.GlyphCount = skin->PictureCount;
-    if (auto *main = dynamic_cast<ILobbySkinWindow *>(vcl::FindForm(FormNames::MainForm)))
+    if (auto *main = dynamic_cast<ILobbySkinWindow *>(Windows().Find(FormNames::MainForm)))
         main->SetLobbySkin(look);
 }
 

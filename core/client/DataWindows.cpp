@@ -7,11 +7,11 @@ QByteArray NewWindowName(const char *prefix) {
     return QByteArray(prefix) + QByteArray::number(++counter);
 }
 
-QWidget *RegisteredForm(MemTable &registry, const QByteArray &name) {
+QObject *RegisteredForm(MemTable &registry, const QByteArray &name) {
     // The row keeps the name cut to its field's width.
     const FieldDef *field = registry.Field("Name");
     const qsizetype width = field && field->size > 0 ? field->size : name.size();
     if (!registry.Locate("Name", name.left(width)))
         return nullptr;
-    return vcl::FindForm(vcl::FromAnsi(registry.AsString("FormName")));
+    return Windows().Find(vcl::FromAnsi(registry.AsString("FormName")));
 }

@@ -1,13 +1,13 @@
 // What the data module, its connection handlers and its dispatcher need from the windows they
 // drive. The data module finds a window by its component name (FormNames, or the name kept in
-// ChatFormTable) through the application registry and uses it through the interface it
-// implements, only when it exists; a window class implements the interface beside its QWidget
-// base.
+// ChatFormTable) through the window registry (WindowRegistry.h) and uses it through the
+// interface it implements, only when it exists; a window class implements the interface beside
+// its QWidget base.
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
+#include "core/client/WindowRegistry.h"
 #include "platform/memdata/MemTable.h"
-#include "platform/vcl/Application.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -34,7 +34,7 @@ inline constexpr const char *InfoForm = "InfoForm";   // the user information wi
 
 // The window registered under the component name, when it exists and implements the interface.
 template <class I> I *FindWindow(const QString &componentName) {
-    return dynamic_cast<I *>(vcl::FindForm(componentName));
+    return dynamic_cast<I *>(Windows().Find(componentName));
 }
 
 // ---- The window registry ----
@@ -51,9 +51,9 @@ QByteArray NewWindowName(const char *prefix);
 
 // The window registered for the name: the row looked up by Name without regard to case (it
 // becomes the table's current row), the window found by the row's FormName through the
-// application registry, without regard to case; null without a row, without such a window, or
+// window registry, without regard to case; null without a row, without such a window, or
 // when the window is not one of the expected kind.
-QWidget *RegisteredForm(MemTable &registry, const QByteArray &name);
+QObject *RegisteredForm(MemTable &registry, const QByteArray &name);
 template <class I> I *RegisteredWindow(MemTable &registry, const QByteArray &name) {
     return dynamic_cast<I *>(RegisteredForm(registry, name));
 }
@@ -317,7 +317,7 @@ class IMsgWindow;
 // The one registrar of private-message windows, the user's and the dispatcher's: the window is
 // named by NewMsgFormName, its text and PartnerName become the partner, and its row {name,
 // partner, flash} goes into MsgFormTable. Answers the name.
-QString RegisterMsgWindow(QWidget &form, IMsgWindow &window, const QByteArray &partner,
+QString RegisterMsgWindow(QObject &form, IMsgWindow &window, const QByteArray &partner,
                           const QByteArray &flash);
 
 // The administrator console's tables.

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QPainter;
 class MemTable;
 
 // ---- Program folder and the names the program builds under it ----
@@ -79,11 +78,3 @@ int CharsetCodeOfName(const QByteArray &name);
 // Sets the charset code (DM->CharsetCode) for a name of the list; another name leaves it.
 void CharsetFromName(const QByteArray &name, int &charsetCode);
 TSKUIStyle SkinStyleFromByte(int code);
-
-// ---- Drawing ----
-
-// A user's name in a list row, in a box of the user's colour (decimal colour word) when it has
-// one. The box takes that colour; the name is drawn with the canvas's pen, which the call leaves
-// as it found it.
-void DrawColorTag(int left, int right, int bottom, const QByteArray &name,
-                  const QByteArray &colorText, QPainter &canvas);

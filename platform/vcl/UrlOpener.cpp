@@ -1,14 +1,7 @@
 #include "platform/vcl/UrlOpener.h"
 
-#include <QDesktopServices>
-
 namespace vcl {
 namespace {
-
-class DesktopOpener : public UrlOpener {
-public:
-    bool Open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-};
 
 UrlOpener *&Installed() {
     static UrlOpener *installed = nullptr;
@@ -28,9 +21,8 @@ bool OpenUrl(const QString &address) {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!IsOpenableScheme(url))
         return false;
-    static DesktopOpener desktop;
-    UrlOpener *opener = Installed() ? Installed() : &desktop;
-    return opener->Open(url);
+    UrlOpener *opener = Installed();
+    return opener && opener->Open(url);
 }
 
 void InstallUrlOpener(UrlOpener *opener) { Installed() = opener; }

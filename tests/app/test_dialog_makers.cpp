@@ -23,14 +23,14 @@ TEST(ProgramDialogs, TheDataModuleMakesTheRealDialogsAndStopFreesThem) {
     ASSERT_TRUE(DM->CreateInfoWindow && DM->WindowMakers.value(FormNames::NewRForm) &&
                 DM->CreateSysMsgWindow);
 
-    QPointer<QWidget> info = DM->CreateInfoWindow();
+    QPointer<QWidget> info = qobject_cast<QWidget *>(DM->CreateInfoWindow());
     EXPECT_TRUE(qobject_cast<TInfoForm *>(info));
     EXPECT_EQ(FindWindow<IInfoWindow>(FormNames::InfoForm),
               dynamic_cast<IInfoWindow *>(info.data()));
-    QPointer<QWidget> newRoom = DM->ShowSingleWindow(FormNames::NewRForm);
+    QPointer<QWidget> newRoom = qobject_cast<QWidget *>(DM->ShowSingleWindow(FormNames::NewRForm));
     EXPECT_TRUE(qobject_cast<TNewRForm *>(newRoom));
     EXPECT_NE(FindWindow<INewRoomDialog>(FormNames::NewRForm), nullptr);
-    QPointer<QWidget> message = DM->CreateSysMsgWindow();
+    QPointer<QWidget> message = qobject_cast<QWidget *>(DM->CreateSysMsgWindow());
     EXPECT_NE(dynamic_cast<ISysMsgWindow *>(message.data()), nullptr);
     for (QWidget *w : {info.data(), newRoom.data(), message.data()})
         w->show();

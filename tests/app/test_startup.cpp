@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "core/net/ComClient.h"
 #include "core/client/Data.h"
+#include "core/ui/DataUi.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
 #include "platform/vcl/Application.h"
@@ -79,7 +80,7 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(opt.readAll(), "\r\n");
     EXPECT_EQ(DM->LastAccountIndex, 0);
     EXPECT_EQ(DM->ChatFontName, "Tahoma");
-    EXPECT_EQ(DM->TrayIcon->toolTip(), "Chat");
+    EXPECT_EQ(TrayIconOf(*DM)->TrayIcon->toolTip(), "Chat");
     EXPECT_EQ(DM->ServerPort, 6534);
     EXPECT_EQ(DM->ServerAddress, "127.0.0.1");
     for (MemTable *t :
@@ -133,7 +134,7 @@ TEST_F(Startup, TrayCloseStopsTheTickerAndEndsOnTheCloseTimer) {
     ASSERT_TRUE(Start());
     QPointer<fakes::MainWindow> main = new fakes::MainWindow;
     main->show();
-    DM->Close1->trigger();
+    TrayIconOf(*DM)->Close1->trigger();
     EXPECT_EQ(main->tickerStops, 1);
     EXPECT_TRUE(DM->CloseTimer->isActive());
     EXPECT_TRUE(main->isVisible()) << "not at once";
@@ -148,9 +149,9 @@ TEST_F(Startup, TrayShowWithOnlyTheLogonWindowShowsIt) {
     QPointer<QWidget> logon = vcl::FindForm("FirstForm");
     ASSERT_TRUE(logon) << "start-up shows the logon window";
     logon->hide();
-    DM->Show1->trigger();
+    TrayIconOf(*DM)->Show1->trigger();
     EXPECT_TRUE(logon->isVisible());
-    DM->Hide1->trigger();
+    TrayIconOf(*DM)->Hide1->trigger();
     EXPECT_FALSE(logon->isVisible());
 }
 

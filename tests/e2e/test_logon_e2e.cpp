@@ -4,6 +4,7 @@
 #include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
+#include "core/ui/DataUi.h"
 #include "core/wire/ServerIni.h"
 #include "testserver/ChatServer.h"
 
@@ -219,7 +220,7 @@ TEST_F(LogonE2E, DisconnectBeforeLogonReconnectsTheOpenLogonWindow) {
 TEST_F(LogonE2E, DisconnectWithTheLogonWindowHiddenReusesIt) {
     vcl::ScriptedDialogs dialogs;
     ConnectAndGetLobbies();
-    dm->Hide1->trigger();
+    TrayIconOf(*dm)->Hide1->trigger();
     ASSERT_FALSE(Logon()->isVisible());
     server.Disconnect(Session());
     FireReconnectTimer();

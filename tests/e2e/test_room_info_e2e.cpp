@@ -2,6 +2,7 @@
 // dialog is joined, and the own information edited in the real information window is saved by
 // the server and in the saved accounts.
 #include "tests/support/DispatchFakes.h"
+#include "platform/vcl/Application.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 

@@ -1,5 +1,6 @@
 // Stand-ins for the windows the dispatcher drives, registered under their component names, and
-// a fixture with a data module under a private data root.
+// a fixture with a data module under a private data root. In the client's tests, which link no
+// Qt Widgets, the stand-ins are fake windows (FakeWindow.h); elsewhere they are widgets.
 #pragma once
 
 #include "core/wire/Commands.h"
@@ -13,12 +14,10 @@
 #include "platform/vcl/UrlOpener.h"
 #include "tests/support/Timeout.h"
 
-#include <QApplication>
 #include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -26,9 +25,34 @@
 #include <memory>
 #include <utility>
 
+#ifdef TRELWYN_TEST_WITHOUT_WIDGETS
+#include "tests/support/FakeWindow.h"
+#else
+#include <QApplication>
+#include <QWidget>
+#endif
+
 namespace fakes {
 
-class LogonWindow : public QWidget, public ILogonWindow {
+#ifdef TRELWYN_TEST_WITHOUT_WIDGETS
+using WindowBase = FakeWindow;
+// The windows that exist, in no particular order.
+inline QList<WindowBase *> LiveWindows() { return FakeWindow::All(); }
+// Makes the window the active one, as a click on it would.
+inline bool Activate(WindowBase *window) {
+    window->activateWindow();
+    return window->isActiveWindow();
+}
+#else
+using WindowBase = QWidget;
+inline QList<WindowBase *> LiveWindows() { return QApplication::topLevelWidgets(); }
+inline bool Activate(WindowBase *window) {
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+#endif
+
+class LogonWindow : public WindowBase, public ILogonWindow {
 public:
     LogonWindow() {
         setObjectName(FormNames::FirstForm);
@@ -61,7 +85,7 @@ private:
     bool FFirstShow = true;
 };
 
-class MainWindow : public QWidget, public IMainWindow {
+class MainWindow : public WindowBase, public IMainWindow {
 public:
     MainWindow() {
         setObjectName(FormNames::MainForm);
@@ -112,7 +136,7 @@ public:
     // The close handler's view of the flag, as the main window's close handler reads it.
     void closeEvent(QCloseEvent *event) override {
         closedForReconnect = closingForReconnect;
-        QWidget::closeEvent(event);
+        WindowBase::closeEvent(event);
     }
 
     QStringList lobbyBox; // GroupBox's entries
@@ -131,7 +155,7 @@ public:
     QString onlineUsersText; // Label3
 };
 
-class ConsoleWindow : public QWidget, public IConsoleWindow {
+class ConsoleWindow : public WindowBase, public IConsoleWindow {
 public:
     ConsoleWindow() { setObjectName(FormNames::ASD); }
     void SetLobbyBoxes(const QStringList &lobbies) override {
@@ -219,7 +243,7 @@ inline QStringList &Events() {
 // A room window: its list nodes and table as the dispatcher drives them. Its close handler does
 // what the room window's does to the rest of the program: it leaves the room (ExitRoom while the
 // connection is active) and deletes its own registry row.
-class RoomWindow : public QWidget, public IRoomWindow {
+class RoomWindow : public WindowBase, public IRoomWindow {
 public:
     explicit RoomWindow(const char *name = nullptr) {
         if (name)
@@ -248,7 +272,7 @@ public:
             if (DM->ChatFormTable->Locate("Name", roomName))
                 DM->ChatFormTable->Delete();
         }
-        QWidget::closeEvent(event);
+        WindowBase::closeEvent(event);
     }
 
     // The open room's users, as the dispatcher keeps them for the room window's list.
@@ -266,7 +290,7 @@ private:
 };
 
 // The create-room dialog as the dispatcher reads it: the lobby as its label names it.
-class NewRoomDialog : public QWidget, public INewRoomDialog {
+class NewRoomDialog : public WindowBase, public INewRoomDialog {
 public:
     NewRoomDialog() {
         setObjectName(FormNames::NewRForm);
@@ -324,8 +348,8 @@ protected:
     RoomWindow *Room() const { return roomWindows.isEmpty() ? nullptr : roomWindows.last().data(); }
     void TearDown() override {
         // Deleting a window deletes its pop-ups, which are top-level widgets too.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        QList<QPointer<WindowBase>> windows;
+        for (WindowBase *w : LiveWindows())
             if (dynamic_cast<ILogonWindow *>(w) || dynamic_cast<IMainWindow *>(w) ||
                 dynamic_cast<IConsoleWindow *>(w) || dynamic_cast<IRoomWindow *>(w) ||
                 dynamic_cast<INewRoomDialog *>(w))

@@ -7,9 +7,7 @@
 #include "tests/support/Timeout.h"
 
 #include "core/net/ComClient.h"
-#include "core/ui/Res.h"
 #include "core/wire/ServerIni.h"
-#include "platform/sound/SoundPlayer.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -25,6 +23,8 @@
 namespace msgfakes {
 
 using fakes::Ansi;
+using fakes::LiveWindows;
+using fakes::WindowBase;
 
 struct TSent {
     QByteArray Word;
@@ -146,7 +146,7 @@ public:
     std::function<void()> whileOpen;
 };
 
-class MsgWindow : public QWidget, public IMsgWindow {
+class MsgWindow : public WindowBase, public IMsgWindow {
 public:
     MsgWindow() { setAttribute(Qt::WA_DeleteOnClose); }
     QByteArray PartnerName() const override { return partner; }
@@ -176,7 +176,7 @@ public:
     void closeEvent(QCloseEvent *event) override {
         if (DM && DM->MsgFormTable->Locate("FormName", objectName().toLatin1()))
             DM->MsgFormTable->Delete();
-        QWidget::closeEvent(event);
+        WindowBase::closeEvent(event);
     }
 
     QByteArray partner;
@@ -192,14 +192,14 @@ public:
     QList<TColor> statusColors;
 };
 
-class SysMsgWindow : public QWidget, public ISysMsgWindow {
+class SysMsgWindow : public WindowBase, public ISysMsgWindow {
 public:
     SysMsgWindow() { setAttribute(Qt::WA_DeleteOnClose); }
     void SetMessageText(const QString &text) override { texts << text; }
     QStringList texts;
 };
 
-class FileWindow : public QWidget, public IFileWindow {
+class FileWindow : public WindowBase, public IFileWindow {
 public:
     FileWindow() {
         setObjectName(FormNames::FileForm);
@@ -228,7 +228,7 @@ public:
     int sendEnables = 0;
 };
 
-class RoomWindow : public QWidget, public IRoomWindow, public IRoomMediaWindow {
+class RoomWindow : public WindowBase, public IRoomWindow, public IRoomMediaWindow {
 public:
     explicit RoomWindow(const QString &name) {
         setObjectName(name);
@@ -270,7 +270,7 @@ public:
 };
 
 // A data module connected to a reply peer, with the window makers pointing at the fakes, the
-// hidden form that plays sounds, and a recording sound player.
+// sounds recorded by name.
 class MsgFixture : public fakes::DataModuleFixture {
 protected:
     void BeforeCreate() override {
@@ -278,11 +278,6 @@ protected:
         TServerSettings settings;
         settings.FilePort = kFilePort;
         ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-        for (const char *sound : {"smsg.wav", "sysmsg.au"}) {
-            QFile f(root.filePath(QString("Data/") + sound));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("RIFF");
-        }
     }
     void SetUp() override {
         fakes::DataModuleFixture::SetUp();
@@ -292,8 +287,7 @@ protected:
         ASSERT_TRUE(peer.Accept());
         ASSERT_TRUE(peer.WaitFor([&] { return dm->MainClient->Active(); }));
         ASSERT_TRUE(peer.WaitFor([&] { return !peer.SentWord("GetLob").isEmpty(); }));
-        res = std::make_unique<TResForm>();
-        ResForm = res.get();
+        dm->PlaySoundFile = [this](const QString &name) { sounds << name; };
         dm->CreateMsgWindow = [this] {
             auto *w = new MsgWindow;
             msgs << w;
@@ -318,14 +312,12 @@ protected:
         };
     }
     void TearDown() override {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets())
+        QList<QPointer<WindowBase>> windows;
+        for (WindowBase *w : LiveWindows())
             if (dynamic_cast<IMsgWindow *>(w) || dynamic_cast<ISysMsgWindow *>(w) ||
                 dynamic_cast<IFileWindow *>(w) || dynamic_cast<IRoomWindow *>(w))
                 windows << w;
         qDeleteAll(windows);
-        ResForm = nullptr;
-        res.reset();
         fakes::DataModuleFixture::TearDown();
     }
 
@@ -355,8 +347,7 @@ protected:
     static constexpr int kFilePort = 4567;
     ReplyPeer peer;
     BoxScript boxes;
-    sound::RecordingPlayer sounds;
-    std::unique_ptr<TResForm> res;
+    QStringList sounds; // the names of the sounds played, in order
     QList<QPointer<MsgWindow>> msgs;
     QList<QPointer<SysMsgWindow>> sysMsgs;
     QList<QPointer<FileWindow>> files;

@@ -4,6 +4,7 @@
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
+#include "platform/vcl/Application.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -7,6 +7,7 @@
 #include "COMPONENTS/SKIN/SKEdit.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
+#include "platform/vcl/Application.h"
 
 using namespace dialogtest;
 

@@ -5,6 +5,7 @@
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
+#include "platform/vcl/Application.h"
 
 #include <QCheckBox>
 

@@ -17,6 +17,7 @@
 #include "core/wire/TableFile.h"
 #include "media/speexDM.h"
 #include "platform/audio/FakeAudio.h"
+#include "platform/vcl/Application.h"
 #include "testserver/ChatServer.h"
 #include "testserver/VoiceRelay.h"
 #include "windows/Chat.h"

@@ -1,8 +1,8 @@
 // Settings and skin files: the first start's files byte for byte, reading them back, damaged
-// files, the header pages, the skin on SLib and on the open windows, the browser kind and the
-// bad-word check.
-#include "COMPONENTS/SKIN/SKLib.h"
-#include "COMPONENTS/SKIN/SKPictures.h"
+// files, the header pages, the skin on the open windows, the browser kind and the bad-word
+// check. (The style source's side is tested with the ui layer, in test_skin_glue.)
+#include "tests/support/FakeWindow.h"
+
 #include "core/client/BrowserAndWords.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -359,7 +358,7 @@ TEST(BadWords, AnsiLowerCaseOfTheCharacterSet) {
 
 namespace {
 
-class RecordingWindow : public QWidget, public ISkinnedWindow, public ILobbySkinWindow {
+class RecordingWindow : public FakeWindow, public ISkinnedWindow, public ILobbySkinWindow {
 public:
     RecordingWindow(const char *name, QStringList &calls) : calls(calls) { setObjectName(name); }
     void ApplySkin() override { calls << objectName(); }
@@ -413,8 +412,6 @@ TEST_F(Settings, FirstStartWritesTheDefaultFilesByteForByte) {
     EXPECT_EQ(dm->ChatBackground, "#000000");
     EXPECT_TRUE(dm->SkinBackground.isNull());
     EXPECT_EQ(dm->BrowserKind, "None");
-    EXPECT_EQ(dm->SLib->MBStyle(), TSKUIStyle::Protein);
-    EXPECT_EQ(dm->SLib->MTStyle(), TSKUIStyle::DeepBlue);
     // A second start reads the files it wrote and leaves them as they are.
     Start();
     EXPECT_EQ(ReadAll(Path("Data/def.skn")), DefaultSkinFile());
@@ -444,7 +441,6 @@ TEST_F(Settings, ExistingFilesAreReadAndTheHeaderPagesTakeTheEditsColour) {
     EXPECT_EQ(dm->CharsetCode, 161);
     EXPECT_EQ(dm->ChatTextColor, 0x00FF00u);
     EXPECT_EQ(dm->ChatNameColor, 0x0000FFu);
-    EXPECT_EQ(dm->SLib->MBStyle(), TSKUIStyle::BlueGlass);
     const QByteArray body = "<BODY bgcolor=\"#996633\" topmargin=\"0\">";
     EXPECT_EQ(ReadAll(Path("Data/msg.html")), "<HTML>" + body + "\r\n");
     EXPECT_EQ(ReadAll(Path("Data/chat.html")), "<HTML>" + body + "\r\n");
@@ -535,61 +531,6 @@ TEST_F(Settings, LobbySkinPathRoundTrip) {
     EXPECT_EQ(dm->LobbySkinPath(), "");
     ASSERT_TRUE(dm->SaveLobbySkinPath(Path("Skins/blue sky.msk")));
     EXPECT_EQ(dm->LobbySkinPath(), Path("Skins/blue sky.msk"));
-}
-
-// Both roads give SLib the skin's colours on the pictures of the skin's styles, whatever SLib
-// held before: a style's pictures are fresh templates, coloured after they are loaded.
-TEST_F(Settings, SkinColoursStayOnTheStyleSourcesPictures) {
-    struct Case {
-        int buttonsStyle, mainStyle;
-        TSKUIStyle before;
-    } cases[] = {{5, 3, TSKUIStyle::WinXP},    {1, 2, TSKUIStyle::Protein},
-                 {4, 4, TSKUIStyle::MacOS},    {3, 5, TSKUIStyle::WinXP},
-                 {2, 1, TSKUIStyle::DeepBlue}, {0, 0, TSKUIStyle::MacOS}};
-    const TColor buttons = RGBColor(10, 120, 30), border = RGBColor(200, 40, 90);
-    for (const Case &c : cases) {
-        TSkinSettings skin;
-        skin.ButtonsColor = buttons;
-        skin.BorderColor = border;
-        skin.ButtonsStyleCode = std::uint8_t(c.buttonsStyle);
-        skin.MainStyleCode = std::uint8_t(c.mainStyle);
-        const TSKUIStyle mb = SkinStyleFromByte(c.buttonsStyle);
-        const TSKUIStyle mt = SkinStyleFromByte(c.mainStyle);
-        QImage button = SKPicture(SKThemeString(mb, 23));
-        if (mb != TSKUIStyle::WinXP)
-            TSKLib::ColorizeBitmap(button, buttons);
-        QImage title = SKPicture(SKThemeString(mt, 44));
-        if (mt != TSKUIStyle::MacOS)
-            TSKLib::ColorizeBitmap(title, border);
-        const bool deepBlueButtons = mt != TSKUIStyle::MacOS && mt != TSKUIStyle::WinXP;
-
-        WriteAll(Path("Data/def.skn"), SkinFileBytes(skin, {}));
-        Start();
-        const QString name = QString("style codes %1/%2").arg(c.buttonsStyle).arg(c.mainStyle);
-        auto check = [&](const char *road) {
-            const std::string at = name.toStdString() + ", " + road;
-            EXPECT_EQ(dm->SLib->MBStyle(), mb) << at;
-            EXPECT_EQ(dm->SLib->MTStyle(), mt) << at;
-            EXPECT_EQ(dm->SLib->ButtonColor, buttons) << at;
-            EXPECT_EQ(dm->SLib->TitleColor, border) << at;
-            EXPECT_EQ(dm->SLib->ButtonPicture(TSKLib::bsNormal), button) << at;
-            EXPECT_EQ(dm->SLib->TitlePicture(0), title) << at;
-            if (deepBlueButtons) {
-                EXPECT_EQ(
-                    dm->SLib->TitleButtonPicture(TSKLib::tbClose, TSKLib::bsNormal).color(192),
-                    qRgb(200, 40, 90))
-                    << at;
-            }
-        };
-        check("start-up");
-        // From another state, as the skin editor changes it.
-        dm->SLib->SetMBStyle(c.before);
-        dm->SLib->SetButtonColor(RGBColor(1, 1, 1));
-        dm->SLib->SetMTStyle(c.before);
-        dm->SLib->SetTitleColor(RGBColor(2, 2, 2));
-        dm->ApplySkinToForms();
-        check("ApplySkinToForms");
-    }
 }
 
 TEST_F(Settings, ApplySkinToFormsReachesTheFiveWindowsInOrder) {

@@ -34,15 +34,14 @@ TEST_F(Administration, EachAdministratorsMessageOpensItsOwnWindow) {
     EXPECT_EQ(sysMsgs[1]->texts, QStringList{"Second"});
     EXPECT_TRUE(sysMsgs[0]->isVisible());
     EXPECT_TRUE(sysMsgs[1]->isVisible());
-    ASSERT_EQ(sounds.played.size(), 2);
-    EXPECT_TRUE(sounds.played[0].endsWith("Data/sysmsg.au"));
+    EXPECT_EQ(sounds, (QStringList{"sysmsg.au", "sysmsg.au"}));
     EXPECT_TRUE(boxes.shown.isEmpty());
 }
 
 TEST_F(Administration, AdministratorsMessageWithoutAWindowMakerDoesNothing) {
     dm->CreateSysMsgWindow = nullptr;
     Read(MakeCommand("RAdmMsg", {"", "x"}));
-    EXPECT_TRUE(sounds.played.isEmpty());
+    EXPECT_TRUE(sounds.isEmpty());
 }
 
 TEST_F(Administration, BadWordsAreAddedOnceInLowerCase) {

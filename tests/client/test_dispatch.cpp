@@ -247,7 +247,7 @@ TEST_F(Dispatch, RSetInfoRenamesTheOwnUser) {
     EXPECT_EQ(dialogs.shown.value(0).kind, vcl::DialogKind::Plain);
 }
 
-class InfoWindow : public QWidget, public IInfoWindow {
+class InfoWindow : public WindowBase, public IInfoWindow {
 public:
     InfoWindow() { setObjectName(FormNames::InfoForm); }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
@@ -320,7 +320,7 @@ TEST_F(Dispatch, DisconnectEmptiesTheLobbyListsAndStartsTheWait) {
 // The disconnect road runs from a timer: what the windows it makes or closes raise stays in the
 // data module instead of crossing the event loop, and is reported as a warning.
 TEST_F(Dispatch, FailingWindowOnTheDisconnectRoadStaysInTheDataModule) {
-    dm->CreateLogonWindow = []() -> QWidget * { throw std::runtime_error("logon window failed"); };
+    dm->CreateLogonWindow = []() -> QObject * { throw std::runtime_error("logon window failed"); };
     dm->MainClientDisconnect(nullptr, &socket);
     ASSERT_TRUE(dm->WaitTimer->isActive());
     WarningRecorder warnings;
@@ -514,7 +514,7 @@ TEST_P(DisconnectRoad, EndsWithOneLogonWindowConnecting) {
         logon->show();
         logon->statuses.clear();
         if (c.logonBefore == 2)
-            dm->Hide1->trigger();
+            dm->Hide1Click();
         ASSERT_FALSE(logon->isVisible() && c.logonBefore == 2);
     }
     dm->MainClientDisconnect(nullptr, &socket);
@@ -529,7 +529,7 @@ TEST_P(DisconnectRoad, EndsWithOneLogonWindowConnecting) {
     ASSERT_TRUE(Logon());
     EXPECT_TRUE(Logon()->isVisible());
     EXPECT_EQ(Logon()->statuses.value(0), "Lookup...");
-    EXPECT_EQ(vcl::FindForm(FormNames::FirstForm), Logon());
+    EXPECT_EQ(Windows().Find(FormNames::FirstForm), Logon());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DisconnectRoad,

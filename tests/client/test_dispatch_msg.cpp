@@ -54,9 +54,8 @@ TEST_F(PrivateMessages, FirstMessageOpensOneMinimizedFlashingWindow) {
     EXPECT_EQ(RowText(0, "FormName"), w->objectName().toLatin1());
     EXPECT_EQ(RowText(0, "Name"), "bob");
     EXPECT_EQ(RowText(0, "Flash"), "1");
-    EXPECT_EQ(vcl::FindForm(w->objectName()), w);
-    EXPECT_EQ(sounds.played.size(), 1);
-    EXPECT_TRUE(sounds.played.value(0).endsWith("Data/smsg.wav"));
+    EXPECT_EQ(Windows().Find(w->objectName()), w);
+    EXPECT_EQ(sounds, QStringList{"smsg.wav"});
 }
 
 struct ActiveCase {
@@ -81,14 +80,12 @@ TEST_P(SecondMessage, FlashesUnlessTheWindowIsInFront) {
     if (!GetParam().minimized) {
         w->showNormal();
         if (GetParam().active) {
-            w->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            ASSERT_TRUE(fakes::Activate(w));
         } else {
-            auto *other = new QWidget;
+            auto *other = new WindowBase;
             other->setAttribute(Qt::WA_DeleteOnClose);
             other->show();
-            other->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+            ASSERT_TRUE(fakes::Activate(other));
             other->close();
             ASSERT_FALSE(w->isActiveWindow());
         }
@@ -279,7 +276,7 @@ TEST_F(FileOffers, AcceptedOfferOpensTheReceivingDialogAndListens) {
     EXPECT_EQ(f->listens, (QList<QStringList>{{folder + "/", "10.0.0.5", "notes.txt",
                                                QString::number(kFilePort)}}));
     EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(vcl::FindForm(FormNames::FileForm), f);
+    EXPECT_EQ(Windows().Find(FormNames::FileForm), f);
     EXPECT_EQ(RepliesUpToMarker(),
               (QList<TSent>{{"RFile", {"YES", "bob", "alice", "10.0.0.5", "10.0.0.9"}}}));
 }

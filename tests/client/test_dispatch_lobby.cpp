@@ -482,7 +482,7 @@ TEST_F(Lobby, RJoinRoomMakesNamesRegistersAndShowsTheWindow) {
     EXPECT_TRUE(formName.startsWith("chat"));
     EXPECT_EQ(dm->ChatFormTable->AsString("Name"), "Lounge");
     EXPECT_EQ(room->objectName(), formName);
-    EXPECT_EQ(vcl::FindForm(QString::fromLatin1(formName).toUpper()), room);
+    EXPECT_EQ(Windows().Find(QString::fromLatin1(formName).toUpper()), room);
     EXPECT_EQ(dispatch::OpenRoomWindow(*dm), room);
     EXPECT_EQ(room->roomName, "Lounge");
     EXPECT_EQ(room->lobbyName, "General Chat");
