@@ -246,7 +246,7 @@ void TVideoCapture::StopThread() {
 // the stream and FCallback, and reaches the GUI thread by posted calls.
 void TVideoCapture::CaptureLoop(quint64 serial) {
     video::CaptureStream *stream = FVideoSource.get();
-    try {
+    const bool ended = GuardHandler("TVideoCapture capture thread", [&] {
         while (!FCallback.Stop) {
             video::FrameView frame;
             const video::ReadResult result = stream->Read(frame, kReadTimeoutMs);
@@ -279,9 +279,21 @@ void TVideoCapture::CaptureLoop(quint64 serial) {
                 QMetaObject::invokeMethod(
                     this, [this, serial] { WMCapFrame(serial); }, Qt::QueuedConnection);
         }
-    } catch (...) {
-        // Out of memory for a frame copy: the preview ends quietly, as a failed camera does.
-    }
+    });
+    // A stream that raised (or no memory for a frame copy) ends the preview; it is not started
+    // again, as it would only fail the same way.
+    if (!ended)
+        GuardHandler("TVideoCapture capture thread", [&] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    GuardHandler("TVideoCapture.CaptureFailed", [&] {
+                        if (serial == FSerial && FPreviewing)
+                            StopPreview();
+                    });
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TVideoCapture::WMCapFrame(quint64 serial) {

@@ -2,8 +2,9 @@
 # Takes the program's pictures under a virtual X server and saves them in the build folder
 # (TRELWYN_BUILD_DIR, build/ when unset). Say what to shoot; with nothing it takes them all:
 #   skin     skinned windows in four styles, the whole screen: skin-screenshot.png
-#   logon    the logon window in each style, its lobby password panel and the registration
-#            window: logon-<style>.png, logon-lobbypassword.png, newuser.png
+#   logon    the logon window in each style, its lobby password panel, its lobby list open and
+#            the registration window: logon-<style>.png, logon-lobbypassword.png,
+#            logon-lobbylist.png, newuser.png
 #   dialogs  the font and create-room dialogs, the user information window (own and another
 #            user's), the about box, the system-message and the private-message windows:
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
@@ -27,7 +28,7 @@ shoot() {
       value="$out/skin-screenshot.png" pictures="skin-screenshot" ;;
     logon)
       program=test_core suite=LogonScreenshot variable=TRELWYN_LOGON_SCREENSHOT value="$out"
-      pictures="$(for s in $styles; do printf 'logon-%s ' "$s"; done)logon-lobbypassword newuser" ;;
+      pictures="$(for s in $styles; do printf 'logon-%s ' "$s"; done)logon-lobbypassword logon-lobbylist newuser" ;;
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;

@@ -937,7 +937,8 @@ void TChatForm::Ignore1Click() {
     if (const int row = FindTableRow(roomUsers, "Name", target); row >= 0 && roomUsers.MoveTo(row))
         roomUsers.Delete();
     DM->RoomUsers->RemoveUser(target);
-    SaveTableFile(*DM->IgnoreTable, ProgramPath("Data\\ignore.dat"));
+    if (!SaveTableFile(*DM->IgnoreTable, ProgramPath("Data\\ignore.dat")))
+        ShowWriteFailure("Data\\ignore.dat");
 }
 
 void TChatForm::AFK1Click() {
@@ -959,7 +960,8 @@ void TChatForm::Buddy1Click() {
     if (!DM->BuddyList->Add(FTargetName, Qt::CaseSensitive))
         return;
     MemTable &buddies = *DM->BuddyTable;
-    SaveTableFile(buddies, ProgramPath("Data\\buddy.dat"));
+    if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
+        ShowWriteFailure("Data\\buddy.dat");
 }
 
 void TChatForm::Openbuddylist1Click() {
@@ -989,8 +991,9 @@ void TChatForm::BDelButClick() {
         return;
     if (!self || !DM)
         return;
-    if (DM->BuddyList->Remove(name))
-        SaveTableFile(*DM->BuddyTable, ProgramPath("Data\\buddy.dat"));
+    if (DM->BuddyList->Remove(name) &&
+        !SaveTableFile(*DM->BuddyTable, ProgramPath("Data\\buddy.dat")))
+        ShowWriteFailure("Data\\buddy.dat");
 }
 
 void TChatForm::BCloseButClick() { BPanel->hide(); }

@@ -2,13 +2,39 @@
 
 #include "COMPONENTS/SKIN/SKPictures.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 TSKComboBox::TSKComboBox(QWidget *owner) : QComboBox(owner) {
+    // Rows drawn as list items in the list's own palette, not as menu items.
+    setItemDelegate(new QStyledItemDelegate(this));
     SetUIStyle(GetOwnerUIStyle(owner ? owner->window() : nullptr));
+    ApplyListLook();
+}
+
+void TSKComboBox::ApplyListLook() {
+    QAbstractItemView *list = view();
+    const QColor field = palette().color(QPalette::Base);
+    const QColor text = palette().color(QPalette::Text);
+    QPalette pal = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+        pal.setColor(role, field);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        pal.setColor(role, text);
+    list->setPalette(pal);
+    // The frame around the list (a window of its own, which takes nothing from the box).
+    if (QWidget *frame = list->parentWidget())
+        frame->setPalette(pal);
+    list->setFont(font());
+}
+
+void TSKComboBox::showPopup() {
+    ApplyListLook();
+    QComboBox::showPopup();
 }
 
 void TSKComboBox::SetUIStyle(TSKUIStyle style) {
@@ -89,6 +115,17 @@ void TSKComboBox::paintEvent(QPaintEvent *) {
 
 void TSKComboBox::changeEvent(QEvent *e) {
     QComboBox::changeEvent(e);
-    if (e->type() == QEvent::EnabledChange)
+    switch (e->type()) {
+    case QEvent::EnabledChange:
         update();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        // After the platform's handling, which gives the list's frame the menu colours again.
+        ApplyListLook();
+        break;
+    default:
+        break;
+    }
 }

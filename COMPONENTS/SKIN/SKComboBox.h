@@ -28,11 +28,17 @@ public:
     // The arrow below the button's middle: (X, Y), (X + 6, Y), (X + 3, Y + 3).
     static QPolygon ArrowTriangle(const QRect &button);
 
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *e) override;
 
 private:
+    // The drop-down list takes the box's field and text colours and its font, as the platform's
+    // combo box does (the style would draw it as a menu, in the menu's colours).
+    void ApplyListLook();
+
     TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
     TColor FBorderColor = 0, FArrowColor = 0, FButtonColor = 0;
 };

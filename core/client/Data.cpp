@@ -60,6 +60,30 @@ QImage RoomPicture(bool locked) {
     return img;
 }
 
+// The account table just loaded from the file: a clear-text one is rebuilt protected (true: the
+// caller writes it back). A password that cannot be protected is never dropped: the table is
+// loaded again as the file holds it, the file stays as it was, and a warning says so.
+bool ProtectLoadedPasswords(MemTable &accounts, const QString &path) {
+    QList<QByteArray> clear;
+    for (int r = 0; r < accounts.RecordCount(); ++r) {
+        accounts.MoveTo(r);
+        clear.append(AccountPassword(accounts));
+    }
+    if (!ProtectClearPasswords(accounts))
+        return false;
+    for (int r = 0; r < accounts.RecordCount() && r < clear.size(); ++r) {
+        accounts.MoveTo(r);
+        if (AccountPassword(accounts) != clear[r]) {
+            LoadTableFile(accounts, path);
+            qWarning("data module: Data\\user.dat is kept with its clear-text passwords: a "
+                     "password could not be protected");
+            return false;
+        }
+    }
+    accounts.First();
+    return true;
+}
+
 } // namespace
 
 TDM::TDM(QObject *parent) : QObject(parent) {
@@ -215,7 +239,7 @@ void TDM::LoadTables() {
     LoadTableFile(*AccountTable, ProgramPath("Data\\user.dat"));
     // A file from an earlier save holds clear-text passwords: it is written back protected.
     // Start-up shows no box; the warning says what a failed write leaves on disk.
-    if (ProtectClearPasswords(*AccountTable) && !SaveAccounts())
+    if (ProtectLoadedPasswords(*AccountTable, ProgramPath("Data\\user.dat")) && !SaveAccounts())
         qWarning("data module: Data\\user.dat still holds clear-text passwords");
     LoadTableFile(*BuddyTable, ProgramPath("Data\\buddy.dat"));
     IconsTable->EmptyTable();

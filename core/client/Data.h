@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -247,6 +248,8 @@ private:
     void ReadFontSettings();
     void ReadSkinSettings();
     TQelFileClient *MakeIconClient(const char *name);
+    // The user icons [0] and room icons [1] refused for their size in this run (lower case).
+    QSet<QByteArray> FRefusedIcons[2];
     // ---- end of the icon block ----
 
 public:

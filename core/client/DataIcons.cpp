@@ -91,6 +91,12 @@ TQelFileClient *TDM::MakeIconClient(const char *name) {
     else if (which == "RIClient")
         client->OnGetFile = [this](const QByteArray &id, const QByteArray &fnam,
                                    const QByteArray &mms) { RIClientGetFile(id, fnam, mms); };
+    // An icon too large to take would be refused again at every mention: it is not asked for
+    // again in this run.
+    const bool room = which == "RIClient";
+    client->OnRefuseFile = [this, room](const QByteArray &, const QByteArray &fnam) {
+        FRefusedIcons[room].insert(fnam.toLower());
+    };
     return client;
 }
 
@@ -124,7 +130,7 @@ int TDM::AddRoomPicture(const QByteArray &bitmap) {
 void TDM::RequestIconFile(bool room, const QByteArray &name) {
     if (!IsPlainFileName(name))
         return;
-    if (QFileInfo::exists(CachePath(room, name)))
+    if (QFileInfo::exists(CachePath(room, name)) || FRefusedIcons[room].contains(name.toLower()))
         return;
     TQelFileClient *client = room ? RIClient : IconClient;
     client->Host = MainClient->Address().isEmpty() ? MainClient->Host() : MainClient->Address();
@@ -135,7 +141,8 @@ void TDM::RequestIconFile(bool room, const QByteArray &name) {
 void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QByteArray &mms) {
     if (!IsPlainFileName(fnam))
         return;
-    WriteFileBytes(CachePath(false, fnam), mms);
+    // A cache file that cannot be written was warned of: the icon still shows in this run.
+    static_cast<void>(WriteFileBytes(CachePath(false, fnam), mms));
     if (!IconsTable->Locate("iname", fnam))
         IconsTable->Append();
     IconsTable->SetAsString("iname", fnam);
@@ -146,7 +153,7 @@ void TDM::IconClientGetFile(const QByteArray &, const QByteArray &fnam, const QB
 void TDM::RIClientGetFile(const QByteArray &, const QByteArray &fnam, const QByteArray &mms) {
     if (!IsPlainFileName(fnam) || RIconsTable->Locate("iname", fnam))
         return;
-    WriteFileBytes(CachePath(true, fnam), mms);
+    static_cast<void>(WriteFileBytes(CachePath(true, fnam), mms)); // warned, shown all the same
     const int index = AddRoomPicture(mms);
     RIconsTable->Append();
     RIconsTable->SetAsString("iname", fnam);

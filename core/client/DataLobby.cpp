@@ -193,7 +193,14 @@ void ERoom(TDM &dm, const TCommand &c) {
 
 void UpIcon(TDM &dm, const TCommand &c) {
     const QByteArray &name = c.F[0];
-    // Both colours are read first: a bad one fails the handler before anything changed.
+    MemTable &users = *dm.AUserTable;
+    const bool inLobby = Find(users, "Name", name);
+    MemTable *roomUsers = OpenRoomUsers(dm);
+    const bool inRoom = roomUsers && Find(*roomUsers, "Name", name);
+    // The colours are read only for a user of either list, and before anything changes: a bad
+    // one then fails the handler; for anyone else the command does nothing.
+    if (!inLobby && !inRoom)
+        return;
     const qint32 nameColour = ColourNumber(c.F[1]);
     const qint32 boxColour = ColourNumber(c.F[3]);
     const QByteArray icon = c.F[2].toLower();
@@ -201,16 +208,15 @@ void UpIcon(TDM &dm, const TCommand &c) {
         if (!c.F[2].isEmpty() && dm.RequestUserIcon)
             dm.RequestUserIcon(c.F[2]);
     };
-    MemTable &users = *dm.AUserTable;
-    if (Find(users, "Name", name)) {
+    if (inLobby) {
         users.SetAsInteger("ncolor", nameColour);
         users.SetAsString("nicon", icon);
         users.SetAsInteger("boxcolor", boxColour);
         requestIcon();
     }
-    // A user in a room has no lobby row in the other clients (ERoom): the room row is its own.
-    MemTable *roomUsers = OpenRoomUsers(dm);
-    if (roomUsers && Find(*roomUsers, "Name", name)) {
+    // A user in a room has no lobby row in the other clients (ERoom): the room row is its own,
+    // found again after the lobby's change.
+    if (inRoom && Find(*roomUsers, "Name", name)) {
         roomUsers->SetAsInteger("NColor", nameColour);
         roomUsers->SetAsString("nicon", icon);
         roomUsers->SetAsInteger("boxcolor", boxColour);

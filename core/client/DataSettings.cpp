@@ -46,7 +46,8 @@ void TDM::ReadFontSettings() {
     const QString path = ProgramPath("data\\font.dat");
     if (!QFileInfo(path).isFile()) {
         Font = DefaultFontSettings();
-        WriteFileBytes(path, FontFileBytes(Font));
+        // Start-up shows no box: the warning names the file, and the defaults hold this run.
+        static_cast<void>(WriteFileBytes(path, FontFileBytes(Font)));
     } else if (const std::optional<QByteArray> text = ReadFile(path)) {
         ReadFontFile(*text, Font);
     } else {
@@ -70,7 +71,9 @@ void TDM::LoadChatColors() {
 void TDM::SaveChatColors(TColor textColor, TColor nameColor) {
     ChatTextColor = textColor == 0 ? kDefaultChatColor : textColor;
     ChatNameColor = nameColor;
-    WriteFileBytes(ProgramPath("Data\\chcol.dat"), ChatColorsFileBytes(textColor, nameColor));
+    // The user chose the colours: a failed write is told to the user.
+    if (!WriteFileBytes(ProgramPath("Data\\chcol.dat"), ChatColorsFileBytes(textColor, nameColor)))
+        ShowWriteFailure("Data\\chcol.dat");
 }
 
 int TDM::ChatColorIndex() const { return ColorGridIndex(ChatTextColor); }
@@ -146,14 +149,15 @@ bool TDM::SaveLobbySkinPath(const QString &path) {
 }
 
 void TDM::RewriteHtmlHeaders() {
-    WriteFileBytes(ProgramPath("Data\\msg.html"), HeaderPageBytes(ChatBackground));
-    WriteFileBytes(ProgramPath("Data\\chat.html"), HeaderPageBytes(ChatBackground));
+    // Start-up shows no box: each failed write was warned of, naming its page.
+    for (const char *name : {"Data\\msg.html", "Data\\chat.html"})
+        static_cast<void>(WriteFileBytes(ProgramPath(name), HeaderPageBytes(ChatBackground)));
     auto rewrite = [this](const QString &name) {
         const QString path = ProgramPath(name);
         if (!QFileInfo(path).isFile())
             return;
         if (const std::optional<QByteArray> page = ReadFile(path))
-            WriteFileBytes(path, RewriteHeaderPage(*page, ChatBackground));
+            static_cast<void>(WriteFileBytes(path, RewriteHeaderPage(*page, ChatBackground)));
     };
     rewrite("Data\\smile.html");
     for (int n = 1; n <= 20; ++n)

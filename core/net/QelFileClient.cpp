@@ -1,6 +1,9 @@
 #include "core/net/QelFileClient.h"
 
+#include "core/wire/Guard.h"
+
 #include <QPointer>
+#include <QTimer>
 #include <QtEndian>
 
 bool IsPlainFileName(const QByteArray &name) {
@@ -61,23 +64,61 @@ void TQelFileClient::RequestFile(const QByteArray &id, const QByteArray &fnam,
                                  const QByteArray &name) {
     if (!IsPlainFileName(fnam) || !IsPlainFileName(name) || Host.isEmpty() || Port <= 0)
         return;
+    if (Pending(name))
+        return;
+    FWaiting.append({id, fnam, name, Host, Port});
+    StartWaiting();
+}
+
+bool TQelFileClient::Pending(const QByteArray &name) const {
+    const QByteArray lower = name.toLower();
+    for (const TWaitingRequest &w : FWaiting)
+        if (w.Name.toLower() == lower)
+            return true;
+    for (const TClientSocket *r : FRunning)
+        if (r->Socket()->RequestName.toLower() == lower)
+            return true;
+    return false;
+}
+
+void TQelFileClient::StartWaiting() {
+    // A request that fails while it starts releases its place at once: the loop goes on here
+    // instead of inside that release.
+    if (FStarting)
+        return;
+    FStarting = true;
+    while (FRunning.size() < kMaxRunningIconRequests && !FWaiting.isEmpty())
+        Start(FWaiting.takeFirst());
+    FStarting = false;
+}
+
+void TQelFileClient::Start(const TWaitingRequest &waiting) {
     // A child of the component, so that requests still open go with it.
     auto *request = new TClientSocket(this);
+    FRunning.append(request);
     request->OnConnect = [this](QObject *, TCustomWinSocket *s) { SocketConnect(s); };
     request->OnRead = [this, request](QObject *, TCustomWinSocket *s) { SocketRead(request, s); };
     request->OnError = [this, request](QObject *, TCustomWinSocket *s, TErrorEvent, int &code) {
         SocketError(request, s, code);
     };
     // The peer's close after "CLOSE##", a close before the whole file, a failed lookup.
-    request->OnDisconnect = [request](QObject *, TCustomWinSocket *) { Release(request); };
+    request->OnDisconnect = [this, request](QObject *, TCustomWinSocket *) { Release(request); };
+    auto *timer = new QTimer(request);
+    timer->setObjectName("RequestTimer");
+    timer->setSingleShot(true);
+    timer->setInterval(kIconRequestTimeoutMs);
+    connect(timer, &QTimer::timeout, this, [this, request] {
+        GuardHandler("TQelFileClient request timer", [&] { TimedOut(request); });
+    });
+    timer->start();
     TClientWinSocket *socket = request->Socket();
-    socket->RequestId = id;
-    socket->RequestFileName = fnam;
-    socket->RequestName = name;
+    socket->RequestId = waiting.Id;
+    socket->RequestFileName = waiting.FileName;
+    socket->RequestName = waiting.Name;
     socket->ReplyLength = 0;
     socket->ReplyStream.clear();
-    request->SetHost(Host);
-    request->SetPort(Port);
+    request->SetHost(waiting.Host);
+    request->SetPort(waiting.Port);
     request->SetActive(true);
 }
 
@@ -91,7 +132,11 @@ void TQelFileClient::SocketRead(TClientSocket *Request, TCustomWinSocket *Socket
     const QByteArray bytes = Socket->ReceiveText();
     const TIconRead read = ReadIconReply(Socket->ReplyLength, Socket->ReplyStream, bytes);
     if (read.Refused) {
-        Socket->Close();
+        QPointer<TClientSocket> alive(Request);
+        if (const TRefuseFileEvent handler = OnRefuseFile)
+            handler(Socket->RequestId, Socket->RequestFileName);
+        if (alive)
+            Socket->Close();
         return;
     }
     if (!read.Stored)
@@ -120,4 +165,13 @@ void TQelFileClient::SocketError(TClientSocket *Request, TCustomWinSocket *Socke
         handler();
 }
 
-void TQelFileClient::Release(TClientSocket *Request) { Request->deleteLater(); }
+void TQelFileClient::TimedOut(TClientSocket *Request) {
+    Request->Socket()->Close();
+    Release(Request); // also when the close reported nothing (a lookup or connect under way)
+}
+
+void TQelFileClient::Release(TClientSocket *Request) {
+    Request->deleteLater();
+    if (FRunning.removeOne(Request))
+        StartWaiting();
+}

@@ -1,6 +1,7 @@
 #include "core/ui/Res.h"
 
 #include "core/client/pub.h"
+#include "core/wire/Guard.h"
 #include "platform/sound/SoundPlayer.h"
 
 #include <QCloseEvent>
@@ -79,11 +80,8 @@ void TResForm::PlaySoundFile(const QString &name) {
     const QString path = ProgramPath("Data\\" + name);
     if (!QFileInfo(path).isFile())
         return;
-    try {
-        sound::CurrentPlayer().Play(path);
-    } catch (...) {
-        // a sound that cannot be played is skipped
-    }
+    // A sound that cannot be played is skipped, and said so.
+    GuardHandler("TResForm.PlaySoundFile", [&] { sound::CurrentPlayer().Play(path); });
 }
 
 void TResForm::closeEvent(QCloseEvent *event) {

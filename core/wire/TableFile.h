@@ -19,7 +19,7 @@ void ParseTableFile(const QByteArray &bytes, MemTable &table);
 
 // Writes the table over the file; a table with no rows deletes the file instead. Tables with
 // fields other than text are not written (false).
-bool SaveTableFile(const MemTable &table, const QString &path);
+[[nodiscard]] bool SaveTableFile(const MemTable &table, const QString &path);
 // Loads the file into the table; a missing file leaves the table as it is.
 void LoadTableFile(MemTable &table, const QString &path);
 

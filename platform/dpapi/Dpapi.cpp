@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtDebug>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,18 +41,32 @@ bool ReadAll(int fd, char *buffer, int size) {
     return true;
 }
 
+// Only the user's own regular file of mode 0600 is taken as the key: not a link (the last part of
+// the path is not followed), not a file others may read or write, not one another user placed.
+bool PrivateKeyFile(const struct stat &st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600 &&
+           st.st_size == kKeySize;
+}
+
 std::optional<QByteArray> ReadKey(const QString &path) {
     const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Not blocking: a FIFO put there opens at once, and is then refused.
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qWarning("the key file %s is refused: %s", qPrintable(path), strerror(errno));
         return std::nullopt;
+    }
     QByteArray key(kKeySize + 1, '\0');
     struct stat st {};
     const bool ok =
-        ::fstat(fd, &st) == 0 && st.st_size == kKeySize && ReadAll(fd, key.data(), kKeySize);
+        ::fstat(fd, &st) == 0 && PrivateKeyFile(st) && ReadAll(fd, key.data(), kKeySize);
     ::close(fd);
-    if (!ok)
+    if (!ok) {
+        qWarning("the key file %s is refused: not the user's own file of mode 0600",
+                 qPrintable(path));
         return std::nullopt;
+    }
     key.truncate(kKeySize);
     return key;
 }
@@ -60,7 +77,10 @@ std::optional<QByteArray> LoadOrCreateKey() {
     const QString path = KeyFilePath();
     if (auto key = ReadKey(path))
         return key;
-    if (QFileInfo::exists(path))
+    // Something is there that is not a key we may use (a link, even a dangling one, included):
+    // it is never replaced, and nothing is protected.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
         return std::nullopt;
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
@@ -71,10 +91,13 @@ std::optional<QByteArray> LoadOrCreateKey() {
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), kKeySize) != 1)
         return std::nullopt;
     const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return ReadKey(path); // another instance made it first
-    const bool ok = ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
+    // 0600 whatever the umask, so that the file passes its own check.
+    const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, key.constData(), kKeySize) == kKeySize &&
+                    ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
         ::unlink(local.constData());

@@ -1,5 +1,7 @@
 // Per-user data protection: byte strings sealed with AES-256-GCM under a key that only this user
 // can read (a key file of mode 0600 in the user's config folder, never beside the program's data).
+// The key is taken only from the user's own regular file of mode 0600, never through a link;
+// anything else at its place is refused (a warning names it) and never replaced.
 #pragma once
 
 #include <QByteArray>

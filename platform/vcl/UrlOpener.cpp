@@ -1,5 +1,7 @@
 #include "platform/vcl/UrlOpener.h"
 
+#include <QUrlQuery>
+
 namespace vcl {
 namespace {
 
@@ -17,10 +19,30 @@ bool IsOpenableScheme(const QUrl &url) {
     return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
 }
 
+QUrl MailAddressOnly(const QUrl &url) {
+    if (url.scheme().compare("mailto", Qt::CaseInsensitive) != 0)
+        return url;
+    QUrl plain;
+    plain.setScheme("mailto");
+    plain.setPath(url.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+    // Header names are compared without regard to case; the first subject is the one kept.
+    const QUrlQuery query(url);
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyEncoded)) {
+        if (name.compare("subject", Qt::CaseInsensitive) == 0) {
+            QUrlQuery subject;
+            subject.addQueryItem("subject", value);
+            plain.setQuery(subject.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+            break;
+        }
+    }
+    return plain;
+}
+
 bool OpenUrl(const QString &address) {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!IsOpenableScheme(url))
         return false;
+    url = MailAddressOnly(url);
     UrlOpener *opener = Installed();
     return opener && opener->Open(url);
 }

@@ -1,7 +1,8 @@
 // Opening an address with the desktop's handler. Only http, https, ftp and mailto addresses are
-// handed on; anything else (file:, scripts, custom schemes) is refused. The opener is installed:
-// the desktop's (DesktopUrlOpener.h) by the program main, a recorder by tests; with none
-// installed nothing opens.
+// handed on (a mailto address with its addresses and subject only); anything else (file:,
+// scripts, custom schemes) is refused. The opener is installed: the desktop's
+// (DesktopUrlOpener.h) by the program main, a recorder by tests; with none installed nothing
+// opens.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,10 @@ public:
 };
 
 bool IsOpenableScheme(const QUrl &url);
+// A mail address keeps only its addresses and its subject: other fields of its query (an
+// "attach" names a local file to some mail programs, "body" or "cc" add what the user did not
+// see) are dropped, as is its fragment. Any other address is answered as it is.
+QUrl MailAddressOnly(const QUrl &url);
 // False when the address is refused, no opener is installed or the handler failed.
 bool OpenUrl(const QString &address);
 // Installs an opener (not owned; nullptr: none).

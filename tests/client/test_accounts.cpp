@@ -1,15 +1,20 @@
 // Saved passwords: the protected store, and the start-up move of a clear-text user.dat.
 #include "core/client/Data.h"
-#include "core/wire/TableFile.h"
 #include "core/client/pub.h"
+#include "core/wire/TableFile.h"
 #include "platform/dpapi/Dpapi.h"
+#include "tests/support/DispatchFakes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,16 +99,27 @@ TEST_F(Accounts, ClearUserDatIsProtectedAtStartUp) {
                 reread.AsString("Pass"));
 }
 
-TEST_F(Accounts, FailedProtectionNeverWritesTheClearPassword) {
-    WriteUserDat(ClearUserDat({{"ann", "s3cretPass", "49", "f", "30"}}));
+// A password that cannot be protected is not dropped: the old file stays, the logon still fills
+// it, and a warning says why the file is still clear text.
+TEST_F(Accounts, FailedProtectionKeepsTheOldFileAndSaysSo) {
+    const QByteArray old = ClearUserDat(
+        {{"ann", "s3cretPass", "49", "f", "30"}, {"bob", "hunter2hunter2", "1", "m", "41"}});
+    WriteUserDat(old);
     dpapi::SetKeyFilePath("/proc/no-such-folder/user.key"); // no key can be made there
+    fakes::WarningRecorder warnings;
     Start();
+    EXPECT_EQ(ReadUserDat(), old);
     MemTable &t = *DM->AccountTable;
-    ASSERT_EQ(t.RecordCount(), 1);
-    t.First();
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.RecNo(), 0);
     EXPECT_EQ(t.AsString("Name"), "ann");
-    EXPECT_EQ(t.AsString("Pass"), "");
-    EXPECT_FALSE(ReadUserDat().contains("s3cretPass"));
+    EXPECT_EQ(AccountPassword(t), "s3cretPass");
+    t.MoveTo(1);
+    EXPECT_EQ(AccountPassword(t), "hunter2hunter2");
+    EXPECT_TRUE(warnings.Warnings().contains(
+        "data module: Data\\user.dat is kept with its clear-text passwords: a password could not "
+        "be protected"))
+        << warnings.Warnings().join("\n").toStdString();
 }
 
 TEST_F(Accounts, PassSealedUnderAnotherKeyReadsEmpty) {
@@ -151,4 +167,97 @@ TEST(Dpapi, KeyFileIsPrivateAndKept) {
     tampered[tampered.size() - 1] = char(tampered[tampered.size() - 1] ^ 1);
     EXPECT_FALSE(dpapi::Unprotect(tampered).has_value());
     EXPECT_FALSE(dpapi::Unprotect(blob->left(10)).has_value());
+}
+
+namespace {
+
+struct KeyFileCase {
+    const char *name;
+    // Puts something at `path` from the good key file `good`; false when the machine cannot.
+    std::function<bool(const QString &good, const QString &path)> make;
+    bool usable;
+};
+
+bool CopyWithMode(const QString &good, const QString &path, mode_t mode) {
+    if (!QFile::copy(good, path))
+        return false;
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+class KeyFileTest : public ::testing::TestWithParam<KeyFileCase> {};
+
+// The key is read only from the user's own regular file of mode 0600, never through a link; what
+// is refused is left as it is.
+TEST_P(KeyFileTest, OnlyTheUsersOwnPrivateFileIsTheKey) {
+    const KeyFileCase &c = GetParam();
+    QTemporaryDir keys;
+    const QString good = keys.path() + "/good.key";
+    const QString path = keys.path() + "/user.key";
+    std::optional<QByteArray> blob;
+    {
+        KeyFileGuard keyFile(good);
+        blob = dpapi::Protect("secret");
+        ASSERT_TRUE(blob.has_value());
+    }
+    if (!c.make(good, path))
+        GTEST_SKIP() << "this machine cannot make the case";
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+    KeyFileGuard keyFile(path);
+    EXPECT_EQ(dpapi::Unprotect(*blob).has_value(), c.usable);
+    EXPECT_EQ(dpapi::Protect("other").has_value(), c.usable);
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyFileTest,
+    ::testing::Values(
+        KeyFileCase{"Private",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0600); },
+                    true},
+        KeyFileCase{"ReadableByOthers",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0644); },
+                    false},
+        KeyFileCase{"WritableByTheGroup",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0620); },
+                    false},
+        KeyFileCase{"ReadOnly",
+                    [](const QString &g, const QString &p) { return CopyWithMode(g, p, 0400); },
+                    false},
+        KeyFileCase{"LinkToAPrivateKey",
+                    [](const QString &g, const QString &p) { return QFile::link(g, p); }, false},
+        KeyFileCase{
+            "DanglingLink",
+            [](const QString &g, const QString &p) { return QFile::link(g + ".missing", p); },
+            false},
+        KeyFileCase{"AnotherUsersFile",
+                    [](const QString &g, const QString &p) {
+                        return CopyWithMode(g, p, 0600) &&
+                               ::chown(QFile::encodeName(p).constData(), ::geteuid() + 1,
+                                       ::getegid()) == 0;
+                    },
+                    false},
+        KeyFileCase{"Fifo",
+                    [](const QString &, const QString &p) {
+                        return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0;
+                    },
+                    false},
+        KeyFileCase{"Folder", [](const QString &, const QString &p) { return QDir().mkdir(p); },
+                    false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+// A key made while the umask takes the owner's bits still passes its own check.
+TEST(Dpapi, KeyMadeUnderAStrictUmaskIsUsable) {
+    QTemporaryDir keys;
+    KeyFileGuard keyFile(keys.path() + "/user.key");
+    const mode_t old = ::umask(0277);
+    const auto blob = dpapi::Protect("secret");
+    ::umask(old);
+    ASSERT_TRUE(blob.has_value());
+    EXPECT_EQ(dpapi::Unprotect(*blob).value_or("?"), "secret");
 }

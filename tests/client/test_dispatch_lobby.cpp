@@ -240,6 +240,34 @@ TEST_F(Lobby, UpIconWithABadColourEndsThePayload) {
     EXPECT_EQ(LobbyRow("bob"), "////4//0/0/");
 }
 
+// The colours are read only for a user of one of the lists: for anyone else the command does
+// nothing, whatever its colours hold, and the rest of the payload is handled.
+TEST_F(Lobby, UpIconWithABadColourFailsOnlyForAListedUser) {
+    struct Case {
+        const char *name;
+        bool roomOpen;
+        bool restHandled;
+    };
+    const Case cases[] = {{"dave", false, true}, {"dave", true, true}, {"carol", true, false}};
+    Main();
+    AddLobbyRow("bob"); // the witness of the rest of the payload
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.roomOpen ? " with a room" : ""));
+        if (c.roomOpen && !dm->ChatFormTable->RecordCount()) {
+            RoomWindow *room = Join("Lounge");
+            ASSERT_TRUE(room);
+            AddRoomRow(room, "carol"); // in the room only
+        }
+        Read(Command("SetUserType", {"bob", ""}));
+        WarningRecorder warnings;
+        Read(Command("UpIcon", {c.name, "red", "x.bmp", "blue"}) +
+             Command("SetUserType", {"bob", "3"}));
+        EXPECT_EQ(LobbyRow("bob").split('/')[4], c.restHandled ? "3" : "");
+        EXPECT_EQ(warnings.Warnings().size(), c.restHandled ? 0 : 1);
+    }
+    EXPECT_TRUE(userIcons.isEmpty());
+}
+
 TEST_F(Lobby, IListRequestsTheNamesThatAHashFollows) {
     Read(Command("IList", {"a#B#c"}) + Command("IList", {"#d##"}) +
          Command("SetUserType", {"x", "1"}) + Command("OnLine", {"bob"}));

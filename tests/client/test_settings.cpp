@@ -526,6 +526,17 @@ TEST_F(Settings, SaveChatColorsWritesWhatItIsGiven) {
     EXPECT_EQ(dm->ChatNameColor, 0x00FF00u);
 }
 
+// The user chose the colours: a file that cannot be written is named in an error box.
+TEST_F(Settings, ChatColoursThatCannotBeWrittenAreToldToTheUser) {
+    Start();
+    ASSERT_TRUE(QDir(root.path()).mkpath("Data/chcol.dat")); // a folder where the file goes
+    dm->SaveChatColors(0x0000FF, 0x00FF00);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, vcl::DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "The file \"Data\\chcol.dat\" could not be written.");
+    EXPECT_EQ(dm->ChatTextColor, 0x0000FFu) << "the choice still holds for this run";
+}
+
 TEST_F(Settings, LobbySkinPathRoundTrip) {
     Start();
     EXPECT_EQ(dm->LobbySkinPath(), "");

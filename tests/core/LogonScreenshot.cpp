@@ -15,6 +15,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -57,6 +58,19 @@ TEST(LogonScreenshot, EachStyleAndTheRegistration) {
         w->PassEdit->setText("secret1");
         w->LobbyBox->setCurrentIndex(0);
         EXPECT_TRUE(SaveShot(w, out + "/logon-" + StyleName(style) + ".png"));
+        if (style == TSKUIStyle::DeepBlue) {
+            // The lobby box's list open below it, in the box's colours.
+            w->LobbyBox->showPopup();
+            QWidget *list = w->LobbyBox->view()->window();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(list, kTimeout));
+            PaintNow(w);
+            PaintNow(list);
+            const QRect area = w->frameGeometry().united(list->frameGeometry());
+            EXPECT_TRUE(w->screen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .save(out + "/logon-lobbylist.png"));
+            w->LobbyBox->hidePopup();
+        }
         if (style == TSKUIStyle::BlueGlass) {
             w->PassPanel->show();
             w->PassPanel->raise();

@@ -1,8 +1,9 @@
 // The hidden main form plays "Data\<name>" under the program folder when that file is there,
 // and nothing otherwise.
-#include "core/ui/Res.h"
 #include "core/client/pub.h"
+#include "core/ui/Res.h"
 #include "platform/sound/SoundPlayer.h"
+#include "tests/support/DispatchFakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,5 +47,28 @@ INSTANTIATE_TEST_SUITE_P(Names, PlaySoundFile,
                                            SoundCase{"smsg.wav", "room.wav", nullptr},
                                            SoundCase{"folder.wav", nullptr, nullptr}),
                          [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// A player that fails: the failure stays inside the form and is reported, not passed on.
+class FailingPlayer : public sound::SoundPlayer {
+public:
+    FailingPlayer() { sound::InstallPlayer(this); }
+    ~FailingPlayer() override { sound::InstallPlayer(nullptr); }
+    void Play(const QString &) override { throw std::runtime_error("no sound device"); }
+};
+
+TEST(PlaySoundFileFailure, IsReportedAndGoesNoFurther) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Data"));
+    QFile f(root.filePath("Data/room.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+    f.close();
+    SetProgramFolder(root.path());
+    FailingPlayer player;
+    fakes::WarningRecorder warnings;
+    TResForm res;
+    EXPECT_NO_THROW(res.PlaySoundFile("room.wav"));
+    EXPECT_EQ(warnings.Warnings(), QStringList{"TResForm.PlaySoundFile failed: no sound device"});
+}
 
 } // namespace

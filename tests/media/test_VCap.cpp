@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 using VCap::TCapturedBitmap;
 using VCap::TPixelFormat;
@@ -378,4 +380,83 @@ TEST_F(VCapTest, ControlDestroyedWhilePreviewingRaisesNothingMore) {
     EXPECT_EQ(rendered, renderedBefore);
     EXPECT_EQ(stopped, 0);
     EXPECT_LE(grabbed, 1); // the frame asked for may have arrived before the end
+}
+
+namespace {
+
+// A camera whose stream raises after its first frames, as a failing driver library may.
+class RaisingBackend : public video::VideoBackend {
+public:
+    RaisingBackend() { video::InstallVideoBackend(this); }
+    ~RaisingBackend() override { video::InstallVideoBackend(nullptr); }
+    QList<video::DeviceInfo> Devices() override { return {{"bad0", "Raising"}}; }
+    std::unique_ptr<video::CaptureStream> Open(const QByteArray &) override {
+        return std::make_unique<Stream>();
+    }
+
+private:
+    class Stream : public video::CaptureStream {
+    public:
+        video::FrameFormat Format() const override { return Packed(4, 4); }
+        bool Start() override { return true; }
+        void Stop() override {}
+        video::ReadResult Read(video::FrameView &frame, int) override {
+            if (++FReads > 3)
+                throw std::runtime_error("driver failed");
+            frame = {Packed(4, 4), FPixels, sizeof FPixels};
+            return video::ReadResult::Frame;
+        }
+
+    private:
+        int FReads = 0;
+        unsigned char FPixels[4 * 4 * 3] = {};
+    };
+};
+
+// The warnings of every thread, kept while it lives.
+class ThreadWarnings {
+public:
+    ThreadWarnings() { FPrevious = qInstallMessageHandler(&ThreadWarnings::Handler); }
+    ~ThreadWarnings() { qInstallMessageHandler(FPrevious); }
+    static QStringList Taken() {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Texts();
+    }
+
+private:
+    static std::mutex &Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static QStringList &Texts() {
+        static QStringList texts;
+        return texts;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &text) {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (type == QtWarningMsg)
+            Texts() << text;
+    }
+    QtMessageHandler FPrevious = nullptr;
+};
+
+} // namespace
+
+// What the stream raises on the capture thread is reported and ends the preview, which is not
+// started again.
+TEST_F(VCapTest, StreamThatRaisesEndsThePreviewAndIsReported) {
+    RaisingBackend backend;
+    ThreadWarnings warnings;
+    Capture.WantPreview = true;
+    ASSERT_TRUE(Bind("Raising"));
+    ASSERT_TRUE(Capture.StartPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Capture.Previewing(); }, kTimeout));
+    EXPECT_EQ(Started, 1);
+    EXPECT_EQ(Stopped, 1);
+    EXPECT_EQ(Lost, 0);
+    EXPECT_TRUE(
+        ThreadWarnings::Taken().contains("TVideoCapture capture thread failed: driver failed"))
+        << ThreadWarnings::Taken().join("\n").toStdString();
+    EXPECT_TRUE(Capture.StartPreview()) << "the user may start it again";
+    Capture.StopPreview();
 }

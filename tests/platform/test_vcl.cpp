@@ -71,9 +71,11 @@ class RecordingOpener : public vcl::UrlOpener {
 public:
     bool Open(const QUrl &url) override {
         opened.append(url.toString());
+        encoded.append(url.toString(QUrl::FullyEncoded));
         return true;
     }
     QStringList opened;
+    QStringList encoded;
 };
 
 } // namespace
@@ -92,5 +94,34 @@ TEST(UrlOpener, OnlyWebAndMailAddressesAreOpened) {
     for (const Case &c : cases)
         EXPECT_EQ(vcl::OpenUrl(c.address), c.opens) << c.address;
     EXPECT_EQ(rec.opened.size(), 4);
+    vcl::InstallUrlOpener(nullptr);
+}
+
+// A mail address reaches the desktop with its addresses and subject only: no other field of its
+// query (a local file to attach, a body, more addresses) and no fragment.
+TEST(UrlOpener, MailAddressesGoWithoutTheirOtherFields) {
+    RecordingOpener rec;
+    vcl::InstallUrlOpener(&rec);
+    struct Case {
+        const char *address;
+        const char *opened;
+    } cases[] = {
+        {"mailto:a@example.org", "mailto:a@example.org"},
+        {"mailto:a@example.org?attach=/etc/passwd", "mailto:a@example.org"},
+        {"MAILTO:a@example.org?subject=Hello%20there&attach=%2Fhome%2Fu%2F.ssh%2Fid_rsa&body=x",
+         "mailto:a@example.org?subject=Hello%20there"},
+        {"mailto:a@example.org?ATTACH=/x&Subject=Hi&subject=Second",
+         "mailto:a@example.org?subject=Hi"},
+        {"mailto:a@example.org,b@example.org?cc=c@example.org&bcc=d@example.org",
+         "mailto:a@example.org,b@example.org"},
+        {"mailto:a@example.org#attach=/etc/passwd", "mailto:a@example.org"},
+        {"mailto:?to=a@example.org&attach=/etc/passwd", "mailto:"},
+        {"http://example.org/a?attach=x#top", "http://example.org/a?attach=x#top"},
+    };
+    for (const Case &c : cases) {
+        rec.encoded.clear();
+        EXPECT_TRUE(vcl::OpenUrl(c.address)) << c.address;
+        EXPECT_EQ(rec.encoded, QStringList{c.opened}) << c.address;
+    }
     vcl::InstallUrlOpener(nullptr);
 }

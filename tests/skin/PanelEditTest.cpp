@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/SkinFixtures.h"
+#include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -10,7 +11,9 @@
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "COMPONENTS/SKIN/SKTabControl.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
+#include <QTest>
 
 namespace {
 
@@ -233,6 +236,68 @@ TEST(SkinCombo, StyleColoursAndArrow) {
     img = Render(combo);
     EXPECT_EQ(PixelColor(img, X + 3, Y + 1), clGray);
     EXPECT_EQ(PixelColor(img, X + 4, Y + 4), clWhite); // the shadow, one pixel down and right
+}
+
+// The drop-down list takes the box's own colours and font, as the platform's combo box does, not
+// the default white list: set before the first opening and changed while it is open.
+TEST(SkinCombo, DropDownListTakesTheBoxColoursAndFont) {
+    QWidget window;
+    window.resize(220, 160);
+    auto *combo = new TSKComboBox(&window);
+    combo->setGeometry(10, 10, 180, 22);
+    combo->addItems({"General Chat", "Games", "Private Club"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeout));
+    struct Case {
+        TColor field, text;
+        int pointSize;
+    };
+    const Case cases[] = {{RGBColor(20, 30, 40), RGBColor(240, 240, 200), 13},
+                          {RGBColor(250, 250, 250), RGBColor(10, 10, 120), 9},
+                          {RGBColor(0, 0, 0), RGBColor(0, 255, 0), 11}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pointSize);
+        combo->SetColor(c.field);
+        QPalette pal = combo->palette();
+        pal.setColor(QPalette::Text, ToQColor(c.text));
+        pal.setColor(QPalette::ButtonText, ToQColor(c.text));
+        combo->setPalette(pal);
+        QFont font("DejaVu Sans");
+        font.setPointSize(c.pointSize);
+        combo->setFont(font);
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), kTimeout));
+        EXPECT_EQ(list->palette().color(QPalette::Base), ToQColor(c.field));
+        EXPECT_EQ(list->palette().color(QPalette::Text), ToQColor(c.text));
+        EXPECT_EQ(list->font().pointSize(), c.pointSize);
+        EXPECT_EQ(list->font().family(), font.family());
+
+        // What the list shows: an item that is not current, on the field colour, in the text
+        // colour.
+        const QImage shot = list->window()->grab().toImage();
+        const QRect row = list->visualRect(combo->model()->index(1, 0));
+        const QPoint origin = list->viewport()->mapTo(list->window(), QPoint(0, 0));
+        const QRect inShot =
+            row.translated(origin).intersected(QRect(origin, list->viewport()->size()));
+        ASSERT_TRUE(shot.rect().contains(inShot) && !inShot.isEmpty())
+            << "the row lies in the list " << shot.width() << "x" << shot.height() << " row "
+            << inShot.x() << "," << inShot.y() << " " << inShot.width() << "x" << inShot.height();
+        EXPECT_EQ(PixelColor(shot, inShot.right() - 2, inShot.center().y()), c.field);
+        // Glyphs are smoothed: their cores are near the text colour.
+        const QColor want = ToQColor(c.text);
+        int textPixels = 0;
+        for (int y = inShot.top(); y <= inShot.bottom(); ++y)
+            for (int x = inShot.left(); x <= inShot.right(); ++x) {
+                const QColor got = shot.pixelColor(x, y);
+                textPixels += std::abs(got.red() - want.red()) <= 48 &&
+                              std::abs(got.green() - want.green()) <= 48 &&
+                              std::abs(got.blue() - want.blue()) <= 48;
+            }
+        EXPECT_GT(textPixels, 10);
+        EXPECT_GE(row.height(), QFontMetrics(font).height()) << "the rows fit the box's font";
+        combo->hidePopup();
+    }
 }
 
 TEST(SkinStyle, ApplyToDirectChildrenOnly) {

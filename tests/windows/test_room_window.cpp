@@ -26,6 +26,7 @@
 #include "windows/Msg.h"
 #include "windows/UserList.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -545,6 +546,47 @@ TEST_F(RoomWindowTest, UserActionsCheckTheTargetAndSendTheirCommands) {
     EXPECT_EQ(Got("KikUser")[0].Fields, (QList<QByteArray>{"tessa", "0"}));
     ASSERT_EQ(Got("SHAND").size(), 1);
     EXPECT_EQ(Got("SHAND")[0].Fields, QList<QByteArray>{"alice"});
+}
+
+// The buddy and ignore lists are the user's own changes: a file that cannot be written is named
+// in an error box after the change (each file here is a folder, which no write can replace).
+TEST_F(RoomWindowTest, ListFilesThatCannotBeWrittenAreToldToTheUser) {
+    vcl::ScriptedDialogs dialogs;
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    for (const char *name : {"Data\\buddy.dat", "Data\\ignore.dat"})
+        ASSERT_TRUE(QDir().mkpath(ResolveUnder(root.path(), name)));
+    const QString buddyFailure = "The file \"Data\\buddy.dat\" could not be written.";
+    const QString ignoreFailure = "The file \"Data\\ignore.dat\" could not be written.";
+    struct Case {
+        const char *action;
+        std::function<void()> run;
+        QStringList boxes; // after the action, in order
+    };
+    const Case cases[] = {
+        {"add buddy", [&] { w->Buddy1Click(); }, {buddyFailure}},
+        {"delete buddy",
+         [&] { w->BDelButClick(); },
+         {"Remove user tessa from buddy list?", buddyFailure}},
+        {"ignore", [&] { w->Ignore1Click(); }, {"Add user tessa to ignore list?", ignoreFailure}},
+    };
+    w->VTSMouseUp("tessa", "0");
+    w->ChatPopup->hide();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        dialogs.shown.clear();
+        c.run();
+        QStringList texts;
+        for (const auto &box : dialogs.shown)
+            texts << box.text;
+        EXPECT_EQ(texts.join(" | ").toStdString(), c.boxes.join(" | ").toStdString());
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().kind, vcl::DialogKind::Error);
+    }
+    EXPECT_TRUE(dm->BuddyTable->IsEmpty());
+    EXPECT_TRUE(dm->IgnoreTable->Locate("Name", "tessa")) << "the change holds for this run";
 }
 
 // "Delete" removes the buddy its question named, found again after the box: while the box is up
