@@ -1021,12 +1021,16 @@ void TChatForm::Kick1Click() {
         vcl::ShowInformation(QStringLiteral("You can't do this with administrator or moderator!"));
         return;
     }
+    AskAndKick(false);
+}
+
+void TChatForm::AskAndKick(bool global) {
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
     if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
                             QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
         self)
-        Send(Cmd::MakeKikUser(target, false));
+        Send(Cmd::MakeKikUser(target, global));
 }
 
 void TChatForm::RestrictClick(const QByteArray &flags) {
@@ -1049,12 +1053,7 @@ void TChatForm::ModerRClick() {
 void TChatForm::CKickUser1Click() {
     if (!DM || FTargetName == DM->OwnName)
         return;
-    const QByteArray target = FTargetName;
-    QPointer<TChatForm> self(this);
-    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
-                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
-        self)
-        Send(Cmd::MakeKikUser(target, true));
+    AskAndKick(true);
 }
 
 // ---- The room lock ----

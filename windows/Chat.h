@@ -214,6 +214,8 @@ private:
     // FormDestroy's work, done once, in the close handler (or at destruction without a close).
     void LeaveRoom();
     void StopSending();
+    // "Kik User <target> ?" and, on OK, KikUser for the target named in the question.
+    void AskAndKick(bool global);
     void SendWTM();
     void SendEndTalk();
     void SetRecButEnabled(bool enabled);

@@ -674,6 +674,12 @@ void TMainForm::GroupBoxCloseUp() {
     SendLobbyChoice(QByteArray());
 }
 
+bool TMainForm::LocateSelectedRoom() {
+    QListWidgetItem *item = RoomsView->currentItem();
+    return item && item->isSelected() &&
+           FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray());
+}
+
 void TMainForm::JoinButClick() {
     if (!DM)
         return;
@@ -681,10 +687,7 @@ void TMainForm::JoinButClick() {
         vcl::ShowPlain(QStringLiteral("Please exit room first!"));
         return;
     }
-    QListWidgetItem *item = RoomsView->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    if (!FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray()))
+    if (!LocateSelectedRoom())
         return;
     const QByteArray room = FRoomsTable.AsString("Name");
     const QByteArray &type = DM->UserType;
@@ -733,12 +736,7 @@ void TMainForm::CreateRoom1Click() {
 }
 
 void TMainForm::RoomsViewMouseUp() {
-    if (!DM)
-        return;
-    QListWidgetItem *item = RoomsView->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    if (!FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray()))
+    if (!DM || !LocateSelectedRoom())
         return;
     DM->TickerText.clear();
     DM->SendCommand(Cmd::MakeGCL(Lobby(), FRoomsTable.AsString("Name")));

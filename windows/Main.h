@@ -210,6 +210,9 @@ private:
     // "Connect" and "Disconnect" take the open room windows' media links up and down too.
     void SetRoomMediaLinksActive(bool active);
     int FindRoomItem(const QByteArray &room) const;
+    // The RoomsTable row of the room selected in RoomsView made current (without regard to
+    // case); false when none is selected or it has no row.
+    bool LocateSelectedRoom();
     // The lobby box's text as a command field.
     QByteArray Lobby() const;
     void UpdateOnlineCount();
