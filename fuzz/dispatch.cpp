@@ -38,8 +38,8 @@ public:
 class Main : public FakeWindow, public IMainWindow {
 public:
     Main() { setObjectName(FormNames::MainForm); }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override { FMenus[menu] = visible; }
-    bool MenuVisible(const QByteArray &menu) const override { return FMenus.value(menu); }
+    void SetMenuVisible(TMainMenuItem item, bool visible) override { FMenus[item] = visible; }
+    bool MenuVisible(TMainMenuItem item) const override { return FMenus.value(item); }
     void SetFrameCaption(const QString &) override {}
     void ClearRooms() override {}
     QStringList LobbyBoxItems() const override { return FLobbyBox; }
@@ -71,7 +71,7 @@ public:
 
 private:
     QStringList FLobbyBox;
-    QMap<QByteArray, bool> FMenus;
+    QMap<TMainMenuItem, bool> FMenus;
     MemTable FRooms{RoomsTableDesign()};
     QList<QByteArray> FRoomItems;
 };
@@ -176,8 +176,8 @@ public:
         if (!may)
             std::abort(); // one room at a time: the old one is gone before the new one
     }
-    void SetMenuVisible(const QByteArray &, bool) override {}
-    bool MenuVisible(const QByteArray &) const override { return false; }
+    void SetMenuVisible(TRoomMenuItem, bool) override {}
+    bool MenuVisible(TRoomMenuItem) const override { return false; }
     void NavigateWebBrowser(const QByteArray &address) override {
         const QByteArray scheme = address.left(address.indexOf(':')).toLower();
         if (scheme != "http" && scheme != "https")

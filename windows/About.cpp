@@ -71,7 +71,6 @@ QImage TAboutForm::Picture2() {
 TAboutForm::TAboutForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::AboutForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);
@@ -91,7 +90,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QWidget(parent) {
     OKBut =
         MakeButton(body, "OKBut", QStringLiteral("OK"), QRect((kWidth - 4 - 84) / 2, 136, 84, 24));
     connect(OKBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("about box: OK", [this] { OKButClick(); }); });
+            GuardedSlot("about box: OK", this, &TAboutForm::OKButClick));
 }
 
 TAboutForm::~TAboutForm() = default;

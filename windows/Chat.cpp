@@ -189,15 +189,9 @@ void TLevelMeter::paintEvent(QPaintEvent *) {
 TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     setObjectName("ChatForm");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat"));
     resize(790 + 4, 541 + 4 + 22);
 
-    const QString iconFile = ProgramPath("Data\\rdvk.ico");
-    if (QFileInfo(iconFile).isFile()) {
-        const QIcon icon(iconFile);
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    dialogkit::LoadWindowIcon(this);
 
     VoiceYes = Mark(QColor(0, 220, 0), 0);
     VoiceNo = Crossed(Mark(QColor(160, 160, 160), 0));
@@ -209,7 +203,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");
-    Frame->SetCaption(QStringLiteral("Chat"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat"));
     Frame->SetTitMin(true);
     Frame->SetTitMax(true);
     Frame->SetTitClose(true);
@@ -230,7 +224,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     MCTimer->setObjectName("MCTimer");
     MCTimer->setInterval(1000);
     connect(MCTimer, &QTimer::timeout, this,
-            [this] { GuardHandler("room window: ask timer", [this] { MCTimerTimer(); }); });
+            GuardedSlot("room window: ask timer", this, &TChatForm::MCTimerTimer));
 
     BuildPanels();
     BuildHiddenPanels();
@@ -350,7 +344,7 @@ void TChatForm::BuildPanels() {
     Chat->SetBarLeftMargin(100);
     connect(ExitBut, &QAbstractButton::clicked, this, [this] { close(); });
     connect(VoiceBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("room window: voice on or off", [this] { VoiceButClick(); }); });
+            GuardedSlot("room window: voice on or off", this, &TChatForm::VoiceButClick));
 
     StatusBar = new QLabel(Panel1);
     StatusBar->setObjectName("StatusBar");
@@ -420,8 +414,8 @@ void TChatForm::BuildOwnArea(QWidget *parent) {
     audio->addWidget(RecBut, 1);
     audio->addWidget(SKButton1);
     layout->addWidget(MAudioPanel);
-    new TAnyButtonPress(
-        RecBut, [this] { GuardHandler("room window: TALK", [this] { RecButMouseDown(); }); });
+    new TAnyButtonPress(RecBut,
+                        GuardedSlot("room window: TALK", this, &TChatForm::RecButMouseDown));
     connect(SKButton1, &QAbstractButton::clicked, this, [this] { SKButton1Click(); });
 
     ll1 = new TLevelMeter(VOutPanel);
@@ -429,25 +423,15 @@ void TChatForm::BuildOwnArea(QWidget *parent) {
 }
 
 void TChatForm::BuildHiddenPanels() {
-    PassPanel = MakePanel(this, "PassPanel");
-    PassPanel->BevelOuter = TBevelCut::bvRaised;
-    PassPanel->BevelInner = TBevelCut::bvLowered;
-    PassPanel->resize(220, 110);
-    PassPanel->hide();
-    Label2 = new QLabel(QStringLiteral("Enter Pasword"), PassPanel);
-    Label2->setObjectName("Label2");
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setGeometry(0, 8, 220, 24);
-    PassEdit = new TSKEdit(PassPanel);
-    PassEdit->setObjectName("PassEdit");
-    PassEdit->setEchoMode(QLineEdit::Password);
-    PassEdit->setGeometry(30, 38, 160, 22);
-    CloseBut = MakeButton(PassPanel, "CloseBut", QStringLiteral("Close"));
-    CloseBut->setGeometry(30, 72, 76, 26);
-    NOKBut = MakeButton(PassPanel, "NOKBut", QStringLiteral("OK"));
-    NOKBut->setGeometry(114, 72, 76, 26);
+    const dialogkit::TPasswordPanel pass =
+        dialogkit::MakePasswordPanel(this, "PassEdit", QSize(220, 110));
+    PassPanel = pass.Panel;
+    Label2 = pass.Label;
+    PassEdit = pass.Edit;
+    CloseBut = pass.CloseBut;
+    NOKBut = pass.OKBut;
     connect(NOKBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("room window: lock", [this] { NOKButClick(); }); });
+            GuardedSlot("room window: lock", this, &TChatForm::NOKButClick));
     connect(CloseBut, &QAbstractButton::clicked, this, [this] { CloseButClick(); });
 
     BPanel = MakePanel(Panel1, "BPanel");
@@ -478,7 +462,7 @@ void TChatForm::BuildHiddenPanels() {
     BCloseBut = MakeButton(BPanel, "BCloseBut", QStringLiteral("Close"));
     BCloseBut->setGeometry(212, 184, 80, 26);
     connect(BDelBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("room window: buddy delete", [this] { BDelButClick(); }); });
+            GuardedSlot("room window: buddy delete", this, &TChatForm::BDelButClick));
     connect(BCloseBut, &QAbstractButton::clicked, this, [this] { BCloseButClick(); });
 }
 
@@ -512,10 +496,8 @@ void TChatForm::BuildPopup() {
         hidden->setVisible(false);
     ChatPopup->InitItems();
 
-    auto on = [this](QAction *a, const char *where, auto handler) {
-        connect(a, &QAction::triggered, this, [this, where, handler] {
-            GuardHandler(where, [&] { std::invoke(handler, this); });
-        });
+    auto on = [this](QAction *a, const char *where, void (TChatForm::*handler)()) {
+        connect(a, &QAction::triggered, this, GuardedSlot(where, this, handler));
     };
     on(Message2, "room window: send message", &TChatForm::Message2Click);
     on(Info1, "room window: user details", &TChatForm::Info1Click);
@@ -872,20 +854,31 @@ void TChatForm::AppendChatLine(const QByteArray &sender, const QByteArray &html)
 }
 void TChatForm::ClearChat() { Chat->ClearTextChat1Click(); }
 
-QAction *TChatForm::MenuItem(const QByteArray &name) const {
-    for (QAction *a : {ModerR, AdminsPack1, Dontwrite1, Notseevideo1, Notvoice1, CKickUser1})
-        if (a->objectName().toLatin1() == name)
-            return a;
+QAction *TChatForm::MenuItem(TRoomMenuItem item) const {
+    switch (item) {
+    case TRoomMenuItem::ModerR:
+        return ModerR;
+    case TRoomMenuItem::AdminsPack1:
+        return AdminsPack1;
+    case TRoomMenuItem::Dontwrite1:
+        return Dontwrite1;
+    case TRoomMenuItem::Notseevideo1:
+        return Notseevideo1;
+    case TRoomMenuItem::Notvoice1:
+        return Notvoice1;
+    case TRoomMenuItem::CKickUser1:
+        return CKickUser1;
+    }
     return nullptr;
 }
 
-void TChatForm::SetMenuVisible(const QByteArray &menu, bool visible) {
-    if (QAction *a = MenuItem(menu))
+void TChatForm::SetMenuVisible(TRoomMenuItem item, bool visible) {
+    if (QAction *a = MenuItem(item))
         a->setVisible(visible);
 }
 
-bool TChatForm::MenuVisible(const QByteArray &menu) const {
-    const QAction *a = MenuItem(menu);
+bool TChatForm::MenuVisible(TRoomMenuItem item) const {
+    const QAction *a = MenuItem(item);
     return a && a->isVisible();
 }
 
@@ -1028,12 +1021,16 @@ void TChatForm::Kick1Click() {
         vcl::ShowInformation(QStringLiteral("You can't do this with administrator or moderator!"));
         return;
     }
+    AskAndKick(false);
+}
+
+void TChatForm::AskAndKick(bool global) {
     const QByteArray target = FTargetName;
     QPointer<TChatForm> self(this);
     if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
                             QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
         self)
-        Send(Cmd::MakeKikUser(target, false));
+        Send(Cmd::MakeKikUser(target, global));
 }
 
 void TChatForm::RestrictClick(const QByteArray &flags) {
@@ -1056,12 +1053,7 @@ void TChatForm::ModerRClick() {
 void TChatForm::CKickUser1Click() {
     if (!DM || FTargetName == DM->OwnName)
         return;
-    const QByteArray target = FTargetName;
-    QPointer<TChatForm> self(this);
-    if (vcl::AskInformation(vcl::DialogKind::InformationOkNo,
-                            QStringLiteral("Kik User %1 ?").arg(vcl::FromAnsi(target))) &&
-        self)
-        Send(Cmd::MakeKikUser(target, true));
+    AskAndKick(true);
 }
 
 // ---- The room lock ----

@@ -86,8 +86,8 @@ public:
     void SetRoomName(const QByteArray &room) override { FRoomName = room; }
     void SetLobbyName(const QByteArray &lobby) override { FLobbyName = lobby; }
     void SetMayUseMedia(bool mayUseMedia) override { FMayUseMedia = mayUseMedia; }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override;
-    bool MenuVisible(const QByteArray &menu) const override;
+    void SetMenuVisible(TRoomMenuItem item, bool visible) override;
+    bool MenuVisible(TRoomMenuItem item) const override;
     void NavigateWebBrowser(const QByteArray &address) override;
     void SetVoiceCodec(const QByteArray &codec) override;
     void SetFrameCaption(const QString &caption) override;
@@ -214,10 +214,12 @@ private:
     // FormDestroy's work, done once, in the close handler (or at destruction without a close).
     void LeaveRoom();
     void StopSending();
+    // "Kik User <target> ?" and, on OK, KikUser for the target named in the question.
+    void AskAndKick(bool global);
     void SendWTM();
     void SendEndTalk();
     void SetRecButEnabled(bool enabled);
-    QAction *MenuItem(const QByteArray &name) const;
+    QAction *MenuItem(TRoomMenuItem item) const;
     bool NoVoiceOrMedia() const;
 
     QByteArray FRoomName, FLobbyName;

@@ -11,6 +11,7 @@
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
+#include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/wire/Guard.h"
 #include "core/client/pub.h"

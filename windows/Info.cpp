@@ -67,7 +67,6 @@ TSKMemo *MakeMemo(QWidget *parent, const char *name) {
 TInfoForm::TInfoForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::InfoForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Info"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);
@@ -132,9 +131,9 @@ TInfoForm::TInfoForm(QWidget *parent) : QWidget(parent) {
     MyPanel->setVisible(false);
 
     connect(OKBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("information window: OK", [this] { OKButClick(); }); });
+            GuardedSlot("information window: OK", this, &TInfoForm::OKButClick));
     connect(MyBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("information window: own OK", [this] { MyButClick(); }); });
+            GuardedSlot("information window: own OK", this, &TInfoForm::MyButClick));
     body->installEventFilter(this);
     PlacePanels();
 }
@@ -231,15 +230,8 @@ void TInfoForm::showEvent(QShowEvent *event) {
 
 void TInfoForm::FormShow() {
     ApplySkin();
-    if (!DM || DM->CountryTable->IsEmpty())
-        return;
     // The list's positions are the table's: the dispatcher chooses the country by its row.
-    const MemTable &countries = *DM->CountryTable;
-    const int name = countries.FieldIndex("Name");
-    CountryBox->clear();
-    for (int r = 0; name >= 0 && r < countries.RecordCount(); ++r)
-        CountryBox->addItem(vcl::FromAnsi(countries.Text(r, name)));
-    CountryBox->setCurrentIndex(-1);
+    dialogkit::FillCountryBox(CountryBox);
 }
 
 void TInfoForm::closeEvent(QCloseEvent *event) {

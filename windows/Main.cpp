@@ -134,19 +134,13 @@ public:
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::MainForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat"));
     resize(783 + 4, 543 + 4 + 22 + 20);
 
-    const QString iconFile = ProgramPath("Data\\rdvk.ico");
-    if (QFileInfo(iconFile).isFile()) {
-        const QIcon icon(iconFile);
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    dialogkit::LoadWindowIcon(this);
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");
-    Frame->SetCaption(QStringLiteral("Chat"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat"));
     Frame->SetTitMin(true);
     Frame->SetTitClose(true);
     Frame->SetFormResize(true);
@@ -199,10 +193,8 @@ void TMainForm::BuildMenu() {
     dcv1->setVisible(false);
     OnPopup->InitItems();
 
-    auto on = [this](QAction *a, const char *where, auto handler) {
-        connect(a, &QAction::triggered, this, [this, where, handler] {
-            GuardHandler(where, [&] { std::invoke(handler, this); });
-        });
+    auto on = [this](QAction *a, const char *where, void (TMainForm::*handler)()) {
+        connect(a, &QAction::triggered, this, GuardedSlot(where, this, handler));
     };
     on(k1, "main window: my info", &TMainForm::k1Click);
     on(Connect1, "main window: connect", &TMainForm::Connect1Click);
@@ -296,9 +288,8 @@ void TMainForm::BuildPanels() {
     auto *tickerLayout = new QHBoxLayout(SKPanel3);
     tickerLayout->setContentsMargins(2, 2, 2, 2);
     InfoPanel = new TInfoTicker(SKPanel3);
-    InfoPanel->OnStopPlay = [this] {
-        GuardHandler("main window: ticker end", [this] { InfoPanelStopPlay(); });
-    };
+    InfoPanel->OnStopPlay =
+        GuardedSlot("main window: ticker end", this, &TMainForm::InfoPanelStopPlay);
     tickerLayout->addWidget(InfoPanel);
     chatLayout->addWidget(SKPanel3);
     MainSplitter->addWidget(UsersPanel);
@@ -386,9 +377,8 @@ void TMainForm::BuildPanels() {
     Label3->setGeometry(8, 224, 200, 24);
     OUCBut = MakeButton(OUPanel, "OUCBut", QStringLiteral("Close"));
     OUCBut->setGeometry(312, 224, 80, 26);
-    connect(OUCBut, &QAbstractButton::clicked, this, [this] {
-        GuardHandler("main window: close the online users", [this] { OUCButClick(); });
-    });
+    connect(OUCBut, &QAbstractButton::clicked, this,
+            GuardedSlot("main window: close the online users", this, &TMainForm::OUCButClick));
 }
 
 void TMainForm::BuildRooms() {
@@ -429,41 +419,28 @@ void TMainForm::BuildRooms() {
     bar->addWidget(NewBut);
     layout->addWidget(Panel3);
 
-    PassPanel = MakePanel(RoomsPanel, "PassPanel");
-    PassPanel->BevelOuter = TBevelCut::bvRaised;
-    PassPanel->BevelInner = TBevelCut::bvLowered;
-    PassPanel->resize(220, 110);
-    PassPanel->hide();
-    Label2 = new QLabel(QStringLiteral("Enter Pasword"), PassPanel);
-    Label2->setObjectName("Label2");
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setGeometry(0, 8, 220, 24);
-    PassEdit = new TSKEdit(PassPanel);
-    PassEdit->setObjectName("PassEdit");
-    PassEdit->setEchoMode(QLineEdit::Password);
-    PassEdit->setGeometry(30, 38, 160, 22);
-    CloseBut = MakeButton(PassPanel, "CloseBut", QStringLiteral("Close"));
-    CloseBut->setGeometry(30, 72, 76, 26);
-    NOKBut = MakeButton(PassPanel, "NOKBut", QStringLiteral("OK"));
-    NOKBut->setGeometry(114, 72, 76, 26);
+    const dialogkit::TPasswordPanel pass =
+        dialogkit::MakePasswordPanel(RoomsPanel, "PassEdit", QSize(220, 110));
+    PassPanel = pass.Panel;
+    Label2 = pass.Label;
+    PassEdit = pass.Edit;
+    CloseBut = pass.CloseBut;
+    NOKBut = pass.OKBut;
 
-    auto guarded = [this](const char *where, void (TMainForm::*handler)()) {
-        return [this, where, handler] { GuardHandler(where, [&] { (this->*handler)(); }); };
-    };
     connect(JoinBut, &QAbstractButton::clicked, this,
-            guarded("main window: join", &TMainForm::JoinButClick));
+            GuardedSlot("main window: join", this, &TMainForm::JoinButClick));
     connect(NewBut, &QAbstractButton::clicked, this,
-            guarded("main window: create", &TMainForm::NewButClick));
+            GuardedSlot("main window: create", this, &TMainForm::NewButClick));
     connect(NOKBut, &QAbstractButton::clicked, this,
-            guarded("main window: password", &TMainForm::NOKButClick));
+            GuardedSlot("main window: password", this, &TMainForm::NOKButClick));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            guarded("main window: close the password box", &TMainForm::CloseButClick));
+            GuardedSlot("main window: close the password box", this, &TMainForm::CloseButClick));
     connect(GroupBox, &QComboBox::activated, this,
-            guarded("main window: lobby chosen", &TMainForm::GroupBoxCloseUp));
+            GuardedSlot("main window: lobby chosen", this, &TMainForm::GroupBoxCloseUp));
     connect(RoomsView, &QListWidget::itemClicked, this,
-            guarded("main window: room clicked", &TMainForm::RoomsViewMouseUp));
+            GuardedSlot("main window: room clicked", this, &TMainForm::RoomsViewMouseUp));
     connect(RoomsView, &QListWidget::itemDoubleClicked, this,
-            guarded("main window: room double-clicked", &TMainForm::JoinButClick));
+            GuardedSlot("main window: room double-clicked", this, &TMainForm::JoinButClick));
     connect(ClearTextChat1, &QAction::triggered, this, [this] {
         GuardHandler("main window: clear text chat", [this] { Chat->ClearTextChat1Click(); });
     });
@@ -510,23 +487,26 @@ void TMainForm::HelpLinkClick(QAction *item) {
 
 // ---- IMainWindow ----
 
-void TMainForm::SetMenuVisible(const QByteArray &menu, bool visible) {
-    if (menu == "jm1")
-        jm1->setVisible(visible);
-    else if (menu == "dcv1")
-        dcv1->setVisible(visible);
-    else if (menu == "oul")
-        oul->setVisible(visible);
+QAction *TMainForm::MenuItem(TMainMenuItem item) const {
+    switch (item) {
+    case TMainMenuItem::jm1:
+        return jm1;
+    case TMainMenuItem::dcv1:
+        return dcv1;
+    case TMainMenuItem::oul:
+        return oul;
+    }
+    return nullptr;
 }
 
-bool TMainForm::MenuVisible(const QByteArray &menu) const {
-    if (menu == "jm1")
-        return jm1->isVisible();
-    if (menu == "dcv1")
-        return dcv1->isVisible();
-    if (menu == "oul")
-        return oul->isVisible();
-    return false;
+void TMainForm::SetMenuVisible(TMainMenuItem item, bool visible) {
+    if (QAction *a = MenuItem(item))
+        a->setVisible(visible);
+}
+
+bool TMainForm::MenuVisible(TMainMenuItem item) const {
+    const QAction *a = MenuItem(item);
+    return a && a->isVisible();
 }
 
 void TMainForm::SetFrameCaption(const QString &caption) { Frame->SetCaption(caption); }
@@ -694,6 +674,12 @@ void TMainForm::GroupBoxCloseUp() {
     SendLobbyChoice(QByteArray());
 }
 
+bool TMainForm::LocateSelectedRoom() {
+    QListWidgetItem *item = RoomsView->currentItem();
+    return item && item->isSelected() &&
+           FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray());
+}
+
 void TMainForm::JoinButClick() {
     if (!DM)
         return;
@@ -701,10 +687,7 @@ void TMainForm::JoinButClick() {
         vcl::ShowPlain(QStringLiteral("Please exit room first!"));
         return;
     }
-    QListWidgetItem *item = RoomsView->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    if (!FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray()))
+    if (!LocateSelectedRoom())
         return;
     const QByteArray room = FRoomsTable.AsString("Name");
     const QByteArray &type = DM->UserType;
@@ -753,12 +736,7 @@ void TMainForm::CreateRoom1Click() {
 }
 
 void TMainForm::RoomsViewMouseUp() {
-    if (!DM)
-        return;
-    QListWidgetItem *item = RoomsView->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    if (!FRoomsTable.Locate("Name", item->data(kRoomsTextRole).toByteArray()))
+    if (!DM || !LocateSelectedRoom())
         return;
     DM->TickerText.clear();
     DM->SendCommand(Cmd::MakeGCL(Lobby(), FRoomsTable.AsString("Name")));

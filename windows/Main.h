@@ -68,8 +68,8 @@ public:
     ~TMainForm() override;
 
     // ---- IMainWindow ----
-    void SetMenuVisible(const QByteArray &menu, bool visible) override;
-    bool MenuVisible(const QByteArray &menu) const override;
+    void SetMenuVisible(TMainMenuItem item, bool visible) override;
+    bool MenuVisible(TMainMenuItem item) const override;
     void SetFrameCaption(const QString &caption) override;
     void ClearRooms() override;
     QStringList LobbyBoxItems() const override;
@@ -206,9 +206,13 @@ private:
     void SendLobbyChoice(const QByteArray &password);
     void CentrePassPanel();
     void CloseOpenRoomWindow();
+    QAction *MenuItem(TMainMenuItem item) const;
     // "Connect" and "Disconnect" take the open room windows' media links up and down too.
     void SetRoomMediaLinksActive(bool active);
     int FindRoomItem(const QByteArray &room) const;
+    // The RoomsTable row of the room selected in RoomsView made current (without regard to
+    // case); false when none is selected or it has no row.
+    bool LocateSelectedRoom();
     // The lobby box's text as a command field.
     QByteArray Lobby() const;
     void UpdateOnlineCount();

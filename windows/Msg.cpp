@@ -94,18 +94,16 @@ TMsgForm *PartnerWindow(const QByteArray &partner) {
 TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("msg"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Private message"));
     resize(kWidth, kHeight);
     NImage = BubblePicture(QColor(70, 150, 70), QColor(20, 40, 20));
     FImage = BubblePicture(QColor(255, 220, 0), QColor(200, 0, 0));
     // The program's icon when it has one, else the window's own normal picture.
-    LoadWindowIcon(this);
-    if (windowIcon().isNull())
+    if (!LoadWindowIcon(this))
         setWindowIcon(QIcon(QPixmap::fromImage(NImage)));
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm");
-    Frame->SetCaption(QStringLiteral("Private message"));
+    SetCaption(this, Frame, QStringLiteral("Private message"));
     Frame->SetTitMin(true);
     Frame->SetTitClose(true);
     Frame->SetFormResize(true);
@@ -169,11 +167,11 @@ TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     FlashTimer->setInterval(kFlashInterval);
 
     connect(ExitBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("private window: close", [this] { ExitButClick(); }); });
+            GuardedSlot("private window: close", this, &TMsgForm::ExitButClick));
     connect(MSBBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("private window: buddy list", [this] { MSBButClick(); }); });
+            GuardedSlot("private window: buddy list", this, &TMsgForm::MSBButClick));
     connect(FlashTimer, &QTimer::timeout, this,
-            [this] { GuardHandler("private window: flash", [this] { FlashTimerTimer(); }); });
+            GuardedSlot("private window: flash", this, &TMsgForm::FlashTimerTimer));
 
     // Key preview: the window sees every key of its controls first.
     for (QWidget *w : findChildren<QWidget *>())
@@ -451,11 +449,7 @@ TMsgForm *OpenPrivateWindow(const QByteArray &partner) {
         return form;
     }
     auto *form = new TMsgForm;
-    const QString name = NewMsgFormName();
-    form->setObjectName(name);
-    form->setWindowTitle(vcl::FromAnsi(partner));
-    form->SetPartnerName(partner);
-    DM->MsgFormTable->AppendRecord({vcl::ToAnsi(name), partner, QByteArray("0")});
+    RegisterMsgWindow(*form, *form, partner, "0");
     form->move(0, 0);
     form->show();
     form->SetFrameCaption(vcl::FromAnsi(partner));

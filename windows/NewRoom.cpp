@@ -66,7 +66,6 @@ constexpr int kButtonW = 80, kButtonH = 24;
 TNewRForm::TNewRForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::NewRForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Create new room"));
     LoadWindowIcon(this);
 
     Frame = MakeFrame(this, QStringLiteral("Create new room"));
@@ -95,12 +94,12 @@ TNewRForm::TNewRForm(QWidget *parent) : QWidget(parent) {
                        QRect(kEditX + kEditW - kButtonW, 172, kButtonW, kButtonH));
 
     connect(OKBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("create-room dialog: OK", [this] { OKButClick(); }); });
+            GuardedSlot("create-room dialog: OK", this, &TNewRForm::OKButClick));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("create-room dialog: close", [this] { CloseButClick(); }); });
+            GuardedSlot("create-room dialog: close", this, &TNewRForm::CloseButClick));
     // The lock follows the box as the user leaves it, by mouse or by key.
     connect(LockBox, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("create-room dialog: lock", [this] { LockBoxMouseUp(); }); });
+            GuardedSlot("create-room dialog: lock", this, &TNewRForm::LockBoxMouseUp));
     body->installEventFilter(this);
     // The size FormShow gives it, so that the desktop's middle is known before the first show.
     setFixedSize(kLabelW + kEditW + 30, 260);

@@ -60,12 +60,11 @@ void SetComposerFonts(const MemTable &registry, const QString &fontName) {
 TSFontForm::TSFontForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::SFontForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Font selection"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);
 
-    Frame = MakeFrame(this, QStringLiteral("Font selection"));
+    Frame = MakeFrame(this, QStringLiteral("Font Selection"));
     QWidget *body = Frame->Body();
     const int w = kWidth - 4;
     Label1 = MakeLabel(body, "Label1", QStringLiteral("Select Font"), QRect(12, 6, w - 24, 20));
@@ -76,9 +75,9 @@ TSFontForm::TSFontForm(QWidget *parent) : QWidget(parent) {
     CloseBut = MakeButton(body, "CloseBut", QStringLiteral("CLOSE"), QRect(w - 192, 64, 84, 24));
     OkBut = MakeButton(body, "OkBut", QStringLiteral("Apply"), QRect(w - 96, 64, 84, 24));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("font dialog: close", [this] { CloseButClick(); }); });
+            GuardedSlot("font dialog: close", this, &TSFontForm::CloseButClick));
     connect(OkBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("font dialog: apply", [this] { OkButClick(); }); });
+            GuardedSlot("font dialog: apply", this, &TSFontForm::OkButClick));
 }
 
 TSFontForm::~TSFontForm() = default;
@@ -122,8 +121,6 @@ void TSFontForm::FormShow() {
     FontBox->clear();
     FontBox->addItems(names);
     FontBox->setCurrentIndex(DM ? sfont::FontIndex(names, vcl::FromAnsi(DM->ChatFontName)) : -1);
-    setWindowTitle(QStringLiteral("Font Selection"));
-    Frame->SetCaption(QStringLiteral("Font Selection"));
     ApplySkin();
 }
 

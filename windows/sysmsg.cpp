@@ -21,7 +21,6 @@ TSMsgForm::TSMsgForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::SMsgForm);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setWindowTitle(QStringLiteral("System message"));
     setFixedSize(kWidth, kHeight);
     LoadWindowIcon(this);
     CentreOnDesktop(this);
@@ -43,7 +42,7 @@ TSMsgForm::TSMsgForm(QWidget *parent) : QWidget(parent) {
     CloseBut =
         MakeButton(body, "CloseBut", QStringLiteral("CLOSE"), QRect((w - 84) / 2, 128, 84, 24));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("system message: close", [this] { CloseButClick(); }); });
+            GuardedSlot("system message: close", this, &TSMsgForm::CloseButClick));
 }
 
 TSMsgForm::~TSMsgForm() = default;

@@ -45,14 +45,14 @@ QObject *MainWindowMadeIfMissing(TDM &dm) {
 // The own user's menus: "Global Kick" for administrators and low administrators, "Admins Pack"
 // for administrators, "Online Users" exactly when "Admins Pack" shows.
 void SetOwnMenus(IMainWindow &mw, const QByteArray &userType) {
-    mw.SetMenuVisible("dcv1", false);
+    mw.SetMenuVisible(TMainMenuItem::dcv1, false);
     if (userType == "3") {
-        mw.SetMenuVisible("jm1", true);
-        mw.SetMenuVisible("dcv1", true);
+        mw.SetMenuVisible(TMainMenuItem::jm1, true);
+        mw.SetMenuVisible(TMainMenuItem::dcv1, true);
     }
     if (userType == "4")
-        mw.SetMenuVisible("dcv1", true);
-    mw.SetMenuVisible("oul", mw.MenuVisible("jm1"));
+        mw.SetMenuVisible(TMainMenuItem::dcv1, true);
+    mw.SetMenuVisible(TMainMenuItem::oul, mw.MenuVisible(TMainMenuItem::jm1));
 }
 
 bool AsksForIconList(const QByteArray &userType) {

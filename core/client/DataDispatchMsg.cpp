@@ -170,15 +170,11 @@ void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
         form->deleteLater();
         return;
     }
-    const QString name = NewMsgFormName();
-    form->setObjectName(name);
     window->ShowNormalIcon();
-    Windows().SetTitle(form, Text(sender));
-    window->SetPartnerName(sender);
+    const QString name = RegisterMsgWindow(*form, *window, sender, "1");
     window->ShowMinimizedWindow();
     window->InitPMWindow();
     window->SetStatusText("Message received", dm.Skin.LabelColor);
-    dm.MsgFormTable->AppendRecord({vcl::ToAnsi(name), sender, QByteArray("1")});
 
     WaitingWindows().insert(name, {});
     struct TWaitEnd {
@@ -284,6 +280,17 @@ bool DeleteIfHeld(MemTable *table, const QByteArray &keyField, const QByteArray 
 } // namespace
 
 QString NewMsgFormName() { return QString::fromLatin1(NewWindowName(kMsgWindowPrefix)); }
+
+QString RegisterMsgWindow(QObject &form, IMsgWindow &window, const QByteArray &partner,
+                          const QByteArray &flash) {
+    const QString name = NewMsgFormName();
+    form.setObjectName(name);
+    Windows().SetTitle(&form, vcl::FromAnsi(partner));
+    window.SetPartnerName(partner);
+    if (DM)
+        DM->MsgFormTable->AppendRecord({vcl::ToAnsi(name), partner, flash});
+    return name;
+}
 
 namespace dispatch {
 

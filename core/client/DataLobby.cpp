@@ -442,10 +442,12 @@ void RJoinRoom(TDM &dm, const TCommand &c) {
 
     const QByteArray &type = dm.UserType;
     const bool administrator = type == "3" || type == "4";
-    room->SetMenuVisible("ModerR", dm.OwnName == c.F[6]);
-    for (const char *item : {"CKickUser1", "Dontwrite1", "Notseevideo1", "Notvoice1"})
+    room->SetMenuVisible(TRoomMenuItem::ModerR, dm.OwnName == c.F[6]);
+    for (TRoomMenuItem item : {TRoomMenuItem::CKickUser1, TRoomMenuItem::Dontwrite1,
+                               TRoomMenuItem::Notseevideo1, TRoomMenuItem::Notvoice1})
         room->SetMenuVisible(item, administrator);
-    room->SetMenuVisible("AdminsPack1", type == "2" || administrator || ownerMark == "1");
+    room->SetMenuVisible(TRoomMenuItem::AdminsPack1,
+                         type == "2" || administrator || ownerMark == "1");
 
     IMainWindow *main = MainWindow();
     MemTable *rooms = main ? main->RoomsTable() : nullptr;
@@ -538,14 +540,15 @@ void UMR(TDM &dm, const TCommand &c) {
     if (!room)
         return;
     if (SameNameIgnoringCase(c.F[2], dm.OwnName)) {
-        room->SetMenuVisible("ModerR", true);
-        room->SetMenuVisible("AdminsPack1", true);
-        for (const char *item : {"Dontwrite1", "Notseevideo1", "Notvoice1", "CKickUser1"})
+        room->SetMenuVisible(TRoomMenuItem::ModerR, true);
+        room->SetMenuVisible(TRoomMenuItem::AdminsPack1, true);
+        for (TRoomMenuItem item : {TRoomMenuItem::Dontwrite1, TRoomMenuItem::Notseevideo1,
+                                   TRoomMenuItem::Notvoice1, TRoomMenuItem::CKickUser1})
             room->SetMenuVisible(item, false);
         MemTable &users = *dm.AUserTable;
         if (Find(users, "Name", dm.OwnName) &&
             (users.AsString("Typ") == "3" || users.AsString("Typ") == "4"))
-            room->SetMenuVisible("CKickUser1", true);
+            room->SetMenuVisible(TRoomMenuItem::CKickUser1, true);
     }
     dm.RoomUsers->SetOwnerMark(c.F[2], "1");
     dm.RoomUsers->SetOwnerMark(c.F[1], "");

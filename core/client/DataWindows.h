@@ -73,13 +73,20 @@ public:
     virtual bool SavePasswordChecked() const = 0;
 };
 
+// The menu items that the dispatcher shows and hides, by their component names: the main
+// window's "Admins Pack" (jm1), "Global Kick" (dcv1) and "Online Users" (oul), and the room user
+// list popup's "Give Moder Rights" (ModerR), "Admins Pack" (AdminsPack1), "Not write"
+// (Dontwrite1), "Not video" (Notseevideo1), "Not voice" (Notvoice1) and "Global Kick"
+// (CKickUser1).
+enum class TMainMenuItem { jm1, dcv1, oul };
+enum class TRoomMenuItem { ModerR, AdminsPack1, Dontwrite1, Notseevideo1, Notvoice1, CKickUser1 };
+
 // The main (lobby) window (FormNames::MainForm).
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
-    // The menus "Admins Pack" (jm1), "Global Kick" (dcv1) and "Online Users" (oul).
-    virtual void SetMenuVisible(const QByteArray &menu, bool visible) = 0;
-    virtual bool MenuVisible(const QByteArray &menu) const = 0;
+    virtual void SetMenuVisible(TMainMenuItem item, bool visible) = 0;
+    virtual bool MenuVisible(TMainMenuItem item) const = 0;
     // The caption of the skinned frame (the window text is the QWidget's title).
     virtual void SetFrameCaption(const QString &caption) = 0;
     // The lobby user list is a view over TDM::LobbyUsers: the dispatcher changes the model.
@@ -199,11 +206,8 @@ public:
     virtual void SetLobbyName(const QByteArray &lobby) = 0;
     // Only a window with it set starts its voice and video links.
     virtual void SetMayUseMedia(bool mayUseMedia) = 0;
-    // The user list popup's items "Give Moder Rights" (ModerR), "Admins Pack" (AdminsPack1),
-    // "Not write" (Dontwrite1), "Not video" (Notseevideo1), "Not voice" (Notvoice1) and
-    // "Global Kick" (CKickUser1).
-    virtual void SetMenuVisible(const QByteArray &menu, bool visible) = 0;
-    virtual bool MenuVisible(const QByteArray &menu) const = 0;
+    virtual void SetMenuVisible(TRoomMenuItem item, bool visible) = 0;
+    virtual bool MenuVisible(TRoomMenuItem item) const = 0;
     // The embedded web browser goes to the address (a web address: http or https).
     virtual void NavigateWebBrowser(const QByteArray &address) = 0;
     // The room's voice codec index as the server gives it (empty: the default).
@@ -309,6 +313,12 @@ inline constexpr const char *FileForm = "FileForm"; // the send-file dialog
 // so that no two windows of a run ever share a name (an acknowledgement for a closed window
 // finds no window rather than a newer one).
 QString NewMsgFormName();
+class IMsgWindow;
+// The one registrar of private-message windows, the user's and the dispatcher's: the window is
+// named by NewMsgFormName, its text and PartnerName become the partner, and its row {name,
+// partner, flash} goes into MsgFormTable. Answers the name.
+QString RegisterMsgWindow(QObject &form, IMsgWindow &window, const QByteArray &partner,
+                          const QByteArray &flash);
 
 // The administrator console's tables.
 inline QList<FieldDef> ConsoleInfoTableDesign() { return {{"Info", FieldKind::Text, 255}}; }

@@ -7,13 +7,46 @@
 #include "core/client/Data.h"
 #include "core/ui/First.h"
 #include "core/client/pub.h"
+#include "platform/memdata/MemTable.h"
+#include "platform/vcl/Codec.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+
+TWindowLook CurrentWindowLook() {
+    TWindowLook look;
+    if (!DM)
+        return look;
+    const TSkinSettings &skin = DM->Skin;
+    look.FormColor = skin.FormColor;
+    look.LabelColor = skin.LabelColor;
+    look.ButtonsFontColor = skin.ButtonsFontColor;
+    look.TitleColor = skin.TitleColor;
+    look.EditsColor = skin.EditsColor;
+    look.EditsBorderColor = skin.EditsBorderColor;
+    look.BorderWidth = skin.BorderWidth;
+    const TFontSettings &font = DM->Font;
+    if (!font.FontName.isEmpty())
+        look.FontName = QString::fromLatin1(font.FontName);
+    // A font file without its sizes leaves them at 0: the windows keep their own sizes then.
+    auto size = [](int value, int fallback) { return value > 0 ? value : fallback; };
+    look.LabelFontSize = size(font.LabelFontSize, look.LabelFontSize);
+    look.ButtonFontSize = size(font.ButtonFontSize, look.ButtonFontSize);
+    look.EditFontSize = size(font.EditFontSize, look.EditFontSize);
+    look.TitleFontSize = size(font.TitleFontSize, look.TitleFontSize);
+    return look;
+}
+
+TColor ReadableTextColor(TColor background) {
+    const int luma = 299 * ColorR(background) + 587 * ColorG(background) + 114 * ColorB(background);
+    return luma >= 128000 ? clBlack : clWhite;
+}
 
 namespace dialogkit {
 
@@ -85,23 +118,62 @@ QAction *MakeAction(QMenu *menu, const char *name, const QString &caption) {
     return a;
 }
 
+void SetCaption(QWidget *window, TSKForm *frame, const QString &caption) {
+    window->setWindowTitle(caption);
+    frame->SetCaption(caption);
+}
+
 TSKForm *MakeFrame(QWidget *window, const QString &caption) {
     auto *frame = new TSKForm(window);
     frame->setObjectName("SKForm1");
-    frame->SetCaption(caption);
+    SetCaption(window, frame, caption);
     frame->SetTitClose(true);
     frame->SetFormResize(false);
     frame->SetLibSource(DM ? DM->SLib : nullptr);
     return frame;
 }
 
-void LoadWindowIcon(QWidget *window) {
+TPasswordPanel MakePasswordPanel(QWidget *parent, const char *editName, QSize size) {
+    TPasswordPanel p;
+    p.Panel = MakePanel(parent, "PassPanel");
+    p.Panel->BevelOuter = TBevelCut::bvRaised;
+    p.Panel->BevelInner = TBevelCut::bvLowered;
+    p.Panel->resize(size);
+    p.Panel->hide();
+    // Label, edit and the two buttons stand 90 pixels high and 160 wide, centred.
+    const int left = (size.width() - 160) / 2, top = (size.height() - 90) / 2;
+    p.Label = MakeLabel(p.Panel, "Label2", QStringLiteral("Enter Pasword"),
+                        QRect(0, top, size.width(), 24));
+    p.Label->setAlignment(Qt::AlignCenter);
+    p.Edit = MakeEdit(p.Panel, editName, QRect(left, top + 30, 160, 22));
+    p.Edit->setEchoMode(QLineEdit::Password);
+    p.CloseBut =
+        MakeButton(p.Panel, "CloseBut", QStringLiteral("Close"), QRect(left, top + 64, 76, 26));
+    p.OKBut =
+        MakeButton(p.Panel, "NOKBut", QStringLiteral("OK"), QRect(left + 84, top + 64, 76, 26));
+    return p;
+}
+
+void FillCountryBox(QComboBox *box) {
+    if (!DM || DM->CountryTable->IsEmpty())
+        return;
+    const MemTable &countries = *DM->CountryTable;
+    const int name = countries.FieldIndex("Name");
+    box->clear();
+    for (int r = 0; name >= 0 && r < countries.RecordCount(); ++r)
+        box->addItem(vcl::FromAnsi(countries.Text(r, name)));
+    box->setCurrentIndex(-1);
+}
+
+bool LoadWindowIcon(QWidget *window) {
     const QString iconFile = ProgramPath("Data\\rdvk.ico");
     if (!QFileInfo(iconFile).isFile())
-        return;
+        return false;
     const QIcon icon(iconFile);
-    if (!icon.isNull())
-        window->setWindowIcon(icon);
+    if (icon.isNull())
+        return false;
+    window->setWindowIcon(icon);
+    return true;
 }
 
 void CentreOnDesktop(QWidget *window) {

@@ -27,37 +27,6 @@
 #include <QPointer>
 #include <QScreen>
 
-// ---- Look ----
-
-TWindowLook CurrentWindowLook() {
-    TWindowLook look;
-    if (!DM)
-        return look;
-    const TSkinSettings &skin = DM->Skin;
-    look.FormColor = skin.FormColor;
-    look.LabelColor = skin.LabelColor;
-    look.ButtonsFontColor = skin.ButtonsFontColor;
-    look.TitleColor = skin.TitleColor;
-    look.EditsColor = skin.EditsColor;
-    look.EditsBorderColor = skin.EditsBorderColor;
-    look.BorderWidth = skin.BorderWidth;
-    const TFontSettings &font = DM->Font;
-    if (!font.FontName.isEmpty())
-        look.FontName = QString::fromLatin1(font.FontName);
-    // A font file without its sizes leaves them at 0: the windows keep their own sizes then.
-    auto size = [](int value, int fallback) { return value > 0 ? value : fallback; };
-    look.LabelFontSize = size(font.LabelFontSize, look.LabelFontSize);
-    look.ButtonFontSize = size(font.ButtonFontSize, look.ButtonFontSize);
-    look.EditFontSize = size(font.EditFontSize, look.EditFontSize);
-    look.TitleFontSize = size(font.TitleFontSize, look.TitleFontSize);
-    return look;
-}
-
-TColor ReadableTextColor(TColor background) {
-    const int luma = 299 * ColorR(background) + 587 * ColorG(background) + 114 * ColorB(background);
-    return luma >= 128000 ? clBlack : clWhite;
-}
-
 // ---- Rules ----
 
 namespace logon {
@@ -176,21 +145,14 @@ void ColourEdit(QWidget *w, TColor colour) { dialogkit::SetReadableText(w, colou
 TFirstForm::TFirstForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::FirstForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Chat Logon"));
     setFixedSize(278, 226);
 
-    const QString iconFile = ProgramPath("Data\\rdvk.ico");
-    if (QFileInfo(iconFile).isFile()) {
-        const QIcon icon(iconFile);
-        if (!icon.isNull()) {
-            setWindowIcon(icon);
-            QApplication::setWindowIcon(icon);
-        }
-    }
+    if (dialogkit::LoadWindowIcon(this))
+        QApplication::setWindowIcon(windowIcon());
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm1");
-    Frame->SetCaption(QStringLiteral("Chat Logon "));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Chat Logon"));
     Frame->SetTitMin(true);
     Frame->SetTitClose(true);
     Frame->SetLibSource(DM ? DM->SLib : nullptr);
@@ -243,33 +205,25 @@ TFirstForm::TFirstForm(QWidget *parent) : QWidget(parent) {
 
     StatusLabel = MakeLabel(body, "StatusLabel", QString(), QRect(6, 180, 262, 16));
 
-    PassPanel = new TSKPanel(this);
-    PassPanel->setObjectName("PassPanel");
-    PassPanel->setGeometry(2, 2, 274, 222);
-    PassPanel->BevelInner = TBevelCut::bvLowered;
-    PassPanel->setVisible(false);
-    Label2 = MakeLabel(PassPanel, "Label2", QStringLiteral("Enter Pasword"), QRect(0, 58, 274, 26));
-    Label2->setAlignment(Qt::AlignCenter);
-    SKEdit1 = new TSKEdit(PassPanel);
-    SKEdit1->setObjectName("SKEdit1");
-    SKEdit1->setEchoMode(QLineEdit::Password);
-    SKEdit1->setGeometry(57, 92, 160, 22);
-    CloseBut = MakeButton(PassPanel, "CloseBut", QStringLiteral("Close"), QRect(57, 126, 76, 24));
-    NOKBut = MakeButton(PassPanel, "NOKBut", QStringLiteral("OK"), QRect(141, 126, 76, 24));
+    const dialogkit::TPasswordPanel pass =
+        dialogkit::MakePasswordPanel(this, "SKEdit1", QSize(274, 222));
+    PassPanel = pass.Panel;
+    PassPanel->move(2, 2);
+    Label2 = pass.Label;
+    SKEdit1 = pass.Edit;
+    CloseBut = pass.CloseBut;
+    NOKBut = pass.OKBut;
 
-    auto guarded = [this](const char *where, void (TFirstForm::*handler)()) {
-        return [this, where, handler] { GuardHandler(where, [&] { (this->*handler)(); }); };
-    };
     connect(LoginBut, &QAbstractButton::clicked, this,
-            guarded("logon window: login", &TFirstForm::LoginButClick));
+            GuardedSlot("logon window: login", this, &TFirstForm::LoginButClick));
     connect(NewBut, &QAbstractButton::clicked, this,
-            guarded("logon window: new", &TFirstForm::NewButClick));
+            GuardedSlot("logon window: new", this, &TFirstForm::NewButClick));
     connect(NOKBut, &QAbstractButton::clicked, this,
-            guarded("logon window: lobby password", &TFirstForm::NOKButClick));
+            GuardedSlot("logon window: lobby password", this, &TFirstForm::NOKButClick));
     connect(CloseBut, &QAbstractButton::clicked, this,
-            guarded("logon window: close panel", &TFirstForm::CloseButClick));
+            GuardedSlot("logon window: close panel", this, &TFirstForm::CloseButClick));
     connect(NameBox, &QComboBox::activated, this,
-            guarded("logon window: saved account", &TFirstForm::NameBoxClick));
+            GuardedSlot("logon window: saved account", this, &TFirstForm::NameBoxClick));
 
     // Key preview: the window sees every key of its controls first.
     for (QWidget *w : findChildren<QWidget *>())
@@ -419,7 +373,6 @@ void TFirstForm::showEvent(QShowEvent *event) {
 
 void TFirstForm::FormShow() {
     CentreOnDesktop(this);
-    Frame->SetCaption(QStringLiteral("Chat Logon"));
     LobbyBox->setEnabled(false);
     ApplySkin();
     NameBox->setEnabled(false);

@@ -21,26 +21,7 @@ class TSKEdit;
 class TSKForm;
 class TSKPanel;
 
-// What the apply-skin step of a skinned window copies onto its controls: the data module's skin
-// and font settings (their defaults until the settings files are read).
-struct TWindowLook {
-    TColor FormColor = 0x2D2B29;
-    TColor LabelColor = 0xE8E8E5;
-    TColor ButtonsFontColor = 0x000000;
-    TColor TitleColor = 0x9B9B9B;
-    TColor EditsColor = 0x000000;
-    TColor EditsBorderColor = 0x808080;
-    int BorderWidth = 2;
-    QString FontName = QStringLiteral("Tahoma");
-    int LabelFontSize = 8;
-    int ButtonFontSize = 10;
-    int EditFontSize = 8;
-    int TitleFontSize = 14;
-};
-TWindowLook CurrentWindowLook();
-// The text colour that reads on a background: black on a light one, white on a dark one. The
-// settings give edits a background and no text colour; black edits would hide black text.
-TColor ReadableTextColor(TColor background);
+struct TWindowLook;
 
 namespace logon {
 

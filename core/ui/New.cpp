@@ -139,18 +139,12 @@ QString MemoText(const TSKMemo *memo) {
 TNewForm::TNewForm(QWidget *parent) : QWidget(parent) {
     setObjectName(FormNames::NewForm);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Register"));
     setFixedSize(kWidth, kHeight);
-    const QString iconFile = ProgramPath("Data\\rdvk.ico");
-    if (QFileInfo(iconFile).isFile()) {
-        const QIcon icon(iconFile);
-        if (!icon.isNull())
-            setWindowIcon(icon);
-    }
+    dialogkit::LoadWindowIcon(this);
 
     Frame = new TSKForm(this);
     Frame->setObjectName("SKForm1");
-    Frame->SetCaption(QStringLiteral("Register"));
+    dialogkit::SetCaption(this, Frame, QStringLiteral("Register"));
     Frame->SetTitClose(true);
     Frame->SetLibSource(DM ? DM->SLib : nullptr);
     QWidget *body = Frame->Body();
@@ -207,9 +201,9 @@ TNewForm::TNewForm(QWidget *parent) : QWidget(parent) {
     OKBut = MakeButton(body, "OKBut", QStringLiteral("Register"), QRect(x + 96, y, 84, 24));
 
     connect(OKBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("registration window: register", [this] { OKButClick(); }); });
+            GuardedSlot("registration window: register", this, &TNewForm::OKButClick));
     connect(ExitBut, &QAbstractButton::clicked, this,
-            [this] { GuardHandler("registration window: exit", [this] { ExitButClick(); }); });
+            GuardedSlot("registration window: exit", this, &TNewForm::ExitButClick));
     AgeBox->installEventFilter(this);
 }
 
@@ -301,20 +295,9 @@ void TNewForm::showEvent(QShowEvent *event) {
 }
 
 void TNewForm::FormShow() {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    dialogkit::CentreOnDesktop(this);
     ApplySkin();
-    if (!DM || DM->CountryTable->IsEmpty())
-        return;
-    const MemTable &countries = *DM->CountryTable;
-    const int name = countries.FieldIndex("Name");
-    CountryBox->clear();
-    for (int r = 0; name >= 0 && r < countries.RecordCount(); ++r)
-        CountryBox->addItem(vcl::FromAnsi(countries.Text(r, name)));
-    CountryBox->setCurrentIndex(-1);
+    dialogkit::FillCountryBox(CountryBox);
 }
 
 void TNewForm::closeEvent(QCloseEvent *event) {

@@ -21,3 +21,9 @@ template <class F> bool GuardHandler(const char *where, F &&work) noexcept {
     }
     return false;
 }
+
+// A slot for connect() that runs an object's handler through GuardHandler:
+//   connect(button, &QAbstractButton::clicked, this, GuardedSlot("where", this, &TForm::Handler));
+template <class T> auto GuardedSlot(const char *where, T *object, void (T::*handler)()) {
+    return [where, object, handler] { GuardHandler(where, [&] { (object->*handler)(); }); };
+}

@@ -115,9 +115,9 @@ class RLoginMenus : public Dispatch, public ::testing::WithParamInterface<MenuCa
 TEST_P(RLoginMenus, FollowTheUserType) {
     Read(RLoginOk("alice", GetParam().type));
     ASSERT_FALSE(main.isNull());
-    EXPECT_EQ(main->MenuVisible("jm1"), GetParam().adminsPack);
-    EXPECT_EQ(main->MenuVisible("dcv1"), GetParam().globalKick);
-    EXPECT_EQ(main->MenuVisible("oul"), GetParam().adminsPack);
+    EXPECT_EQ(main->MenuVisible(TMainMenuItem::jm1), GetParam().adminsPack);
+    EXPECT_EQ(main->MenuVisible(TMainMenuItem::dcv1), GetParam().globalKick);
+    EXPECT_EQ(main->MenuVisible(TMainMenuItem::oul), GetParam().adminsPack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, RLoginMenus,

@@ -591,11 +591,12 @@ TEST_P(RoomMenus, FollowTheOwnTypeTheOwnerMarkAndTheModerator) {
     Read(JoinRoom("Lounge", c.owner, c.moderator));
     RoomWindow *room = Room();
     ASSERT_TRUE(room);
-    EXPECT_EQ(room->MenuVisible("ModerR"), c.moderR);
-    EXPECT_EQ(room->MenuVisible("AdminsPack1"), c.adminsPack);
-    for (const char *item : {"CKickUser1", "Dontwrite1", "Notseevideo1", "Notvoice1"}) {
-        ASSERT_TRUE(room->menus.contains(item)) << item;
-        EXPECT_EQ(room->MenuVisible(item), c.restrictions) << item;
+    EXPECT_EQ(room->MenuVisible(TRoomMenuItem::ModerR), c.moderR);
+    EXPECT_EQ(room->MenuVisible(TRoomMenuItem::AdminsPack1), c.adminsPack);
+    for (TRoomMenuItem item : {TRoomMenuItem::CKickUser1, TRoomMenuItem::Dontwrite1,
+                               TRoomMenuItem::Notseevideo1, TRoomMenuItem::Notvoice1}) {
+        ASSERT_TRUE(room->menus.contains(item)) << int(item);
+        EXPECT_EQ(room->MenuVisible(item), c.restrictions) << int(item);
     }
 }
 
@@ -779,11 +780,12 @@ TEST_P(ModeratorCases, UMRMovesTheMarkAndTheMenus) {
     Read(Command("UMR", {"LOUNGE", "bob", c.newModerator}) +
          Command("UMR", {"Music", "x", "alice"}));
     EXPECT_EQ(RoomNodes(), (QList<QByteArray>{"bob//0/", c.newModerator + "/1/0/"}));
-    EXPECT_EQ(room->MenuVisible("ModerR"), c.own);
-    EXPECT_TRUE(room->MenuVisible("AdminsPack1"));
-    for (const char *item : {"Dontwrite1", "Notseevideo1", "Notvoice1"})
-        EXPECT_EQ(room->MenuVisible(item), !c.own) << item;
-    EXPECT_EQ(room->MenuVisible("CKickUser1"), c.globalKick);
+    EXPECT_EQ(room->MenuVisible(TRoomMenuItem::ModerR), c.own);
+    EXPECT_TRUE(room->MenuVisible(TRoomMenuItem::AdminsPack1));
+    for (TRoomMenuItem item :
+         {TRoomMenuItem::Dontwrite1, TRoomMenuItem::Notseevideo1, TRoomMenuItem::Notvoice1})
+        EXPECT_EQ(room->MenuVisible(item), !c.own) << int(item);
+    EXPECT_EQ(room->MenuVisible(TRoomMenuItem::CKickUser1), c.globalKick);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // The rules of the logon and registration windows, without the windows: the checks in their
 // order with their messages and focus, the Enter key, the saved account preselected, the
 // commands they send.
+#include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
 #include "core/ui/New.h"
 #include "core/wire/TableFile.h"

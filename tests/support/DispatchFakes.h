@@ -92,8 +92,8 @@ public:
         setObjectName(FormNames::MainForm);
         setAttribute(Qt::WA_DeleteOnClose);
     }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
-    bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
+    void SetMenuVisible(TMainMenuItem item, bool visible) override { menus[item] = visible; }
+    bool MenuVisible(TMainMenuItem item) const override { return menus.value(item); }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
     void ClearRooms() override { ++roomClears; }
     QStringList LobbyBoxItems() const override { return lobbyBox; }
@@ -145,7 +145,7 @@ public:
     int tickerStops = 0;
     bool closingForReconnect = false;
     bool closedForReconnect = false;
-    QMap<QByteArray, bool> menus;
+    QMap<TMainMenuItem, bool> menus;
     QString frameCaption;
     int roomClears = 0;
     QList<QByteArray> chatLines;
@@ -260,8 +260,8 @@ public:
     void SetRoomName(const QByteArray &room) override { roomName = room; }
     void SetLobbyName(const QByteArray &lobby) override { lobbyName = lobby; }
     void SetMayUseMedia(bool may) override { mayUseMedia = may; }
-    void SetMenuVisible(const QByteArray &menu, bool visible) override { menus[menu] = visible; }
-    bool MenuVisible(const QByteArray &menu) const override { return menus.value(menu); }
+    void SetMenuVisible(TRoomMenuItem item, bool visible) override { menus[item] = visible; }
+    bool MenuVisible(TRoomMenuItem item) const override { return menus.value(item); }
     void NavigateWebBrowser(const QByteArray &address) override { navigated << address; }
     void SetVoiceCodec(const QByteArray &codec) override { voiceCodec = codec; }
     void SetFrameCaption(const QString &caption) override { frameCaption = caption; }
@@ -280,7 +280,7 @@ public:
     MemTable &users = *DM->RoomUsers->UserTable();
     QList<QByteArray> chatLines;
     QList<QByteArray> navigated;
-    QMap<QByteArray, bool> menus;
+    QMap<TRoomMenuItem, bool> menus;
     QByteArray roomName, lobbyName, voiceCodec;
     QString frameCaption;
     bool mayUseMedia = false;

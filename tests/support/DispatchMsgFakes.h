@@ -243,8 +243,8 @@ public:
     void SetRoomName(const QByteArray &) override {}
     void SetLobbyName(const QByteArray &) override {}
     void SetMayUseMedia(bool) override {}
-    void SetMenuVisible(const QByteArray &, bool) override {}
-    bool MenuVisible(const QByteArray &) const override { return false; }
+    void SetMenuVisible(TRoomMenuItem, bool) override {}
+    bool MenuVisible(TRoomMenuItem) const override { return false; }
     void NavigateWebBrowser(const QByteArray &) override {}
     void SetVoiceCodec(const QByteArray &) override {}
     void SetFrameCaption(const QString &) override {}
