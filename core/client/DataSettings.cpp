@@ -1,12 +1,12 @@
 // The data module's settings and skin files, the header pages of the chat views, the apply-skin
 // road, the browser, the bad-word check and the machine identifier.
+#include "core/client/Boxes.h"
 #include "core/client/BrowserAndWords.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
 #include "platform/vcl/Codec.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
 #include <QBuffer>
@@ -183,7 +183,8 @@ void TDM::OpenUrl(const QByteArray &address) {
 bool TDM::CheckBadWords(const QByteArray &text) {
     if (FindBadWord(BadWords, text) < 0)
         return true;
-    vcl::ShowPlain("We don't like bad words in our chat! Be careful!");
+    // The refusal is the answer; the box only tells the user, so it need not hold the caller.
+    boxes::OpenPlain("We don't like bad words in our chat! Be careful!");
     return false;
 }
 

@@ -11,7 +11,6 @@
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
 #include "core/client/Boxes.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
 #include <QBuffer>
@@ -390,8 +389,7 @@ protected:
     }
     QTemporaryDir root;
     std::unique_ptr<TDM> dm;
-    vcl::ScriptedDialogs dialogs;
-    boxes::TScriptedBoxes boxes; // the failed writes' boxes, which never wait
+    boxes::TScriptedBoxes boxes; // the failed writes' and the bad words' boxes, which never wait
 };
 
 } // namespace
@@ -590,11 +588,11 @@ TEST_F(Settings, BadWordsAreRefusedWithOneMessage) {
     dm->AddBadWord("");
     EXPECT_EQ(dm->BadWords, (QList<QByteArray>{"abc", ""}));
     EXPECT_TRUE(dm->CheckBadWords("fine"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_FALSE(dm->CheckBadWords("xxABCxx"));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].kind, vcl::DialogKind::Plain);
-    EXPECT_EQ(dialogs.shown[0].text, "We don't like bad words in our chat! Be careful!");
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].kind, boxes::TBoxKind::Plain);
+    EXPECT_EQ(boxes.shown[0].text, "We don't like bad words in our chat! Be careful!");
 }
 
 TEST_F(Settings, OpenUrlGoesToTheDesktopsHandler) {
