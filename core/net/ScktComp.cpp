@@ -177,6 +177,14 @@ void TCustomWinSocket::AsyncLookup(const QByteArray &Name) {
 void TCustomWinSocket::LookupDone(int, const QList<quint32> &) {}
 
 void TCustomWinSocket::SocketMessage(TSocket Socket, int Kind, int ErrorCode) {
+    {
+        // A failed send or receive is being reported: the sink's word on the same fault (the
+        // read notifier seeing the reset) must not close the socket under a running OnError;
+        // the report closes it once OnError has returned.
+        std::lock_guard<std::recursive_mutex> guard(FLock);
+        if (FFailed)
+            return;
+    }
     TDispatchScope scope(this);
     GuardHandler("socket notification", [&] {
         if (ErrorCode != 0) {

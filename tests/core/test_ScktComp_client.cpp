@@ -427,6 +427,7 @@ TEST_F(ClientSocketTest, SendsFromAnotherThreadKeepTheirOrder) {
 
 // While an OnDisconnect or OnError handler runs a nested loop (a message box), a send from
 // another thread (the voice link's) returns at once: no handler runs under the socket's lock.
+// Nor does the sink's notice of the same reset close the socket under the running handler.
 TEST_F(ClientSocketTest, SendFromAnotherThreadWhileAHandlerRunsANestedLoop) {
     struct Case {
         const char *name;
@@ -471,6 +472,9 @@ TEST_F(ClientSocketTest, SendFromAnotherThreadWhileAHandlerRunsANestedLoop) {
                 voice.join();
         });
         const auto handler = [&](TCustomWinSocket *socket) {
+            // Every notification already waiting is let through the nested loop first.
+            EXPECT_TRUE(LoopRoundTrip());
+            EXPECT_NE(socket->SocketHandle(), -1) << "the socket closed under its handler";
             voice = std::thread([&, socket] {
                 sendResult = socket->SendText("voice frame");
                 sent = true;
