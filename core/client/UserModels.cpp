@@ -304,23 +304,12 @@ bool TRoomUsersModel::RowMark(int role, int row, const TNode &node) const {
 
 // ---- Buddy and ignore lists ----
 
-TNameListModel::TNameListModel(MemTable *table, QObject *parent)
-    : QAbstractTableModel(parent), FTable(table) {
-    if (table)
-        connect(table, &MemTable::DataChanged, this, [this] {
-            if (FEditing)
-                return;
-            beginResetModel();
-            endResetModel();
-        });
-}
-
 int TNameListModel::Find(const QByteArray &name, Qt::CaseSensitivity cs) const {
-    return FTable ? FindTableRow(*FTable, "Name", name, cs) : -1;
+    return Table() ? FindTableRow(*Table(), "Name", name, cs) : -1;
 }
 
 QByteArray TNameListModel::Name(int row) const {
-    return FTable ? FTable->Text(row, FTable->FieldIndex("Name")) : QByteArray();
+    return Table() ? Table()->Text(row, Table()->FieldIndex("Name")) : QByteArray();
 }
 
 QList<QByteArray> TNameListModel::Names() const {
@@ -331,13 +320,14 @@ QList<QByteArray> TNameListModel::Names() const {
 }
 
 bool TNameListModel::Add(const QByteArray &name, Qt::CaseSensitivity cs) {
-    if (!FTable || Find(name, cs) >= 0)
+    MemTable *const table = Table();
+    if (!table || Find(name, cs) >= 0)
         return false;
-    const int at = FTable->RecordCount();
+    const int at = table->RecordCount();
     beginInsertRows({}, at, at);
     Edit([&] {
-        FTable->Append();
-        FTable->SetAsString("Name", name);
+        table->Append();
+        table->SetAsString("Name", name);
     });
     endInsertRows();
     return true;
@@ -349,37 +339,16 @@ bool TNameListModel::Remove(const QByteArray &name) {
         return false;
     beginRemoveRows({}, row, row);
     Edit([&] {
-        FTable->MoveTo(row);
-        FTable->Delete();
+        Table()->MoveTo(row);
+        Table()->Delete();
     });
     endRemoveRows();
     return true;
 }
 
 void TNameListModel::CellChanged(int row, const char *field) {
-    const QModelIndex cell = index(row, FTable->FieldIndex(field));
+    const QModelIndex cell = index(row, Table()->FieldIndex(field));
     emit dataChanged(cell, cell);
-}
-
-int TNameListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !FTable ? 0 : FTable->RecordCount();
-}
-
-int TNameListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() || !FTable ? 0 : int(FTable->Fields().size());
-}
-
-QVariant TNameListModel::data(const QModelIndex &index, int role) const {
-    if (!FTable || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return vcl::FromAnsi(FTable->Text(index.row(), index.column()));
-}
-
-QVariant TNameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= FTable->Fields().size())
-        return {};
-    return QString::fromLatin1(FTable->Fields()[section].name);
 }
 
 bool TBuddyListModel::SetStatus(const QByteArray &name, const QByteArray &status) {

@@ -10,7 +10,6 @@
 #include "platform/memdata/MemTable.h"
 
 #include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -156,12 +155,11 @@ private:
 
 // A grid over a list of names kept in a table file (BuddyTable, IgnoreTable): its columns are
 // the table's fields, headed by their names. Rows are added and removed through the model.
-class TNameListModel : public QAbstractTableModel {
+class TNameListModel : public MemTableModel {
     Q_OBJECT
 public:
-    TNameListModel(MemTable *table, QObject *parent = nullptr);
+    using MemTableModel::MemTableModel;
 
-    MemTable *Table() const { return FTable; }
     // The first row whose Name holds the name, -1 for none; the table's cursor stays.
     int Find(const QByteArray &name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
     bool Contains(const QByteArray &name) const { return Find(name) >= 0; }
@@ -172,25 +170,8 @@ public:
     // The first row whose Name is exactly the name deleted; whether there was one.
     bool Remove(const QByteArray &name);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 protected:
-    // Runs an edit of the table made by the model: the table's own change notice (which
-    // resets the views of edits made elsewhere) is not passed on meanwhile.
-    template <class F> void Edit(F edit) {
-        const bool was = FEditing;
-        FEditing = true;
-        edit();
-        FEditing = was;
-    }
     void CellChanged(int row, const char *field);
-
-private:
-    QPointer<MemTable> FTable;
-    bool FEditing = false;
 };
 
 // The buddy list (BuddyTable: Name, Status).
