@@ -2,6 +2,8 @@
 // through the real dispatcher into the real (non-modal) message boxes, 30 to 30,000 of them. The
 // reference in the same run is the first screenful (kBoxesOnScreen frames): past the queue's
 // bounds the figure stays flat, because the texts beyond them are only counted.
+#include "bench/WidgetBenchMain.h"
+
 #include "core/client/Boxes.h"
 #include "core/client/Data.h"
 #include "core/client/pub.h"
@@ -78,12 +80,4 @@ BENCHMARK(BM_BoxFloodNobodyCloses)
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunWidgetBenchmarks(argc, argv); }

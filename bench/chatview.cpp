@@ -5,6 +5,8 @@
 //   did before it kept lines, and the bare cost of reading a line (the floor);
 // - each hostile line of the table below, from its arrival to the view drawn, and the worst;
 // - the memory of a view after 20,000 lines against that after 1000 (RSS counters).
+#include "bench/WidgetBenchMain.h"
+
 #include "windows/ChatView.h"
 #include "core/client/ChatFormat.h"
 #include "core/wire/ChatHtml.h"
@@ -251,12 +253,4 @@ BENCHMARK(BM_MemoryAfter20000Lines)->Iterations(1)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -1,6 +1,8 @@
 // The dispatcher's rate for a flood of lobby chat lines and user arrivals reaching a real lobby
 // window, beside the bare cost of opening the same frames' envelopes (DecodePayload), in the same
 // run. The ratio shows what the dispatcher and the window add to the wire work.
+#include "bench/WidgetBenchMain.h"
+
 #include "core/client/ChatFormat.h"
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
@@ -117,12 +119,6 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, &reporter);
 }

@@ -2,6 +2,7 @@
 // files, the header pages, the skin on the open windows, the browser kind and the bad-word
 // check. (The style source's side is tested with the ui layer, in test_skin_glue.)
 #include "tests/support/FakeWindow.h"
+#include "tests/support/ProgramFolderFixture.h"
 
 #include "core/client/BrowserAndWords.h"
 #include "core/client/Data.h"
@@ -371,24 +372,8 @@ public:
     int lobbySkins = 0;
 };
 
-class Settings : public ::testing::Test {
+class Settings : public ProgramFolderFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(root.isValid()); }
-    void TearDown() override {
-        DM = nullptr;
-        dm.reset();
-    }
-    QString Path(const QString &name) const { return root.path() + "/" + name; }
-    void Start() {
-        DM = nullptr;
-        dm.reset();
-        SetProgramFolder(root.path());
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        dm->DataModuleCreate();
-    }
-    QTemporaryDir root;
-    std::unique_ptr<TDM> dm;
     boxes::TScriptedBoxes boxes; // the failed writes' and the bad words' boxes, which never wait
 };
 

@@ -1,5 +1,7 @@
 // The data module's style source SLib, which the ui layer adds: it starts with the stored
 // styles and takes the skin on both roads (start-up and ApplySkinToForms).
+#include "tests/support/ProgramFolderFixture.h"
+
 #include "COMPONENTS/SKIN/SKLib.h"
 #include "COMPONENTS/SKIN/SKPictures.h"
 #include "COMPONENTS/SKIN/SKThemes.h"
@@ -25,25 +27,7 @@ void WriteAll(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
-class Settings : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(root.isValid()); }
-    void TearDown() override {
-        DM = nullptr;
-        dm.reset();
-    }
-    QString Path(const QString &name) const { return root.path() + "/" + name; }
-    void Start() {
-        DM = nullptr;
-        dm.reset();
-        SetProgramFolder(root.path());
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        dm->DataModuleCreate();
-    }
-    QTemporaryDir root;
-    std::unique_ptr<TDM> dm;
-};
+class Settings : public ProgramFolderFixture {};
 
 } // namespace
 

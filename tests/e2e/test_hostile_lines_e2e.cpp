@@ -14,6 +14,7 @@
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
+#include "tests/e2e/ProgramRun.h"
 #include "tests/support/FileWatch.h"
 #include "tests/support/Timeout.h"
 #include "testserver/ChatServer.h"
@@ -32,10 +33,6 @@
 #include <cstdio>
 
 namespace {
-
-struct ProgramGuard {
-    ~ProgramGuard() { StopProgram(); }
-};
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
@@ -97,20 +94,11 @@ TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
     };
 
     testserver::ChatServer server;
-    TServerSettings settings;
-    settings.ChatPort = 0;
-    ASSERT_TRUE(server.Listen(settings));
-    settings.ChatPort = server.Port();
-    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    ASSERT_TRUE(ListenForProgram(server, root.path()));
     vcl::ScriptedDialogs dialogs;
     ProgramGuard program;
     ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
-    auto logon = [] { return vcl::FindFormAs<TFirstForm>(FormNames::FirstForm); };
-    ASSERT_TRUE(Wait([&] { return logon() && logon()->LoginBut->isEnabled(); }));
-    logon()->LobbyBox->setCurrentIndex(logon()->LobbyBox->findText("General Chat"));
-    logon()->NameBox->setEditText("bob");
-    logon()->PassEdit->setText("secret2");
-    QTest::mouseClick(logon()->LoginBut, Qt::LeftButton);
+    ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
     auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
     ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); })) << dialogs.shown.size();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main()));

@@ -497,11 +497,7 @@ TEST_P(VersionRefusal, OpensOnlyAWebAddressAndEndsTheProgram) {
     testserver::ChatServer server;
     server.Data.ClientVersion = "9.99";
     server.Data.DownloadUrl = GetParam().url;
-    TServerSettings settings;
-    settings.ChatPort = 0;
-    ASSERT_TRUE(server.Listen(settings));
-    settings.ChatPort = server.Port();
-    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    ASSERT_TRUE(ListenForProgram(server, root.path()));
     vcl::ScriptedDialogs dialogs;
     UrlRecorder urls;
 

@@ -1,6 +1,8 @@
 // The program against the loopback test chat server: a logon through the logon window opens the
 // lobby window with the lobby box filled and the logon lobby chosen, and its lobby chat reaches
 // the server.
+#include "tests/e2e/ProgramRun.h"
+
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
 #include "COMPONENTS/SKIN/SKEdit.h"
@@ -26,32 +28,19 @@
 
 namespace {
 
-struct ProgramGuard {
-    ~ProgramGuard() { StopProgram(); }
-};
-
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 TEST(MainWindowE2E, LogonOpensTheLobbyWindow) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     testserver::ChatServer server;
-    TServerSettings settings;
-    settings.ChatPort = 0;
-    ASSERT_TRUE(server.Listen(settings));
-    settings.ChatPort = server.Port();
-    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    ASSERT_TRUE(ListenForProgram(server, root.path()));
     vcl::ScriptedDialogs dialogs;
 
     ProgramGuard program;
     ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
     auto logon = [] { return vcl::FindFormAs<TFirstForm>(FormNames::FirstForm); };
-    ASSERT_TRUE(Wait([&] { return logon() && logon()->LoginBut->isEnabled(); }));
-    TFirstForm *first = logon();
-    first->LobbyBox->setCurrentIndex(first->LobbyBox->findText("General Chat"));
-    first->NameBox->setEditText("bob");
-    first->PassEdit->setText("secret2");
-    QTest::mouseClick(first->LoginBut, Qt::LeftButton);
+    ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
 
     auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
     ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }));

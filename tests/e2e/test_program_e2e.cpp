@@ -1,5 +1,7 @@
 // The program's own start-up against the loopback test chat server: the logon window's first
 // show connects, and the disconnect road connects again.
+#include "tests/e2e/ProgramRun.h"
+
 #include "app/Program.h"
 #include "core/net/ComClient.h"
 #include "core/client/Data.h"
@@ -15,20 +17,11 @@
 
 namespace {
 
-// Ends the program when the test ends, also when an assertion ends it early.
-struct ProgramGuard {
-    ~ProgramGuard() { StopProgram(); }
-};
-
 TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     testserver::ChatServer server;
-    TServerSettings settings;
-    settings.ChatPort = 0;
-    ASSERT_TRUE(server.Listen(settings));
-    settings.ChatPort = server.Port();
-    ASSERT_TRUE(SaveServerIni(root.path() + "/Data/server.ini", settings));
+    ASSERT_TRUE(ListenForProgram(server, root.path()));
     vcl::ScriptedDialogs dialogs;
 
     ProgramGuard program;

@@ -3,7 +3,7 @@
 // voice link. A tone from the client's fake microphone, sent while the server gives it the
 // floor, reaches the other side at its level and frequency; a tone the other side sends plays on
 // the client's fake speaker.
-#include "tests/support/DispatchFakes.h"
+#include "tests/e2e/RoomVoiceFixture.h"
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKMemo.h"
@@ -33,8 +33,6 @@ namespace {
 constexpr int kRate = 16000; // the room's codec: an empty index gives 16000 Hz quality 4
 constexpr double kTone = 440;
 constexpr int kAmplitude = 8000;
-
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 std::vector<double> Samples(const QByteArray &pcm) {
     std::vector<double> s(size_t(pcm.size() / 2));
@@ -68,16 +66,10 @@ void ExpectTone(const QByteArray &pcm) {
     EXPECT_NEAR(ZeroCrossingFrequency(s, kRate), kTone, kTone * 0.05);
 }
 
-class RoomVoiceE2E : public DataModuleFixture {
+class RoomVoiceE2E : public RoomVoiceFixture {
 protected:
     void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(relay.Listen(0));
-        settings.ChatPort = server.Port();
-        settings.VoicePort = relay.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
+        RoomVoiceFixture::BeforeCreate();
         audio::FakeMicrophone mic;
         mic.id = "fake-mic";
         mic.name = "Fake microphone";
@@ -85,72 +77,22 @@ protected:
         mic.toneAmplitude = kAmplitude;
         audio.SetMicrophones({mic});
     }
-    void SetUp() override {
-        DataModuleFixture::SetUp();
-        dm->RequestUserIcon = [](const QByteArray &) {};
-        dm->RequestRoomIcon = [](const QByteArray &) {};
-        engine = std::make_unique<TSpDM>();
-        SpDM = engine.get();
-        engine->DataModuleCreate();
-        dm->CreateRoomWindow = [this] {
-            window = new TChatForm;
-            return window.data();
-        };
-    }
-    void TearDown() override {
-        other.SetActive(false);
-        DataModuleFixture::TearDown();
-        engine->DataModuleDestroy();
-        SpDM = nullptr;
-        engine.reset();
-    }
 
-    testserver::VoiceRelay relay;
-    testserver::ChatServer server;
     audio::FakeAudioBackend audio;
-    std::unique_ptr<TSpDM> engine;
-    QPointer<TChatForm> window;
-    TBBClient other; // the second user's voice link
-    QList<QByteArray> heard;
 };
 
 TEST_F(RoomVoiceE2E, ToneTravelsBothWaysThroughTheRelay) {
     // The client logs on and joins the room; its voice link greets the relay.
-    dm->ConnectMainClient();
-    ASSERT_TRUE(
-        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
-    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
-    ASSERT_TRUE(Wait([&] { return !main.isNull(); }));
-    dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Lounge"));
-    ASSERT_TRUE(Wait([&] { return window && window->isVisible() && engine->CodecStarted(); }));
+    ASSERT_NO_FATAL_FAILURE(LogOnAndJoin("Lounge"));
     ASSERT_EQ(engine->Rate(), kRate);
-    ASSERT_TRUE(Wait([&] { return relay.Members("Lounge").size() == 1; }));
 
     // The second user's link joins the same room.
-    other.SetAddress(QStringLiteral("127.0.0.1"));
-    other.SetPort(relay.Port());
-    other.OnConnect = [this](TCustomWinSocket *) {
-        other.SendStream(Cmd::MakeMediaHello("Lounge", "bob"));
-    };
-    other.OnRead = [this](TCustomWinSocket *, const QByteArray &m) { heard << m; };
-    other.SetActive(true);
-    ASSERT_TRUE(Wait([&] { return relay.Members("Lounge").size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(OtherJoins("Lounge"));
 
     // Ctrl held: the floor is asked for, granted, and the microphone's tone goes out.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyPress(window->Chat->SendMemo, Qt::Key_Control);
     const qint64 second = audio::BytesForMs(kRate, 1000);
-    TVoiceDecoder decoder;
-    decoder.Init(kRate);
-    QByteArray received;
-    ASSERT_TRUE(Wait([&] {
-        for (const QByteArray &packet : heard)
-            received += decoder.DecodeVoicePacket(packet);
-        heard.clear();
-        return received.size() >= second;
-    }));
-    QTest::keyRelease(window->Chat->SendMemo, Qt::Key_Control);
+    const QByteArray received = TalkUntilHeard(kRate, second);
+    ASSERT_GE(received.size(), second);
     ASSERT_FALSE(engine->Talking());
     ExpectTone(received.left(second));
     ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("EndTalk").isEmpty(); }));

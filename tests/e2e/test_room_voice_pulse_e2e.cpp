@@ -4,7 +4,7 @@
 // microphone, and a second user's raw voice link on the test server's relay. A tone the other
 // user sends in real time plays whole, at once and without a growing delay; the microphone's tone
 // reaches the relay soon after the floor is granted.
-#include "tests/support/DispatchFakes.h"
+#include "tests/e2e/RoomVoiceFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
 
@@ -34,45 +34,11 @@ constexpr int kRate = 8000; // the room's codec 24: 8000 Hz, quality 8
 constexpr int kQuality = 8;
 constexpr int kAmplitude = 8000;
 
-bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 2 * kTimeout); }
-
-class RoomVoicePulseE2E : public DataModuleFixture {
+class RoomVoicePulseE2E : public RoomVoiceFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(relay.Listen(0));
-        settings.ChatPort = server.Port();
-        settings.VoicePort = relay.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
-    void SetUp() override {
-        DataModuleFixture::SetUp();
-        dm->RequestUserIcon = [](const QByteArray &) {};
-        dm->RequestRoomIcon = [](const QByteArray &) {};
-        engine = std::make_unique<TSpDM>();
-        SpDM = engine.get();
-        engine->DataModuleCreate();
-        dm->CreateRoomWindow = [this] {
-            window = new TChatForm;
-            return window.data();
-        };
-    }
-    void TearDown() override {
-        other.SetActive(false);
-        DataModuleFixture::TearDown();
-        engine->DataModuleDestroy();
-        SpDM = nullptr;
-        engine.reset();
-    }
+    RoomVoicePulseE2E() { waitMs = 2 * kTimeout; }
 
     vcl::ScriptedDialogs dialogs;
-    testserver::VoiceRelay relay;
-    testserver::ChatServer server;
-    std::unique_ptr<TSpDM> engine;
-    QPointer<TChatForm> window;
-    TBBClient other; // the second user's voice link
 };
 
 TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay) {
@@ -91,32 +57,17 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
     ASSERT_TRUE(mic.Open());
 
     // The client logs on and joins "Music"; the engine starts on the real sound server.
-    dm->ConnectMainClient();
-    ASSERT_TRUE(
-        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
-    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
-    ASSERT_TRUE(Wait([&] { return !main.isNull(); }));
-    dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
-    ASSERT_TRUE(Wait([&] { return window && window->isVisible() && engine->CodecStarted(); }))
-        << (dialogs.shown.isEmpty() ? std::string() : dialogs.shown.first().text.toStdString());
+    ASSERT_NO_FATAL_FAILURE(LogOnAndJoin("Music", [&] {
+        return dialogs.shown.isEmpty() ? std::string() : dialogs.shown.first().text.toStdString();
+    }));
     ASSERT_EQ(engine->Rate(), kRate);
-    ASSERT_TRUE(Wait([&] { return relay.Members("Music").size() == 1; }));
 
     // The second user's link joins the room.
-    QList<QByteArray> heard;
     TSteadyTime firstHeard{};
-    other.SetAddress(QStringLiteral("127.0.0.1"));
-    other.SetPort(relay.Port());
-    other.OnConnect = [this](TCustomWinSocket *) {
-        other.SendStream(Cmd::MakeMediaHello("Music", "bob"));
-    };
-    other.OnRead = [&](TCustomWinSocket *, const QByteArray &m) {
+    ASSERT_NO_FATAL_FAILURE(OtherJoins("Music", [&] {
         if (firstHeard == TSteadyTime{})
             firstHeard = std::chrono::steady_clock::now();
-        heard << m;
-    };
-    other.SetActive(true);
-    ASSERT_TRUE(Wait([&] { return relay.Members("Music").size() == 2; }));
+    }));
 
     // When each packet reaches the client's voice link.
     std::vector<TSteadyTime> arrivals;
@@ -157,19 +108,8 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
                      });
     heard.clear();
     firstHeard = {};
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::keyPress(window->Chat->SendMemo, Qt::Key_Control);
-    TVoiceDecoder decoder;
-    decoder.Init(kRate);
-    QByteArray received;
-    ASSERT_TRUE(Wait([&] {
-        for (const QByteArray &packet : heard)
-            received += decoder.DecodeVoicePacket(packet);
-        heard.clear();
-        return received.size() >= audio::BytesForMs(kRate, 1000);
-    }));
-    QTest::keyRelease(window->Chat->SendMemo, Qt::Key_Control);
+    const QByteArray received = TalkUntilHeard(kRate, audio::BytesForMs(kRate, 1000));
+    ASSERT_GE(received.size(), audio::BytesForMs(kRate, 1000));
     ASSERT_NE(granted, TSteadyTime{});
     const double firstPacketMs = MsBetween(granted, firstHeard);
     // The tone's level, once the codec has settled.

@@ -1,7 +1,7 @@
 // The real room window offscreen against the loopback test chat server and its voice relay, with
 // fake sound devices: joining through the dispatcher, the user list's order and drawing, chat
 // lines, push-to-talk with the floor, the codec table, the lock and leaving the room.
-#include "tests/support/DispatchFakes.h"
+#include "tests/support/RoomServerFixture.h"
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -40,24 +40,10 @@ namespace {
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
-class RoomWindowTest : public DataModuleFixture {
+class RoomWindowTest : public RoomServerFixture {
 protected:
-    void BeforeCreate() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(relay.Listen(0));
-        settings.ChatPort = server.Port();
-        settings.VoicePort = relay.Port();
-        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
-    }
     void SetUp() override {
-        DataModuleFixture::SetUp();
-        dm->RequestUserIcon = [](const QByteArray &) {};
-        dm->RequestRoomIcon = [](const QByteArray &) {};
-        engine = std::make_unique<TSpDM>();
-        SpDM = engine.get();
-        engine->DataModuleCreate();
+        RoomServerFixture::SetUp();
         dm->CreateRoomWindow = [this] {
             // What the old room left behind at the moment the new window is made.
             made.append({engine->CodecStarted(), engine->DSClient->Active(),
@@ -66,12 +52,6 @@ protected:
             windows.append(w);
             return w;
         };
-    }
-    void TearDown() override {
-        DataModuleFixture::TearDown();
-        engine->DataModuleDestroy();
-        SpDM = nullptr;
-        engine.reset();
     }
 
     void LogOn() {
@@ -111,10 +91,7 @@ protected:
         bool voiceLinkUp;
         int registryRows;
     };
-    testserver::VoiceRelay relay;
-    testserver::ChatServer server;
     audio::FakeAudioBackend audio;
-    std::unique_ptr<TSpDM> engine;
     QList<QPointer<TChatForm>> windows;
     QList<Made> made;
 };

@@ -1,0 +1,34 @@
+// The whole program, started as its main starts it, against the loopback test chat server
+// (tests/support/TestServerIni.h: ListenForProgram).
+#pragma once
+
+#include "tests/support/TestServerIni.h"
+#include "tests/support/Timeout.h"
+
+#include "COMPONENTS/SKIN/SKButton.h"
+#include "COMPONENTS/SKIN/SKComboBox.h"
+#include "COMPONENTS/SKIN/SKEdit.h"
+#include "app/Program.h"
+#include "core/ui/First.h"
+#include "platform/vcl/Application.h"
+
+#include <QTest>
+
+// Ends the program when the test ends, also when an assertion ends it early.
+struct ProgramGuard {
+    ~ProgramGuard() { StopProgram(); }
+};
+
+// Logs on through the program's logon window once its logon button is enabled; false when it
+// never is.
+inline bool LogOnThroughWindow(const QString &lobby, const QString &name, const QString &password) {
+    auto logon = [] { return vcl::FindFormAs<TFirstForm>(FormNames::FirstForm); };
+    if (!QTest::qWaitFor([&] { return logon() && logon()->LoginBut->isEnabled(); }, kTimeout))
+        return false;
+    TFirstForm *first = logon();
+    first->LobbyBox->setCurrentIndex(first->LobbyBox->findText(lobby));
+    first->NameBox->setEditText(name);
+    first->PassEdit->setText(password);
+    QTest::mouseClick(first->LoginBut, Qt::LeftButton);
+    return true;
+}
