@@ -59,35 +59,30 @@ int FindTableRow(const MemTable &table, const QByteArray &field, const QByteArra
     return -1;
 }
 
-// ---- The lobby's users ----
+// ---- Either list of users ----
 
-TLobbyUsersModel::TLobbyUsersModel(MemTable *users, MemTable *icons, QObject *parent)
-    : QAbstractListModel(parent), FUsers(users) {
+TUserListModel::TUserListModel(MemTable *users, MemTable *icons, QObject *parent)
+    : QAbstractListModel(parent), FUserTable(users) {
     // What a node draws comes from its row and its icon: either changing redraws the nodes.
     for (MemTable *table : {users, icons})
         if (table)
-            connect(table, &MemTable::DataChanged, this, &TLobbyUsersModel::RowsChanged);
+            connect(table, &MemTable::DataChanged, this, &TUserListModel::RowsChanged);
 }
 
-int TLobbyUsersModel::FindNode(const QByteArray &name) const {
+int TUserListModel::FindNode(const QByteArray &name) const {
     for (int i = 0; i < FNodes.size(); ++i)
         if (FNodes[i].Name == name)
             return i;
     return -1;
 }
 
-void TLobbyUsersModel::AddUser(const QByteArray &name, const QByteArray &userType,
-                               const QByteArray &boxColor) {
-    if (!FUsers || HasUser(name) || FindTableRow(*FUsers, "Name", name) < 0)
-        return;
-    const bool first = userType == "2" || userType == "3" || SafeStrToInt(boxColor) >= 1;
-    const int at = first ? 0 : int(FNodes.size());
+void TUserListModel::Insert(int at, TNode node) {
     beginInsertRows({}, at, at);
-    FNodes.insert(at, {name, userType});
+    FNodes.insert(at, std::move(node));
     endInsertRows();
 }
 
-void TLobbyUsersModel::RemoveUser(const QByteArray &name) {
+void TUserListModel::RemoveUser(const QByteArray &name) {
     const int i = FindNode(name);
     if (i < 0)
         return;
@@ -96,49 +91,47 @@ void TLobbyUsersModel::RemoveUser(const QByteArray &name) {
     endRemoveRows();
 }
 
-void TLobbyUsersModel::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
+void TUserListModel::NodeChanged(int node) { emit dataChanged(index(node), index(node)); }
+
+void TUserListModel::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
     const int i = FindNode(oldName);
     if (i < 0)
         return;
     FNodes[i].Name = newName;
-    emit dataChanged(index(i), index(i));
+    NodeChanged(i);
 }
 
-void TLobbyUsersModel::ClearUsers() {
-    if (FNodes.isEmpty())
-        return;
-    beginResetModel();
-    FNodes.clear();
-    endResetModel();
-}
-
-QList<QByteArray> TLobbyUsersModel::Names() const {
+QList<QByteArray> TUserListModel::Names() const {
     QList<QByteArray> out;
     for (const TNode &n : FNodes)
         out << n.Name;
     return out;
 }
 
-int TLobbyUsersModel::UserRow(const QByteArray &name) const {
-    if (!FUsers)
+int TUserListModel::UserRow(const QByteArray &name) const {
+    if (!FUserTable)
         return -1;
     auto found = FRowOf.constFind(name);
     if (found == FRowOf.constEnd())
-        found = FRowOf.insert(name, FindTableRow(*FUsers, "Name", name));
+        found = FRowOf.insert(name, FindTableRow(*FUserTable, "Name", name));
     return *found;
 }
 
-void TLobbyUsersModel::RowsChanged() {
+QByteArray TUserListModel::Field(int row, const char *field) const {
+    return FUserTable->Text(row, FUserTable->FieldIndex(field));
+}
+
+void TUserListModel::RowsChanged() {
     FRowOf.clear();
     if (!FNodes.isEmpty())
         emit dataChanged(index(0), index(int(FNodes.size()) - 1));
 }
 
-int TLobbyUsersModel::rowCount(const QModelIndex &parent) const {
+int TUserListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(FNodes.size());
 }
 
-QVariant TLobbyUsersModel::data(const QModelIndex &index, int role) const {
+QVariant TUserListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= FNodes.size())
         return {};
     const TNode &node = FNodes[index.row()];
@@ -150,68 +143,70 @@ QVariant TLobbyUsersModel::data(const QModelIndex &index, int role) const {
     case UserRoles::Name:
         return node.Name;
     case UserRoles::Rank:
-        return node.Type;
+        return node.Rank;
     case UserRoles::DrawsName:
-        return DrawsUserName(node.Type);
-    case UserRoles::Hand:
+        return DrawsUserName(node.Rank);
     case UserRoles::Owner:
-    case UserRoles::Camera:
-    case UserRoles::Sound:
+        return node.OwnerMark == "1";
     case UserRoles::Talking:
-        return false;
+        return node.Talking;
     default:
         break;
     }
     const int row = UserRow(node.Name);
-    auto field = [&](const char *name) { return FUsers->Text(row, FUsers->FieldIndex(name)); };
+    const bool has = row >= 0;
     switch (role) {
     case UserRoles::HasRow:
-        return row >= 0;
+        return has;
     case UserRoles::NameColour:
-        return uint(UserNameColour(node.Type, row >= 0 ? SafeStrToInt(field("ncolor")) : 0));
+        // AUserTable's ncolor, the room's NColor: field names are found without regard to case.
+        return uint(UserNameColour(node.Rank, has ? SafeStrToInt(Field(row, "NColor")) : 0));
     case UserRoles::BoxColour:
-        return row >= 0 ? field("boxcolor") : QByteArray();
+        return has ? Field(row, "boxcolor") : QByteArray();
     case UserRoles::Icon:
-        return row >= 0 ? field("nicon") : QByteArray();
+        return has ? Field(row, "nicon") : QByteArray();
     case UserRoles::Away:
-        return row >= 0 && field("Status").toLower() == "afk";
+    case UserRoles::Hand:
+    case UserRoles::Camera:
+    case UserRoles::Sound:
+        return has && RowMark(role, row, node);
     default:
         return {};
     }
 }
 
+// ---- The lobby's users ----
+
+TLobbyUsersModel::TLobbyUsersModel(MemTable *users, MemTable *icons, QObject *parent)
+    : TUserListModel(users, icons, parent) {}
+
+void TLobbyUsersModel::AddUser(const QByteArray &name, const QByteArray &userType,
+                               const QByteArray &boxColor) {
+    if (!FUserTable || HasUser(name) || FindTableRow(*FUserTable, "Name", name) < 0)
+        return;
+    const bool first = userType == "2" || userType == "3" || SafeStrToInt(boxColor) >= 1;
+    Insert(first ? 0 : int(FNodes.size()), {name, userType, {}, {}});
+}
+
+void TLobbyUsersModel::ClearUsers() {
+    if (FNodes.isEmpty())
+        return;
+    beginResetModel();
+    FNodes.clear();
+    endResetModel();
+}
+
+bool TLobbyUsersModel::RowMark(int role, int row, const TNode &) const {
+    // AUserTable's Status is a word; the lobby draws no hand, camera or sound.
+    return role == UserRoles::Away && Field(row, "Status").toLower() == "afk";
+}
+
 // ---- The open room's users ----
 
 TRoomUsersModel::TRoomUsersModel(MemTable *icons, QObject *parent)
-    : QAbstractListModel(parent), FUserTable(new MemTable(RoomUserTableDesign(), this)) {
+    : TUserListModel(new MemTable(RoomUserTableDesign()), icons, parent) {
+    FUserTable->setParent(this);
     FUserTable->setObjectName("UserTable");
-    connect(FUserTable, &MemTable::DataChanged, this, &TRoomUsersModel::RowsChanged);
-    if (icons)
-        connect(icons, &MemTable::DataChanged, this, &TRoomUsersModel::RowsChanged);
-}
-
-int TRoomUsersModel::FindNode(const QByteArray &name) const {
-    for (int i = 0; i < FNodes.size(); ++i)
-        if (FNodes[i].Name == name)
-            return i;
-    return -1;
-}
-
-int TRoomUsersModel::UserRow(const QByteArray &name) const {
-    auto found = FRowOf.constFind(name);
-    if (found == FRowOf.constEnd())
-        found = FRowOf.insert(name, FindTableRow(*FUserTable, "Name", name));
-    return *found;
-}
-
-QByteArray TRoomUsersModel::Field(int row, const char *field) const {
-    return FUserTable->Text(row, FUserTable->FieldIndex(field));
-}
-
-void TRoomUsersModel::Insert(int at, TNode node) {
-    beginInsertRows({}, at, at);
-    FNodes.insert(at, std::move(node));
-    endInsertRows();
 }
 
 void TRoomUsersModel::AddUser(const QByteArray &name, const QByteArray &ownerMark,
@@ -222,25 +217,6 @@ void TRoomUsersModel::AddUser(const QByteArray &name, const QByteArray &ownerMar
 void TRoomUsersModel::AddUserFirst(const QByteArray &name, const QByteArray &ownerMark,
                                    const QByteArray &rank, const QByteArray &extra) {
     Insert(0, {name, rank, extra, ownerMark});
-}
-
-void TRoomUsersModel::RemoveUser(const QByteArray &name) {
-    const int i = FindNode(name);
-    if (i < 0)
-        return;
-    beginRemoveRows({}, i, i);
-    FNodes.removeAt(i);
-    endRemoveRows();
-}
-
-void TRoomUsersModel::NodeChanged(int node) { emit dataChanged(index(node), index(node)); }
-
-void TRoomUsersModel::RenameUser(const QByteArray &oldName, const QByteArray &newName) {
-    const int i = FindNode(oldName);
-    if (i < 0)
-        return;
-    FNodes[i].Name = newName;
-    NodeChanged(i);
 }
 
 void TRoomUsersModel::SetOwnerMark(const QByteArray &name, const QByteArray &mark) {
@@ -311,87 +287,29 @@ void TRoomUsersModel::Clear() {
     endResetModel();
 }
 
-QList<QByteArray> TRoomUsersModel::Names() const {
-    QList<QByteArray> out;
-    for (const TNode &n : FNodes)
-        out << n.Name;
-    return out;
-}
-
-void TRoomUsersModel::RowsChanged() {
-    FRowOf.clear();
-    if (!FNodes.isEmpty())
-        emit dataChanged(index(0), index(int(FNodes.size()) - 1));
-}
-
-int TRoomUsersModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(FNodes.size());
-}
-
-QVariant TRoomUsersModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= FNodes.size())
-        return {};
-    const TNode &node = FNodes[index.row()];
+bool TRoomUsersModel::RowMark(int role, int row, const TNode &node) const {
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return vcl::FromAnsi(node.Name);
-    case UserRoles::Name:
-        return node.Name;
-    case UserRoles::Rank:
-        return node.Rank;
-    case UserRoles::DrawsName:
-        return DrawsUserName(node.Rank);
-    case UserRoles::Owner:
-        return node.OwnerMark == "1";
-    case UserRoles::Talking:
-        return node.Talking;
-    default:
-        break;
-    }
-    const int row = UserRow(node.Name);
-    const bool has = row >= 0;
-    switch (role) {
-    case UserRoles::HasRow:
-        return has;
-    case UserRoles::NameColour:
-        return uint(UserNameColour(node.Rank, has ? SafeStrToInt(Field(row, "NColor")) : 0));
-    case UserRoles::BoxColour:
-        return has ? Field(row, "boxcolor") : QByteArray();
-    case UserRoles::Icon:
-        return has ? Field(row, "nicon") : QByteArray();
     case UserRoles::Away:
-        return has && Field(row, "status") == "1";
+        return Field(row, "status") == "1";
     case UserRoles::Hand:
-        return has && Field(row, "hand") == "1";
+        return Field(row, "hand") == "1";
     case UserRoles::Camera:
-        return has && Field(row, "VCap") == "1";
+        return Field(row, "VCap") == "1";
     case UserRoles::Sound:
-        return has && (Field(row, "SCap") == "1" || node.Talking);
+        return Field(row, "SCap") == "1" || node.Talking;
     default:
-        return {};
+        return false;
     }
 }
 
 // ---- Buddy and ignore lists ----
 
-TNameListModel::TNameListModel(MemTable *table, QObject *parent)
-    : QAbstractTableModel(parent), FTable(table) {
-    if (table)
-        connect(table, &MemTable::DataChanged, this, [this] {
-            if (FEditing)
-                return;
-            beginResetModel();
-            endResetModel();
-        });
-}
-
 int TNameListModel::Find(const QByteArray &name, Qt::CaseSensitivity cs) const {
-    return FTable ? FindTableRow(*FTable, "Name", name, cs) : -1;
+    return Table() ? FindTableRow(*Table(), "Name", name, cs) : -1;
 }
 
 QByteArray TNameListModel::Name(int row) const {
-    return FTable ? FTable->Text(row, FTable->FieldIndex("Name")) : QByteArray();
+    return Table() ? Table()->Text(row, Table()->FieldIndex("Name")) : QByteArray();
 }
 
 QList<QByteArray> TNameListModel::Names() const {
@@ -402,13 +320,14 @@ QList<QByteArray> TNameListModel::Names() const {
 }
 
 bool TNameListModel::Add(const QByteArray &name, Qt::CaseSensitivity cs) {
-    if (!FTable || Find(name, cs) >= 0)
+    MemTable *const table = Table();
+    if (!table || Find(name, cs) >= 0)
         return false;
-    const int at = FTable->RecordCount();
+    const int at = table->RecordCount();
     beginInsertRows({}, at, at);
     Edit([&] {
-        FTable->Append();
-        FTable->SetAsString("Name", name);
+        table->Append();
+        table->SetAsString("Name", name);
     });
     endInsertRows();
     return true;
@@ -420,37 +339,16 @@ bool TNameListModel::Remove(const QByteArray &name) {
         return false;
     beginRemoveRows({}, row, row);
     Edit([&] {
-        FTable->MoveTo(row);
-        FTable->Delete();
+        Table()->MoveTo(row);
+        Table()->Delete();
     });
     endRemoveRows();
     return true;
 }
 
 void TNameListModel::CellChanged(int row, const char *field) {
-    const QModelIndex cell = index(row, FTable->FieldIndex(field));
+    const QModelIndex cell = index(row, Table()->FieldIndex(field));
     emit dataChanged(cell, cell);
-}
-
-int TNameListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !FTable ? 0 : FTable->RecordCount();
-}
-
-int TNameListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() || !FTable ? 0 : int(FTable->Fields().size());
-}
-
-QVariant TNameListModel::data(const QModelIndex &index, int role) const {
-    if (!FTable || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return vcl::FromAnsi(FTable->Text(index.row(), index.column()));
-}
-
-QVariant TNameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= FTable->Fields().size())
-        return {};
-    return QString::fromLatin1(FTable->Fields()[section].name);
 }
 
 bool TBuddyListModel::SetStatus(const QByteArray &name, const QByteArray &status) {

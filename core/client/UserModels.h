@@ -10,7 +10,6 @@
 #include "platform/memdata/MemTable.h"
 
 #include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -56,56 +55,76 @@ bool DrawsUserName(const QByteArray &userType);
 int FindTableRow(const MemTable &table, const QByteArray &field, const QByteArray &value,
                  Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 
+// What the two user lists share: the nodes in list order, each drawn from the row of its name in
+// the list's table (found without regard to case), redrawn when that table or IconsTable changes.
+// Nodes are found by their name exactly and each operation acts on the first node found.
+class TUserListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // A node of the list: the room's users carry the fifth field of their ChatOnLine in extra
+    // (kept unread), their owner mark and the talker mark; a lobby node only its name and the
+    // user type it was added with.
+    struct TNode {
+        QByteArray Name, Rank, Extra, OwnerMark;
+        bool Talking = false;
+    };
+
+    void RemoveUser(const QByteArray &name);
+    void RenameUser(const QByteArray &oldName, const QByteArray &newName);
+    bool HasUser(const QByteArray &name) const { return FindNode(name) >= 0; }
+
+    QList<QByteArray> Names() const;
+    const TNode &Node(int node) const { return FNodes.at(node); }
+    int FindNode(const QByteArray &name) const;
+    // The row of the user's name in the list's table (without regard to case), -1 for none.
+    int UserRow(const QByteArray &name) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+protected:
+    TUserListModel(MemTable *users, MemTable *icons, QObject *parent);
+
+    QByteArray Field(int row, const char *field) const;
+    // Away, Hand, Camera and Sound of a node whose user has a row.
+    virtual bool RowMark(int role, int row, const TNode &node) const = 0;
+    void Insert(int at, TNode node);
+    void NodeChanged(int node);
+
+    QPointer<MemTable> FUserTable;
+    QList<TNode> FNodes;
+
+private:
+    void RowsChanged();
+
+    // Rows found by node name since the table last changed (every paint asks for every row).
+    mutable QHash<QByteArray, int> FRowOf;
+};
+
 // The lobby list: one node per user in the chosen lobby and not in a room. Staff (types "2" and
 // "3") and framed names go first, the most recent on top; everybody else follows in arrival
 // order. A node keeps its name and the user type it was added with; the rest of what is drawn
-// comes from the user's AUserTable row (found without regard to case).
-class TLobbyUsersModel : public QAbstractListModel {
+// comes from the user's AUserTable row.
+class TLobbyUsersModel : public TUserListModel {
     Q_OBJECT
 public:
     TLobbyUsersModel(MemTable *users, MemTable *icons, QObject *parent = nullptr);
 
     // A node unless one has that name (exactly) or AUserTable has no row for it.
     void AddUser(const QByteArray &name, const QByteArray &userType, const QByteArray &boxColor);
-    // The first node of that name (exactly) deleted / renamed.
-    void RemoveUser(const QByteArray &name);
-    void RenameUser(const QByteArray &oldName, const QByteArray &newName);
-    bool HasUser(const QByteArray &name) const { return FindNode(name) >= 0; }
     void ClearUsers();
 
-    QList<QByteArray> Names() const;
-    int FindNode(const QByteArray &name) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
 private:
-    struct TNode {
-        QByteArray Name, Type;
-    };
-    void RowsChanged();
-    int UserRow(const QByteArray &name) const;
-
-    QPointer<MemTable> FUsers;
-    QList<TNode> FNodes;
-    // Rows found by node name since the table last changed (every paint asks for every row).
-    mutable QHash<QByteArray, int> FRowOf;
+    bool RowMark(int role, int row, const TNode &node) const override;
 };
 
 // The open room's users: the room's UserTable (rows in arrival order, written by the dispatcher)
 // and the list's nodes in the room list's order: the owner first, the raised hands below it in
-// the order raised, the talker on top. Nodes are found by their name exactly and each operation
-// acts on the first node found; rows are found without regard to case. One room is open at a
-// time: the model is emptied when its room closes.
-class TRoomUsersModel : public QAbstractListModel {
+// the order raised, the talker on top. One room is open at a time: the model is emptied when its
+// room closes.
+class TRoomUsersModel : public TUserListModel {
     Q_OBJECT
 public:
-    // A node of the list: extra is the fifth field of the user's ChatOnLine, kept unread.
-    struct TNode {
-        QByteArray Name, Rank, Extra, OwnerMark;
-        bool Talking = false;
-    };
-
     explicit TRoomUsersModel(MemTable *icons, QObject *parent = nullptr);
 
     // Rows as RoomUserTableDesign lays them out.
@@ -116,8 +135,6 @@ public:
                  const QByteArray &extra);
     void AddUserFirst(const QByteArray &name, const QByteArray &ownerMark, const QByteArray &rank,
                       const QByteArray &extra);
-    void RemoveUser(const QByteArray &name);
-    void RenameUser(const QByteArray &oldName, const QByteArray &newName);
     void SetOwnerMark(const QByteArray &name, const QByteArray &mark);
     // Just before the queue end: the first node that is not this user, not an owner, has a row
     // (found by its name exactly) and no raised hand; nodes without a row are passed over.
@@ -131,36 +148,18 @@ public:
     // Every node and row gone: the room closed.
     void Clear();
 
-    QList<QByteArray> Names() const;
-    const TNode &Node(int node) const { return FNodes.at(node); }
-    int FindNode(const QByteArray &name) const;
-    // The row of the user's name in UserTable (without regard to case), -1 for none.
-    int UserRow(const QByteArray &name) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
 private:
-    void Insert(int at, TNode node);
+    bool RowMark(int role, int row, const TNode &node) const override;
     void MoveNode(int from, int to);
-    void NodeChanged(int node);
-    void RowsChanged();
-    QByteArray Field(int row, const char *field) const;
-
-    MemTable *FUserTable;
-    QList<TNode> FNodes;
-    // Rows found by node name since the table last changed.
-    mutable QHash<QByteArray, int> FRowOf;
 };
 
 // A grid over a list of names kept in a table file (BuddyTable, IgnoreTable): its columns are
 // the table's fields, headed by their names. Rows are added and removed through the model.
-class TNameListModel : public QAbstractTableModel {
+class TNameListModel : public MemTableModel {
     Q_OBJECT
 public:
-    TNameListModel(MemTable *table, QObject *parent = nullptr);
+    using MemTableModel::MemTableModel;
 
-    MemTable *Table() const { return FTable; }
     // The first row whose Name holds the name, -1 for none; the table's cursor stays.
     int Find(const QByteArray &name, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
     bool Contains(const QByteArray &name) const { return Find(name) >= 0; }
@@ -171,25 +170,8 @@ public:
     // The first row whose Name is exactly the name deleted; whether there was one.
     bool Remove(const QByteArray &name);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
 protected:
-    // Runs an edit of the table made by the model: the table's own change notice (which
-    // resets the views of edits made elsewhere) is not passed on meanwhile.
-    template <class F> void Edit(F edit) {
-        const bool was = FEditing;
-        FEditing = true;
-        edit();
-        FEditing = was;
-    }
     void CellChanged(int row, const char *field);
-
-private:
-    QPointer<MemTable> FTable;
-    bool FEditing = false;
 };
 
 // The buddy list (BuddyTable: Name, Status).

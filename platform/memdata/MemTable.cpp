@@ -179,6 +179,8 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent)
     : QAbstractTableModel(parent), FTable(table) {
     if (table)
         connect(table, &MemTable::DataChanged, this, [this] {
+            if (FEditing)
+                return;
             beginResetModel();
             endResetModel();
         });
@@ -193,13 +195,13 @@ int MemTableModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant MemTableModel::data(const QModelIndex &index, int role) const {
-    if (!FTable || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!FTable || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return vcl::FromAnsi(FTable->Text(index.row(), index.column()));
 }
 
 QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal ||
+    if (!FTable || role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= FTable->Fields().size())
         return {};
     return QString::fromLatin1(FTable->Fields()[section].name);

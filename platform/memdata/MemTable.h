@@ -76,16 +76,30 @@ private:
     bool FEof = false;
 };
 
-// Read-only grid model over a table; the columns are the table's fields.
+// Grid model over a table; the columns are the table's fields, headed by their names. Any change
+// of the table resets the views, but for the edits a subclass makes through Edit (it announces
+// those itself).
 class MemTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit MemTableModel(MemTable *table, QObject *parent = nullptr);
+    MemTable *Table() const { return FTable; }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+protected:
+    // Runs an edit of the table made by the model: the table's own change notice (which
+    // resets the views of edits made elsewhere) is not passed on meanwhile.
+    template <class F> void Edit(F edit) {
+        const bool was = FEditing;
+        FEditing = true;
+        edit();
+        FEditing = was;
+    }
+
 private:
     QPointer<MemTable> FTable;
+    bool FEditing = false;
 };
