@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace boxes {
 
 TBoxAnswer DefaultAnswer(TBoxKind kind) {
@@ -149,10 +151,12 @@ TScriptedBoxes::~TScriptedBoxes() {
 
 void TScriptedBoxes::Show(TBoxKind kind, const QString &text, QObject *, TBoxDone closed) {
     shown.append({kind, text});
-    if (hold) {
+    if (hold)
         FOpen.emplace_back(kind, std::move(closed));
+    if (auto script = std::exchange(whileOpen, {}))
+        script();
+    if (hold)
         return;
-    }
     TBoxAnswer answer = kind == TBoxKind::Confirmation ? TBoxAnswer::Yes : TBoxAnswer::Ok;
     if (!answers.isEmpty())
         answer = answers.takeFirst();

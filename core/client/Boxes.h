@@ -107,8 +107,10 @@ void Ask(const QString &text, QObject *owner, std::function<void(bool yes)> then
 
 // A service for tests: records every box and answers it at once from `answers` (Yes to a
 // question and Ok otherwise when empty), so that a handler's continuation runs before Open
-// returns, as it did when the box waited. With `hold` set, boxes stay open until the test
-// answers them. Installs itself while it lives, then puts back the service it replaced.
+// returns, as it did when the box waited. `whileOpen` runs once, while the next box is open and
+// before it is answered (commands and input arrive while a box stands). With `hold` set, boxes
+// stay open until the test answers them. Installs itself while it lives, then puts back the
+// service it replaced.
 class TScriptedBoxes : public IBoxService {
 public:
     struct Shown {
@@ -126,6 +128,7 @@ public:
 
     QList<Shown> shown;
     QList<TBoxAnswer> answers;
+    std::function<void()> whileOpen;
     bool hold = false;
 
 private:

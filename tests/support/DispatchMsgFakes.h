@@ -123,31 +123,15 @@ private:
     QList<QByteArray> FRawTexts;
 };
 
-// Boxes recorded and answered from a queue (Yes when empty); a script may run while the next
-// box is open, as commands and input arrive while a box stands, before it is answered.
-class BoxScript : public boxes::IBoxService {
+// Boxes recorded and answered from a queue, with their texts in order.
+class BoxScript : public boxes::TScriptedBoxes {
 public:
-    BoxScript() : FPrevious(boxes::Queue().Service()) { boxes::InstallBoxService(this); }
-    ~BoxScript() override { boxes::InstallBoxService(FPrevious); }
-    void Show(boxes::TBoxKind kind, const QString &text, QObject *,
-              boxes::TBoxDone closed) override {
-        shown << boxes::TScriptedBoxes::Shown{kind, text};
-        if (auto script = std::exchange(whileOpen, {}))
-            script();
-        closed(answers.isEmpty() ? boxes::TBoxAnswer::Yes : answers.takeFirst());
-    }
     QStringList Texts() const {
         QStringList out;
         for (const auto &s : shown)
             out << s.text;
         return out;
     }
-    QList<boxes::TScriptedBoxes::Shown> shown;
-    QList<boxes::TBoxAnswer> answers;
-    std::function<void()> whileOpen;
-
-private:
-    boxes::IBoxService *FPrevious = nullptr;
 };
 
 class MsgWindow : public WindowBase, public IMsgWindow {
