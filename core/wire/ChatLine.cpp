@@ -204,8 +204,6 @@ std::optional<int> ParseNumber(QStringView raw, bool *signedValue = nullptr) {
 
 // A font family list of letters, digits, blanks, hyphens and commas.
 QString ParseFace(QStringView raw) {
-    if (raw.size() > kMaxFace)
-        return QString();
     const QString v = AttributeText(raw, kMaxFace);
     for (const QChar c : v)
         if (!(c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u','))
