@@ -236,8 +236,6 @@ public:
     TQelFileClient *PhotoClient = MakeIconClient("PhotoClient");
     // Start-up: the cached icons of "Data\Icons" and "Data\RoomIcons" into the tables.
     void LoadIconCaches();
-    void AddUserIconFile(const QByteArray &fileName);
-    void AddRoomIconFile(const QByteArray &fileName);
     // The room picture of an icon bitmap, added to RoomImages; answers its index.
     int AddRoomPicture(const QByteArray &bitmap);
     void RequestIconFile(bool room, const QByteArray &name);

@@ -24,18 +24,26 @@ QString CachePath(bool room, const QByteArray &name) {
                        vcl::FromAnsi(name));
 }
 
-// The names of the cache files to load at start-up: "*.bmp" (any case) under the size limit.
-QList<QByteArray> CachedIcons(const QString &folder) {
-    QList<QByteArray> names;
+// A cache file to load at start-up, with the path the folder's listing found it at.
+struct TCachedIcon {
+    QByteArray Name;
+    QString Path;
+};
+
+// The cache files to load at start-up: "*.bmp" (any case) under the size limit.
+QList<TCachedIcon> CachedIcons(bool room) {
+    QList<TCachedIcon> icons;
+    const QString folder =
+        ProgramPath(QString::fromLatin1(room ? kRoomIconFolder : kUserIconFolder));
     const QFileInfoList files = QDir(folder).entryInfoList(
         {QStringLiteral("*.bmp")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files) {
         const QByteArray name = vcl::ToAnsi(file.fileName());
         if (file.size() < kMaxIconBytes && IsPlainFileName(name) &&
             vcl::FromAnsi(name) == file.fileName())
-            names.append(name);
+            icons.append({name, file.filePath()});
     }
-    return names;
+    return icons;
 }
 
 QByteArray ReadCacheFile(const QString &path) {
@@ -102,23 +110,19 @@ TQelFileClient *TDM::MakeIconClient(const char *name) {
 
 void TDM::LoadIconCaches() {
     IconsTable->EmptyTable();
-    for (const QByteArray &name : CachedIcons(ProgramPath("Data\\Icons")))
-        AddUserIconFile(name);
-    for (const QByteArray &name : CachedIcons(ProgramPath("Data\\RoomIcons")))
-        AddRoomIconFile(name);
-}
-
-void TDM::AddUserIconFile(const QByteArray &fileName) {
-    IconsTable->Append();
-    IconsTable->SetAsString("iname", fileName.toLower());
-    IconsTable->SetAsString("bicon", ReadCacheFile(CachePath(false, fileName)));
-}
-
-void TDM::AddRoomIconFile(const QByteArray &fileName) {
-    const int index = AddRoomPicture(ReadCacheFile(CachePath(true, fileName)));
-    RIconsTable->Append();
-    RIconsTable->SetAsString("iname", fileName.toLower());
-    RIconsTable->SetAsInteger("listID", index);
+    // Each file is read at the path its listing gave: resolving its name again would look the
+    // folder up once more for every cached icon.
+    for (const TCachedIcon &icon : CachedIcons(false)) {
+        IconsTable->Append();
+        IconsTable->SetAsString("iname", icon.Name.toLower());
+        IconsTable->SetAsString("bicon", ReadCacheFile(icon.Path));
+    }
+    for (const TCachedIcon &icon : CachedIcons(true)) {
+        const int index = AddRoomPicture(ReadCacheFile(icon.Path));
+        RIconsTable->Append();
+        RIconsTable->SetAsString("iname", icon.Name.toLower());
+        RIconsTable->SetAsInteger("listID", index);
+    }
 }
 
 int TDM::AddRoomPicture(const QByteArray &bitmap) {

@@ -128,10 +128,7 @@ QString AttributeText(QStringView raw, int maxLength) {
         }
         if (code < 0x20 || code == 0x7F) // a line break inside an address is no part of it
             continue;
-        if (code > 0xFFFF)
-            out += QString::fromUcs4(&code, 1);
-        else
-            out += QChar(char16_t(code));
+        out += QStringView(QChar::fromUcs4(code));
     }
     return out.trimmed();
 }
@@ -207,8 +204,6 @@ std::optional<int> ParseNumber(QStringView raw, bool *signedValue = nullptr) {
 
 // A font family list of letters, digits, blanks, hyphens and commas.
 QString ParseFace(QStringView raw) {
-    if (raw.size() > kMaxFace)
-        return QString();
     const QString v = AttributeText(raw, kMaxFace);
     for (const QChar c : v)
         if (!(c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u','))
@@ -537,10 +532,7 @@ private:
             Flush();
             FBufferLook = look;
         }
-        if (code > 0xFFFF)
-            FBuffer += QString::fromUcs4(&code, 1);
-        else
-            FBuffer += QChar(char16_t(code));
+        FBuffer += QStringView(QChar::fromUcs4(code));
         FAtLineStart = false;
     }
 

@@ -33,16 +33,9 @@ void PlaybackQueue::Push(const QByteArray &pcm) {
 
 qsizetype PlaybackQueue::Pull(char *out, qsizetype size) {
     size &= ~qsizetype(1);
-    if (size <= 0)
-        return 0;
-    qsizetype taken = 0;
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        taken = std::min<qsizetype>(size, qsizetype(FBytes.size()));
-        std::copy(FBytes.begin(), FBytes.begin() + taken, out);
-        FBytes.erase(FBytes.begin(), FBytes.begin() + taken);
-    }
-    std::memset(out + taken, 0, size_t(size - taken));
+    const qsizetype taken = Take(out, size);
+    if (size > taken)
+        std::memset(out + taken, 0, size_t(size - taken));
     return taken;
 }
 

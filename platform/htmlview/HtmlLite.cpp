@@ -394,6 +394,15 @@ bool ThtmlLite::HasSelection() const {
            LineBySerial(FCursor.Serial);
 }
 
+QTextCursor ThtmlLite::SelectedPart(const TShownLine &line, const TPlace &from, const TPlace &to) {
+    QTextCursor c(line.Document.get());
+    const int end = line.Document->characterCount() - 1;
+    c.setPosition(line.Serial == from.Serial ? std::min(from.Position, end) : 0);
+    c.setPosition(line.Serial == to.Serial ? std::min(to.Position, end) : end,
+                  QTextCursor::KeepAnchor);
+    return c;
+}
+
 QString ThtmlLite::SelectedText() const {
     if (!HasSelection())
         return QString();
@@ -404,11 +413,7 @@ QString ThtmlLite::SelectedText() const {
         const TShownLine *line = LineBySerial(s);
         if (!line)
             continue;
-        QTextCursor c(line->Document.get());
-        const int end = line->Document->characterCount() - 1;
-        c.setPosition(s == from.Serial ? std::min(from.Position, end) : 0);
-        c.setPosition(s == to.Serial ? std::min(to.Position, end) : end, QTextCursor::KeepAnchor);
-        parts << Readable(c.selectedText());
+        parts << Readable(SelectedPart(*line, from, to).selectedText());
     }
     return parts.join(u'\n');
 }
@@ -482,13 +487,7 @@ void ThtmlLite::paintEvent(QPaintEvent *event) {
         context.selections.clear();
         if (selected && line.Serial >= from.Serial && line.Serial <= to.Serial) {
             QAbstractTextDocumentLayout::Selection selection;
-            selection.cursor = QTextCursor(line.Document.get());
-            const int end = line.Document->characterCount() - 1;
-            selection.cursor.setPosition(line.Serial == from.Serial ? std::min(from.Position, end)
-                                                                    : 0);
-            selection.cursor.setPosition(line.Serial == to.Serial ? std::min(to.Position, end)
-                                                                  : end,
-                                         QTextCursor::KeepAnchor);
+            selection.cursor = SelectedPart(line, from, to);
             selection.format.setBackground(palette().brush(QPalette::Highlight));
             selection.format.setForeground(palette().brush(QPalette::HighlightedText));
             context.selections << selection;

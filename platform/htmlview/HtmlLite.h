@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QTextCursor;
 class QTextDocument;
 
 class ThtmlLite : public QAbstractScrollArea {
@@ -111,6 +112,8 @@ private:
     TShownLine *LineBySerial(qint64 serial) const;
     TPlace PlaceAt(const QPoint &point) const;
     QPointF InLine(const TShownLine &line, const QPoint &point) const;
+    // The part of a line that lies between two places (from before to), as a selecting cursor.
+    static QTextCursor SelectedPart(const TShownLine &line, const TPlace &from, const TPlace &to);
 
     std::deque<std::unique_ptr<TShownLine>> FLines;
     qint64 FNextSerial = 0;
