@@ -27,8 +27,8 @@ QImage Transparent(const QImage &picture) {
     return img;
 }
 
-QImage ResPicture(QPixmap TResForm::*picture) {
-    return ResForm ? (ResForm->*picture).toImage() : QImage();
+QPixmap ResPicture(QPixmap TResForm::*picture) {
+    return ResForm ? ResForm->*picture : QPixmap();
 }
 
 } // namespace
@@ -76,14 +76,14 @@ QSize TUserRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     return QSize(option.rect.width(), kRowHeight);
 }
 
-QImage TUserRowDelegate::IconFor(const QByteArray &iconName) const {
+QPixmap TUserRowDelegate::IconFor(const QByteArray &iconName) const {
     if (iconName.isEmpty())
-        return QImage();
+        return QPixmap();
     const QByteArray key = iconName.toLower();
     const auto cached = FIcons.constFind(key);
     if (cached != FIcons.constEnd())
         return *cached;
-    const QImage picture = LoadUserIcon(iconName);
+    const QPixmap picture = QPixmap::fromImage(LoadUserIcon(iconName));
     FIcons.insert(key, picture);
     return picture;
 }
@@ -93,7 +93,7 @@ void TUserRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const bool hasRow = index.data(UserRoles::HasRow).toBool();
     const bool hand = index.data(UserRoles::Hand).toBool();
     const bool owner = index.data(UserRoles::Owner).toBool();
-    QImage picture, mark;
+    QPixmap picture, mark;
     if (hasRow) {
         picture = index.data(UserRoles::Away).toBool()
                       ? ResPicture(&TResForm::AFKImage)
@@ -111,9 +111,9 @@ void TUserRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     if (at.HandX >= 0 && ResForm)
         p->drawPixmap(QPoint(at.HandX, 0), ResForm->handim);
     if (at.PictureX >= 0)
-        p->drawImage(QPoint(at.PictureX, 0), picture);
+        p->drawPixmap(QPoint(at.PictureX, 0), picture);
     if (at.MarkX >= 0)
-        p->drawImage(QPoint(at.MarkX, 0), mark);
+        p->drawPixmap(QPoint(at.MarkX, 0), mark);
     if (at.OwnerX >= 0 && !FOwnerImage.isNull())
         p->drawImage(QPoint(at.OwnerX, 0), FOwnerImage);
     if (at.NameX >= 0) {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QListView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 // The icon of a user icon name from IconsTable (iname compared without regard to case), drawn
@@ -42,11 +43,11 @@ public:
     static constexpr int kRowHeight = 20;
 
 private:
-    QImage IconFor(const QByteArray &iconName) const;
+    QPixmap IconFor(const QByteArray &iconName) const;
 
     QImage FOwnerImage;
-    // Decoded icons by lower-case name; emptied when IconsTable changes.
-    mutable QHash<QByteArray, QImage> FIcons;
+    // Decoded icons by lower-case name, ready to draw; emptied when IconsTable changes.
+    mutable QHash<QByteArray, QPixmap> FIcons;
 };
 
 class TUserListView : public QListView {
