@@ -259,6 +259,9 @@ public:
     std::function<QObject *()> CreateMsgWindow;
     std::function<QObject *()> CreateSysMsgWindow;
     std::function<QObject *()> CreateFileWindow;
+    // Open the send-file dialog in send mode for a user (the user lists' "Send File"); set by the
+    // program main beside CreateFileWindow. Unset: nothing happens.
+    std::function<void(const QByteArray &user)> OpenSendFileWindow;
     // The pause before the first line of a private window the dispatcher made; unset: WaitMs
     // (tests run what arrives during the pause in its place).
     std::function<void(int milliseconds)> MessageWait;
