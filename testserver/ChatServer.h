@@ -175,6 +175,14 @@ private:
     void OnAdmMsg(int session, const ReceivedCommand &c);
     void RenameSession(int session, const QByteArray &name);
 
+    // File offers and their answers, relayed between sessions (ChatServerFiles.cpp); true when
+    // the command was one of these.
+    bool HandleFiles(int session, const ReceivedCommand &c);
+    void OnSFile(int session, const ReceivedCommand &c);
+    void OnRFile(int session, const ReceivedCommand &c);
+    // The address of the session's connection as the server sees it; empty for a bot.
+    QByteArray SessionAddress(int session) const;
+
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);
     void ArriveInLobby(int session);

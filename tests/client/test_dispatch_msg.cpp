@@ -273,7 +273,7 @@ TEST_F(FileOffers, AcceptedOfferOpensTheReceivingDialogAndListens) {
     const QString folder = ProgramPath("Data\\RFiles\\bob");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(folder.startsWith(ProgramFolder()));
-    EXPECT_EQ(f->listens, (QList<QStringList>{{folder + "/", "10.0.0.5", "notes.txt",
+    EXPECT_EQ(f->listens, (QList<QStringList>{{folder + "/", "10.0.0.5", "notes.txt", "12 KB",
                                                QString::number(kFilePort)}}));
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(Windows().Find(FormNames::FileForm), f);
