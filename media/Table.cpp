@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QTableView>
 
+#include <tuple>
+
 using namespace dialogkit;
 
 namespace filetable {
@@ -198,7 +200,14 @@ public:
     }
 };
 
-constexpr int kDateWidth = 140, kFromWidth = 90;
+// The grid, with the view's measure of a column's cells.
+class TFileGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    int CellsWidth(int column) const { return sizeHintForColumn(column); }
+};
+
+constexpr int kDateWidth = 100, kFromWidth = 60;
 
 } // namespace
 
@@ -210,7 +219,7 @@ TFileTableForm::TFileTableForm(QWidget *parent) : QWidget(parent) {
     Frame = MakeFrame(this, QStringLiteral("Received Files"));
     Frame->SetFormResize(true);
     QWidget *body = Frame->Body();
-    TableGrid = new QTableView(body);
+    TableGrid = new TFileGrid(body);
     TableGrid->setObjectName("TableGrid");
     FModel = new TFileTableModel(DM ? DM->FileTable : nullptr, this);
     TableGrid->setModel(FModel);
@@ -275,11 +284,24 @@ void TFileTableForm::ApplySkin() {
     SetColour(TableGrid, QPalette::Base, look.EditsColor);
     SetReadableText(TableGrid, look.EditsColor);
     SetFont(TableGrid, look.FontName, look.EditFontSize);
-    SetFont(TableGrid->horizontalHeader(), look.FontName, look.EditFontSize);
+    // The titles on the window's colour, so that they read whatever the grid's colour.
+    QHeaderView *header = TableGrid->horizontalHeader();
+    SetFont(header, look.FontName, look.EditFontSize);
+    SetColour(header, QPalette::Button, look.FormColor);
+    SetColour(header, QPalette::Window, look.FormColor);
+    SetReadableText(header, look.FormColor);
+    SetColour(header, QPalette::ButtonText, ReadableTextColor(look.FormColor));
+    FitColumns();
     update();
 }
 
 void TFileTableForm::FitColumns() {
+    // The date, sender and size columns take what their texts need (the size at least its 49
+    // pixels); "File Name" takes the rest.
+    for (const auto &[column, least, most] :
+         {std::tuple{DateColumn, kDateWidth, 260}, std::tuple{FromColumn, kFromWidth, 160},
+          std::tuple{SizeColumn, kSizeColumnWidth, 120}})
+        TableGrid->setColumnWidth(column, qBound(least, ColumnTextWidth(column), most));
     const int rowHeight = TableGrid->verticalHeader()->defaultSectionSize();
     const int visibleRows = rowHeight > 0 ? TableGrid->viewport()->height() / rowHeight : 0;
     int others = 0, visible = 0;
@@ -296,6 +318,12 @@ void TFileTableForm::FitColumns() {
     TableGrid->setVerticalScrollBarPolicy(fit.VerticalScrollBar ? Qt::ScrollBarAlwaysOn
                                                                 : Qt::ScrollBarAlwaysOff);
     TableGrid->setColumnWidth(FileNameColumn, fit.FileNameWidth);
+}
+
+int TFileTableForm::ColumnTextWidth(int column) const {
+    // The view's own measure of the cells, and the title's.
+    return qMax(static_cast<TFileGrid *>(TableGrid)->CellsWidth(column),
+                TableGrid->horizontalHeader()->sectionSizeHint(column));
 }
 
 bool TFileTableForm::TakeCurrentRow() {

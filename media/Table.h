@@ -97,6 +97,8 @@ protected:
 
 private:
     void FormShow();
+    // What the texts of a column and its title need.
+    int ColumnTextWidth(int column) const;
     // The table's cursor on the grid's current row; false when the table is empty.
     bool TakeCurrentRow();
     // The current row's file path, or empty after telling the user the row is refused.

@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -42,9 +43,13 @@ QString ReceiveProgressText(qint64 received, qint64 size) {
 }
 
 QByteArray ArrivalTimeText(const QDateTime &when) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
+    // The long time format with its seconds, without the time zone's name (the row keeps 24
+    // characters).
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
     return vcl::ToAnsi(locale.toString(when.date(), QLocale::ShortFormat) + "  " +
-                       locale.toString(when.time(), QLocale::LongFormat));
+                       locale.toString(when.time(), timeFormat.trimmed()));
 }
 
 } // namespace sfile

@@ -17,6 +17,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -240,6 +241,19 @@ TEST_F(FileForms, SendingStatuses) {
     EXPECT_EQ(form->PBar->value(), 82);
     peer.Close();
     ASSERT_TRUE(Wait([&] { return form->Label4->text() == "Error sending file"; }));
+}
+
+// The arrival time fits FileTable's DTime (24) in the usual locales: no time zone's name.
+TEST_F(FileForms, ArrivalTimesFitTheirField) {
+    const QDateTime when(QDate(2026, 12, 26), QTime(21, 4, 9));
+    const QLocale before;
+    for (const char *name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "pl_PL", "pt_BR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QByteArray text = sfile::ArrivalTimeText(when);
+        EXPECT_LE(text.size(), 24) << name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains("04:09")) << name << ": " << text.toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 // ---- The received-files window ----
@@ -479,6 +493,59 @@ TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {
     w->Copy1Click();
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// ---- Pictures for scripts/screenshot.sh files ----
+
+// The send-file dialog during a transfer and the received-files window with a few rows, on a
+// real display; skipped unless TRELWYN_FILES_SCREENSHOT names the folder for the pictures.
+class FileScreenshot : public FileForms {
+protected:
+    void Save(QWidget *w, const char *name) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout)) << name;
+        EXPECT_TRUE(w->grab().save(out + "/" + name + ".png")) << name;
+    }
+    QString out = qEnvironmentVariable("TRELWYN_FILES_SCREENSHOT");
+};
+
+TEST_F(FileScreenshot, SendDialogAndReceivedFiles) {
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRELWYN_FILES_SCREENSHOT to the folder for the pictures";
+    // A transfer under way: the receiver took the first block and waits.
+    auto *form = new TFileForm;
+    form->SetUpSend("bob", "127.0.0.1");
+    ASSERT_TRUE(WriteFile(Path("out/holiday photos.zip"), QByteArray(100000, 'p')));
+    form->OpenD = [&] { return Path("out/holiday photos.zip"); };
+    form->show();
+    form->SKButton2Click();
+    RawPeer peer;
+    form->FileClient->SetAddress("127.0.0.1");
+    form->FileClient->SetPort(peer.Listen());
+    form->FileClient->SetFrom("holiday photos.zip");
+    form->FileClient->SetFileName(form->FilePath());
+    form->SendBut->setEnabled(false);
+    form->SendFile();
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(Wait([&] { return form->FileClient->PauseTimer()->isActive(); }));
+    form->FileClient->PauseTimerTimer();
+    peer.Send(SRReadyMarker());
+    ASSERT_TRUE(Wait([&] { return form->Label4->text().startsWith("Send "); }));
+    Save(form, "sendfile");
+
+    const std::pair<QByteArray, QByteArray> rows[] = {
+        {"bob", "holiday photos.zip"},
+        {"carol", "minutes 2026-12-20.pdf"},
+        {"bob", "recipe.txt"},
+        {"dave", QByteArray(28, 'x') + ".doc"},
+    };
+    for (const auto &[from, file] : rows)
+        dm->FileTable->AppendRecord(
+            {from, file, sfile::ArrivalTimeText(QDateTime(QDate(2026, 12, 26), QTime(21, 4, 9))),
+             FormatByteSize(file.size() * 1111)});
+    TFileTableForm *w = FilesWindow();
+    ASSERT_TRUE(w);
+    w->TableGrid->selectRow(1);
+    Save(w, "receivedfiles");
 }
 
 } // namespace
