@@ -22,10 +22,21 @@ tjhandle Compressor() {
     return handle.get();
 }
 
+THandle &DecompressorHandle() {
+    thread_local THandle handle;
+    return handle;
+}
+
 tjhandle Decompressor() {
-    thread_local THandle handle(tjInitDecompress());
+    THandle &handle = DecompressorHandle();
+    if (!handle)
+        handle.reset(tjInitDecompress());
     return handle.get();
 }
+
+// A header that fails to read can leave the decompressor in the middle of its header state, in
+// which it refuses every later image: a failed call takes a fresh one for the next.
+void DropDecompressor() { DecompressorHandle().reset(); }
 
 constexpr int kBytesPerPixel = 3;
 
@@ -61,8 +72,10 @@ bool ReadJpegSize(const QByteArray &jpeg, int &width, int &height) {
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(d, reinterpret_cast<const unsigned char *>(jpeg.constData()),
                             static_cast<unsigned long>(jpeg.size()), &w, &h, &subsampling,
-                            &colourspace) != 0)
+                            &colourspace) != 0) {
+        DropDecompressor();
         return false;
+    }
     width = w;
     height = h;
     return true;
@@ -86,8 +99,10 @@ TRgbImage DecodeJpeg(const QByteArray &jpeg, bool half) {
     if (tjDecompress2(Decompressor(), reinterpret_cast<const unsigned char *>(jpeg.constData()),
                       static_cast<unsigned long>(jpeg.size()),
                       reinterpret_cast<unsigned char *>(image.Pixels.data()), width,
-                      width * kBytesPerPixel, height, TJPF_RGB, TJFLAG_LIMITSCANS) != 0)
+                      width * kBytesPerPixel, height, TJPF_RGB, TJFLAG_LIMITSCANS) != 0) {
+        DropDecompressor();
         return {};
+    }
     image.Width = width;
     image.Height = height;
     return image;
