@@ -206,13 +206,18 @@ TEST(VideoFrame, HostileFramesAllocateLittle) {
         rlimit rl{rlim_t(limit), rlim_t(limit)};
         if (setrlimit(RLIMIT_AS, &rl) != 0)
             _exit(3);
-        int shown = 0;
-        for (const QByteArray &m : messages) {
-            TVideoFrame frame;
-            if (ReadVideoFramePacket(m, frame) && !DecodeJpeg(frame.Image).IsNull())
-                ++shown;
+        // Whatever happens, the child ends here and never runs more of the tests.
+        try {
+            int shown = 0;
+            for (const QByteArray &m : messages) {
+                TVideoFrame frame;
+                if (ReadVideoFramePacket(m, frame) && !DecodeJpeg(frame.Image).IsNull())
+                    ++shown;
+            }
+            _exit(shown == 0 ? 0 : 1);
+        } catch (...) {
+            _exit(2);
         }
-        _exit(shown == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
