@@ -10,6 +10,8 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
+#            and the own camera's preview (a fake camera): roomvideo.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -32,12 +34,15 @@ shoot() {
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    roomvideo)
+      program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
+      value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -62,5 +67,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo
 for what in "$@"; do shoot "$what"; done

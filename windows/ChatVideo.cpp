@@ -197,6 +197,9 @@ void TChatForm::BuildVideoControls() {
         closer->setObjectName("MBut" + n);
         closer->SetCaption(QStringLiteral("X"));
         closer->setFixedSize(20, 20);
+        closer->SetParentColor(false);
+        closer->SetColor(RGBColor(0, 0, 0));
+        dialogkit::SetColour(closer, QPalette::ButtonText, RGBColor(0, 255, 0));
         connect(closer, &TMBut::OnClick, this,
                 [this, i] { GuardHandler("room window: empty a viewer", [&] { MButClick(i); }); });
         row->addWidget(closer);
