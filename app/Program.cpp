@@ -16,8 +16,8 @@
 #include "windows/Info.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
-#include "windows/asdf.h"
 #include "windows/NewRoom.h"
+#include "windows/asdf.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
 

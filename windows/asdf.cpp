@@ -132,8 +132,8 @@ QByteArray AddBlackCommand(const QByteArray &name, const QByteArray &expiry, boo
                            const QByteArray &lobby, const QByteArray &room,
                            const QByteArray &address) {
     if (wholeSystem)
-        return Cmd::MakeAddBlack(name, expiry, QByteArray(), QByteArray(), address, "1");
-    return Cmd::MakeAddBlack(name, expiry, lobby, room, address, "0");
+        return Cmd::MakeAddBlack(name, expiry, QByteArray(), QByteArray(), address, true);
+    return Cmd::MakeAddBlack(name, expiry, lobby, room, address, false);
 }
 
 QString DeleteBlackQuestion(const QByteArray &name, const QByteArray &address) {
