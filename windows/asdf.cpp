@@ -431,21 +431,24 @@ void TASD::BuildUsersPage() {
 
     // ---- Select Room Audio Codec ----
     TSKPanel *codec = section("Panel8", "Label24", QStringLiteral("Select Room Audio Codec"),
-                              QRect(right, 284, kColumnW, 268));
+                              QRect(right, 284, kColumnW, 254));
     CodecList = new QListWidget(codec);
     CodecList->setObjectName("CodecList");
-    CodecList->setGeometry(8, 22, 320, 140);
-    CodecList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    CodecList->setGeometry(8, 22, 320, 126);
+    // The lines line up their columns in a fixed-width face.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(8);
+    CodecList->setFont(fixed);
     CodecList->addItems(asd::CodecLines());
     connect(CodecList, &QListWidget::itemClicked, this,
             GuardedSlot("administrator console: codec", this, &TASD::CodecListClick));
-    CodecPanel = MakeLabel(codec, "CodecPanel", QString(), QRect(8, 166, 200, 18));
+    CodecPanel = MakeLabel(codec, "CodecPanel", QString(), QRect(8, 152, 200, 18));
     FLabels << CodecPanel;
-    label(codec, "Label25", QStringLiteral("Lobby Name"), QRect(8, 190, 82, 18));
-    ALobBox = MakeBox(codec, "ALobBox", QRect(92, 188, 236, kRowH));
-    label(codec, "Label26", QStringLiteral("Room Name"), QRect(8, 216, 82, 18));
-    ARoomBox = MakeBox(codec, "ARoomBox", QRect(92, 214, 236, kRowH));
-    SetACBut = button(codec, "SetACBut", QStringLiteral("Set codec"), QRect(92, 240, 106, 24),
+    label(codec, "Label25", QStringLiteral("Lobby Name"), QRect(8, 176, 82, 18));
+    ALobBox = MakeBox(codec, "ALobBox", QRect(92, 174, 236, kRowH));
+    label(codec, "Label26", QStringLiteral("Room Name"), QRect(8, 202, 82, 18));
+    ARoomBox = MakeBox(codec, "ARoomBox", QRect(92, 200, 236, kRowH));
+    SetACBut = button(codec, "SetACBut", QStringLiteral("Set codec"), QRect(92, 226, 106, 24),
                       &TASD::SetACButClick);
     connect(ALobBox, &QComboBox::activated, this,
             GuardedSlot("administrator console: codec lobby", this, &TASD::ALobBoxCloseUp));
