@@ -165,6 +165,7 @@ void TMixVolForm::BuildLinePanel(int position, int lineId) {
     if (MIxAddForm && MIxAddForm->HasAdvancedControls(lineId))
         FHasAdvanced = true;
     FRowLayout->insertWidget(0, c.Outer);
+    c.Outer->show(); // now, not when the layout gets round to it: the size follows at once
     FColumns.prepend(c);
 }
 
