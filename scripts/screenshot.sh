@@ -12,6 +12,8 @@
 #   room     the room window with users, a talker and formatted chat lines: room.png
 #   admin    the administrator console's three pages in two styles:
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
+#   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
+#            mixer.png, mixer-props.png, mixer-advanced.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -41,8 +43,11 @@ shoot() {
     admin)
       program=test_windows suite=AdminScreenshot variable=TRELWYN_ADMIN_SCREENSHOT value="$out"
       pictures="$(for s in DeepBlue MacOS; do printf 'admin-users-%s admin-blacklist-%s admin-information-%s ' "$s" "$s" "$s"; done)" ;;
+    mixer)
+      program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
+      pictures="mixer mixer-props mixer-advanced" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|admin]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|admin|mixer]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -67,5 +72,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room admin
+[ $# -gt 0 ] || set -- skin logon dialogs main room admin mixer
 for what in "$@"; do shoot "$what"; done
