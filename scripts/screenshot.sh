@@ -12,6 +12,10 @@
 #   room     the room window with users, a talker and formatted chat lines: room.png
 #   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
 #            and the own camera's preview (a fake camera): roomvideo.png
+#   admin    the administrator console's three pages in two styles:
+#            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
+#   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
+#            mixer.png, mixer-props.png, mixer-advanced.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -41,8 +45,14 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    admin)
+      program=test_windows suite=AdminScreenshot variable=TRELWYN_ADMIN_SCREENSHOT value="$out"
+      pictures="$(for s in DeepBlue MacOS; do printf 'admin-users-%s admin-blacklist-%s admin-information-%s ' "$s" "$s" "$s"; done)" ;;
+    mixer)
+      program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
+      pictures="mixer mixer-props mixer-advanced" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -67,5 +77,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer
 for what in "$@"; do shoot "$what"; done

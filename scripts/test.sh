@@ -39,6 +39,12 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 step "room video screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" roomvideo
 
+step "administrator console screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
+
+step "volume mixer screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

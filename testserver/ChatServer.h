@@ -183,6 +183,15 @@ private:
     void OnAdmMsg(int session, const ReceivedCommand &c);
     void RenameSession(int session, const QByteArray &name);
 
+    // The administrators' commands (ChatServerAdmin.cpp): true when the command was one of them
+    // from a user allowed to give it; from anybody else it is left to the other handlers (and
+    // so recorded only, unless another handler takes it).
+    bool HandleAdmin(int session, const ReceivedCommand &c);
+    // Kicks the session out of the system: WKick, then the connection is closed.
+    void KickOut(int session);
+    // UpIcon (name, name colour, icon name, name-box colour) of the account to every client.
+    void AnnounceLook(const Account &account);
+
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);
     void ArriveInLobby(int session);

@@ -143,7 +143,7 @@ public:
     // goes up (while the user receives the room's voice) or down, and so does the video link of a
     // window that opened one.
     void SetMediaLinksActive(bool active);
-    void SKButton1Click() {} // the volume mixer comes with its own windows
+    void SKButton1Click(); // the volume mixer (windows/ChatMixer.cpp)
     void URLNavEditEnter();
     void Lock1Click();
     void Unlock1Click();

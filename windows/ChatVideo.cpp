@@ -9,11 +9,13 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
 #include "core/client/Data.h"
+#include "core/client/pub.h"
 #include "core/net/BBClient.h"
 #include "core/net/ComClient.h"
 #include "core/ui/DialogKit.h"
 #include "core/wire/Commands.h"
 #include "core/wire/Guard.h"
+#include "media/GraphConfig.h"
 #include "media/VCap.h"
 #include "media/VideoFrame.h"
 #include "platform/vcl/Codec.h"
@@ -56,9 +58,6 @@ void SendChat(const QByteArray &commandText) {
     if (ChatConnected())
         DM->SendCommand(commandText);
 }
-
-// Seconds between two sent frames when no capture speed is stored.
-int CaptureSpeedSeconds() { return 1; }
 
 // Runs a handler on each resize of a widget.
 class TResizeWatch : public QObject {
@@ -240,7 +239,8 @@ QImage TChatForm::CamPicture(int slot) const {
 void TChatForm::StartVideoLink() {
     if (!DM)
         return;
-    CapTimer->setInterval(CaptureSpeedSeconds() * 1000);
+    // "Data\vspeed.dat": the seconds between two sent frames, held to 1..10.
+    CapTimer->setInterval(LoadVideoSpeed(ProgramFolder()) * 1000);
     VideoStat->setPixmap(QPixmap::fromImage(CamOFF));
     DVClient->SetHost(DM->MainClient->Host());
     DVClient->SetAddress(DM->MainClient->Address());

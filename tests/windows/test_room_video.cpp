@@ -17,6 +17,7 @@
 #include "windows/Chat.h"
 #include "windows/ChatVideo.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,9 +123,19 @@ TEST_F(RoomVideoWindow, StartCapNeedsTheVideoLink) {
     ASSERT_TRUE(w->VCapture->InitCapFilters());
     ASSERT_TRUE(w->VCapture->StartPreview());
     ASSERT_FALSE(w->DVClient->Active());
+    EXPECT_EQ(w->CapTimer->interval(), 1000) << "no Data\\vspeed.dat: a frame a second";
     w->VCapBut->click();
     EXPECT_EQ(w->VCapBut->Caption(), QStringLiteral("Start Cap"));
     EXPECT_FALSE(w->CapTimer->isActive());
+}
+
+TEST_F(RoomVideoWindow, CaptureSpeedAboveTenSecondsIsHeldToTen) {
+    QFile speed(ResolveUnder(root.path(), "Data\\vspeed.dat"));
+    ASSERT_TRUE(speed.open(QIODevice::WriteOnly));
+    speed.write("25\r\n");
+    speed.close();
+    ASSERT_NO_FATAL_FAILURE(Show(true));
+    EXPECT_EQ(w->CapTimer->interval(), 10000);
 }
 
 TEST_F(RoomVideoWindow, FramesOfOneSenderThatComeTogetherDrawOnlyTheNewest) {
