@@ -10,6 +10,12 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
+#            and the own camera's preview (a fake camera): roomvideo.png
+#   admin    the administrator console's three pages in two styles:
+#            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
+#   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
+#            mixer.png, mixer-props.png, mixer-advanced.png
 #   files    the send-file dialog during a transfer and the received-files window:
 #            sendfile.png, receivedfiles.png
 set -euo pipefail
@@ -34,6 +40,9 @@ shoot() {
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    roomvideo)
+      program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
+      value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
     files)
       program=test_media suite=FileScreenshot variable=TRELWYN_FILES_SCREENSHOT value="$out"
       pictures="sendfile receivedfiles" ;;
@@ -41,8 +50,14 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    admin)
+      program=test_windows suite=AdminScreenshot variable=TRELWYN_ADMIN_SCREENSHOT value="$out"
+      pictures="$(for s in DeepBlue MacOS; do printf 'admin-users-%s admin-blacklist-%s admin-information-%s ' "$s" "$s" "$s"; done)" ;;
+    mixer)
+      program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
+      pictures="mixer mixer-props mixer-advanced" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|files]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|files]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -67,5 +82,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room files
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer files
 for what in "$@"; do shoot "$what"; done
