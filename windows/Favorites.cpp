@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -398,6 +400,7 @@ void TFavoritesForm::FormShow() {
         first->setExpanded(true);
         Label5->setText(first->text(0));
     }
+    GiveFolderImages();
     ShowCurrentRecord();
     FFirstShow = false;
     if (!SelectedFolder())
@@ -518,10 +521,22 @@ void TFavoritesForm::ApplySkin() {
     Edit1->SetBorderColor(look.EditsBorderColor);
     Edit2->SetBorderColor(look.EditsBorderColor);
     Memo1->SetBorderColor(look.EditsBorderColor);
+    // The tree's branch marks and the grid's heading read on the skin's colours too.
+    SetColour(FTree, QPalette::WindowText, ReadableTextColor(look.EditsColor));
+    QHeaderView *heading = FGrid->horizontalHeader();
+    SetColour(heading, QPalette::Button, look.FormColor);
+    SetColour(heading, QPalette::Window, look.FormColor);
+    SetColour(heading, QPalette::ButtonText, look.LabelColor);
+    SetFont(heading, look.FontName, look.LabelFontSize);
+    update();
+}
+
+void TFavoritesForm::GiveFolderImages() {
     // Folder pictures: closed, and open while selected.
     QIcon folder;
     folder.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal);
     folder.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Selected);
+    FFolderImage = folder;
     std::function<void(QTreeWidgetItem *)> give = [&](QTreeWidgetItem *item) {
         item->setIcon(0, folder);
         for (int i = 0; i < item->childCount(); ++i)
@@ -529,7 +544,6 @@ void TFavoritesForm::ApplySkin() {
     };
     for (int i = 0; i < FTree->topLevelItemCount(); ++i)
         give(FTree->topLevelItem(i));
-    update();
 }
 
 bool TFavoritesForm::eventFilter(QObject *watched, QEvent *event) {
@@ -586,8 +600,7 @@ void TFavoritesForm::AddTreeButClick() {
     if (!parent)
         return;
     FolderItem *item = MakeFolder(QString());
-    if (QTreeWidgetItem *root = Root())
-        item->setIcon(0, root->icon(0));
+    item->setIcon(0, FFolderImage);
     parent->addChild(item);
     parent->setExpanded(true);
     FTree->setCurrentItem(item);

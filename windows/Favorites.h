@@ -11,6 +11,7 @@
 #include "platform/screencap/ScreenCapture.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -148,6 +149,7 @@ private:
     void FormShow();
     void FormClose();
     void ApplySkin();
+    void GiveFolderImages();
     void LoadTree();
     bool SaveTree();
     bool SaveBase();
@@ -166,6 +168,7 @@ private:
     FolderFilter *FFilter = nullptr;
     int FCurrent = -1;
     QImage FPicture;
+    QIcon FFolderImage;
     bool FAddMode = false;
     bool FFirstShow = true;
     bool FClosed = false;

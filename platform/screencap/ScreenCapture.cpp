@@ -57,6 +57,12 @@ public:
             top = int(qMin<uint32_t>(v[2], 10000));
             bottom = int(qMin<uint32_t>(v[3], 10000));
         }
+        // So is the window's own border, outside its client area.
+        const int border = geometry->border_width;
+        left += border;
+        right += border;
+        top += border;
+        bottom += border;
         front.Window = QRect(origin->dst_x - left, origin->dst_y - top,
                              geometry->width + left + right, geometry->height + top + bottom);
         front.Title = Title(window);
