@@ -6,6 +6,7 @@
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKEdit.h"
+#include "platform/hotkey/HotKeys.h"
 #include "platform/screencap/ScreenCapture.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/Favorites.h"
@@ -18,6 +19,10 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace fakes;
 
@@ -115,6 +120,82 @@ TEST_F(X11DesktopTest, CtrlF12FromXdotoolReachesTheLobbyWindowWhileAnotherProgra
     EXPECT_EQ(favorites->Picture().size(),
               QSize((w.x() + w.width() + 3) / 4, (w.y() + w.height() + 3) / 4));
     delete lobby;
+}
+
+// Another X client that holds Ctrl+F12 on the root window while it lives.
+class KeyHolder {
+public:
+    KeyHolder() {
+        FConnection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(FConnection))
+            return;
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+        xcb_generic_error_t *error = xcb_request_check(
+            FConnection, xcb_grab_key_checked(FConnection, 1, FRoot, XCB_MOD_MASK_CONTROL,
+                                              F12Code(), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        Holding = !error;
+        std::free(error);
+    }
+    ~KeyHolder() { xcb_disconnect(FConnection); }
+    // Whether a press of the key reached this client.
+    bool GotPress() {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(FConnection)) {
+            const bool press = (event->response_type & 0x7F) == XCB_KEY_PRESS;
+            std::free(event);
+            if (press)
+                return true;
+        }
+        return false;
+    }
+    bool Holding = false;
+
+private:
+    xcb_keycode_t F12Code() {
+        const xcb_setup_t *setup = xcb_get_setup(FConnection);
+        auto *reply = xcb_get_keyboard_mapping_reply(
+            FConnection,
+            xcb_get_keyboard_mapping(FConnection, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            nullptr);
+        xcb_keycode_t code = 0;
+        if (reply) {
+            const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
+            for (int i = 0; i < n && !code; ++i)
+                if (syms[i] == 0xFFC9) // F12
+                    code = xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+            std::free(reply);
+        }
+        return code;
+    }
+    xcb_connection_t *FConnection = nullptr;
+    xcb_window_t FRoot = 0;
+};
+
+TEST_F(X11DesktopTest, AKeyAnotherProgramHoldsIsIgnoredAndCanBeHadOnceItLetsGo) {
+    SKIP_WITHOUT_X11();
+    dm->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
+    const hotkey::THotKey ctrlF12{Qt::ControlModifier, Qt::Key_F12};
+    auto holder = std::make_unique<KeyHolder>();
+    ASSERT_TRUE(holder->Holding);
+    auto *lobby = new TMainForm;
+    lobby->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lobby));
+    // The lobby window lives without the key: the press goes to the program that holds it.
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder->GotPress(); }, kTimeout));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Windows().Find(FormNames::FavoritesForm));
+    delete lobby;
+    // Once the other program lets go, the key can be had: the refused grab left nothing behind.
+    holder.reset();
+    QObject owner;
+    bool pressed = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hotkey::CurrentHotKeys().Register(&owner, 1, ctrlF12, [&] { pressed = true; }); },
+        kTimeout));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, kTimeout));
 }
 
 TEST_F(X11DesktopTest, TheWindowInFrontIsCapturedAtTheCaptureRulesOffsets) {
