@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char *kFormName = "OptForm";
 
-template <class F> auto Guarded(const char *where, TOptForm *form, F f) {
-    return [where, form, f] { GuardHandler(where, [&] { (form->*f)(); }); };
-}
-
 } // namespace
 
 void TCloseUpComboBox::hidePopup() {
@@ -67,13 +63,13 @@ TOptForm::TOptForm(QWidget *parent) : QWidget(parent) {
 
     SBox->OnCloseUp = [this] { SBoxCloseUp(); };
     connect(DialogBox, &QListWidget::itemDoubleClicked, this,
-            Guarded("camera configuration: dialog", this, &TOptForm::DialogBoxDblClick));
+            GuardedSlot("camera configuration: dialog", this, &TOptForm::DialogBoxDblClick));
     connect(Button1, &QPushButton::clicked, this,
-            Guarded("camera configuration: set camera", this, &TOptForm::Button1Click));
+            GuardedSlot("camera configuration: set camera", this, &TOptForm::Button1Click));
     connect(Button3, &QPushButton::clicked, this,
-            Guarded("camera configuration: close camera", this, &TOptForm::Button3Click));
+            GuardedSlot("camera configuration: close camera", this, &TOptForm::Button3Click));
     connect(Button2, &QPushButton::clicked, this,
-            Guarded("camera configuration: close", this, &TOptForm::Button2Click));
+            GuardedSlot("camera configuration: close", this, &TOptForm::Button2Click));
     dialogkit::CentreOnDesktop(this);
 }
 
@@ -82,7 +78,10 @@ void TOptForm::showEvent(QShowEvent *event) {
     GuardHandler("camera configuration: show", [this] { FormShow(); });
 }
 
-ICamConfigRoom *TOptForm::Room() const { return FindWindow<ICamConfigRoom>(RoomFormName); }
+ICamConfigRoom *TOptForm::Room() const {
+    ICamConfigRoom *room = FindWindow<ICamConfigRoom>(RoomFormName);
+    return room && !room->RoomClosed() ? room : nullptr;
+}
 
 void TOptForm::FormShow() {
     const std::optional<int> speed = ReadVideoSpeedFile(Folder);

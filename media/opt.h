@@ -23,6 +23,8 @@ class TVideoCapture;
 class ICamConfigRoom {
 public:
     virtual ~ICamConfigRoom() = default;
+    // The room has been left (the window closed, its deletion still to come).
+    virtual bool RoomClosed() const = 0;
     virtual VCap::TVideoCapture *CamCapture() const = 0; // VCapture
     virtual TGraphConfig *CamConfig() = 0;               // the room's record
     virtual QTimer *CamTimer() const = 0;                // CapTimer
