@@ -10,6 +10,8 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
+#            mixer.png, mixer-props.png, mixer-advanced.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,8 +38,11 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    mixer)
+      program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
+      pictures="mixer mixer-props mixer-advanced" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|mixer]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -62,5 +67,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room
+[ $# -gt 0 ] || set -- skin logon dialogs main room mixer
 for what in "$@"; do shoot "$what"; done
