@@ -229,6 +229,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     BuildPanels();
     BuildHiddenPanels();
     BuildPopup();
+    BuildCamConfig();
     VTS->Delegate()->SetOwnerImage(OwnerImage);
 
     // Key preview: the window sees every key of its controls first.
@@ -545,6 +546,7 @@ void TChatForm::FormShow() {
     if (FMayUseMedia && DM) {
         SoundStat->setPixmap(QPixmap::fromImage(SoundOFF));
         VideoStat->setPixmap(QPixmap::fromImage(CamOFF));
+        StartCamera();
         FReceiveVoice = true;
         VoiceBut->SetGlyph(VoiceYes);
         VoiceBut->show();

@@ -9,6 +9,7 @@
 
 #include "COMPONENTS/SKIN/SKPublic.h"
 #include "core/client/DataWindows.h"
+#include "media/opt.h"
 #include "media/speexDM.h"
 #include "platform/memdata/MemTable.h"
 
@@ -73,7 +74,8 @@ class TChatForm : public QWidget,
                   public IRoomMediaWindow,
                   public IVoiceRoom,
                   public ISkinnedWindow,
-                  public IChatFontWindow {
+                  public IChatFontWindow,
+                  public ICamConfigRoom {
     Q_OBJECT
 public:
     // FormCreate.
@@ -150,6 +152,19 @@ public:
     void ModerRClick();
     void CKickUser1Click();
     QByteArray TargetName() const { return FTargetName; }
+
+    // ---- Camera setting (ChatCamConfig.cpp) ----
+    void LoadCamConfig();
+    void ApplyCamConfig() override;
+    void SaveCamConfig() override;
+    void FillCamDialogs() override;
+    void VCaptureCapInitError();
+    void VCaptureChangeDevice();
+    void VOptButClick();
+    VCap::TVideoCapture *CamCapture() const override;
+    TGraphConfig *CamConfig() override { return &FCamConfig; }
+    QTimer *CamTimer() const override;
+    bool RoomClosed() const override { return FLeft; }
 
     // ---- Controls ----
     TSKForm *Frame = nullptr;
@@ -232,4 +247,8 @@ private:
     bool FLeft = false;
     QByteArray FTargetName, FTargetRank, FTargetAddress;
     QString FWebAddress;
+    TGraphConfig FCamConfig; // the room's camera setting
+    // The camera setting's part of creation and of the first show (ChatCamConfig.cpp).
+    void BuildCamConfig();
+    void StartCamera();
 };
