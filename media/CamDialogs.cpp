@@ -36,6 +36,16 @@ void TCamControlsDialog::Build(const QList<CameraControl> &controls) {
     auto *form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // One width for every value box, so that the sliders line up: room for the widest bound.
+    int valueWidth = 0;
+    for (const CameraControl &c : controls) {
+        if (c.kind != ControlKind::Integer)
+            continue;
+        for (const qint32 bound : {c.minimum, c.maximum})
+            valueWidth =
+                std::max(valueWidth, fontMetrics().horizontalAdvance(QString::number(bound)));
+    }
+    valueWidth += 40; // the arrows and the frame
 
     for (const CameraControl &c : controls) {
         const quint32 id = c.id;
@@ -56,11 +66,7 @@ void TCamControlsDialog::Build(const QList<CameraControl> &controls) {
             box->setSingleStep(c.step);
             slider->setValue(c.value);
             box->setValue(c.value);
-            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(
-                                     QString::number(std::max(std::abs(qint64(c.minimum)),
-                                                              std::abs(qint64(c.maximum)))) +
-                                     "-00") +
-                                 24);
+            box->setFixedWidth(valueWidth);
             row->addWidget(slider, 1);
             row->addWidget(box);
             connect(slider, &QSlider::valueChanged, box, [box](int v) {
