@@ -10,6 +10,8 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
+#            and the own camera's preview (a fake camera): roomvideo.png
 #   admin    the administrator console's three pages in two styles:
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
 #   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
@@ -36,6 +38,9 @@ shoot() {
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    roomvideo)
+      program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
+      value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
@@ -47,7 +52,7 @@ shoot() {
       program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
       pictures="mixer mixer-props mixer-advanced" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|admin|mixer]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -72,5 +77,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room admin mixer
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer
 for what in "$@"; do shoot "$what"; done

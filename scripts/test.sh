@@ -36,6 +36,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 step "room window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
+step "room video screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" roomvideo
+
 step "administrator console screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
 
