@@ -16,6 +16,10 @@
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
 #   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
 #            mixer.png, mixer-props.png, mixer-advanced.png
+#   camera   the room's camera configuration window over a fake camera, the camera source dialog
+#            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
+#   favorites the favorites window with a folder tree, records and a thumbnail captured from a
+#            page window in front: favorites.png
 #   files    the send-file dialog during a transfer and the received-files window:
 #            sendfile.png, receivedfiles.png
 set -euo pipefail
@@ -56,8 +60,14 @@ shoot() {
     mixer)
       program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
       pictures="mixer mixer-props mixer-advanced" ;;
+    camera)
+      program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
+      pictures="camconfig camsource camcontrols" ;;
+    favorites)
+      program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
+      value="$out/favorites.png" pictures="favorites" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|files]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|files]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -82,5 +92,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer files
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites files
 for what in "$@"; do shoot "$what"; done
