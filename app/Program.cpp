@@ -18,6 +18,7 @@
 #include "windows/Msg.h"
 #include "windows/NewRoom.h"
 #include "windows/sfont.h"
+#include "windows/skin.h"
 #include "windows/sysmsg.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
+    DM->WindowMakers[FormNames::SkinForm] = [] { return new TSkinForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.
@@ -109,7 +111,8 @@ void StopProgram() {
         if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
-            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
+            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w) ||
+            qobject_cast<TSkinForm *>(w))
             windows.append(w);
     qDeleteAll(windows);
     // The voice engine goes first: it waits for its capture threads and reads DM's own name.

@@ -10,6 +10,8 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   skined   the skin editor on its colour and style panels, in the first start's skin and in
+#            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,8 +38,12 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    skined)
+      program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
+      value="$out"
+      pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|skined]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -62,5 +68,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room
+[ $# -gt 0 ] || set -- skin logon dialogs main room skined
 for what in "$@"; do shoot "$what"; done
