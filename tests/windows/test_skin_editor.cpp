@@ -5,6 +5,7 @@
 // backup; each change reaching the open windows; and the files that cannot be read or written.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/Timeout.h"
+#include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKComboBox.h"
@@ -171,6 +172,13 @@ TEST_F(SkinEditor, OpensOnTheStylePanelWithTheTreeAndMakesTheBackup) {
     EXPECT_EQ(form->TV->topLevelItem(1)->child(2)->text(0), "Border width");
     // The backup is the skin as it was when the editor was first made.
     EXPECT_EQ(ReadAll(Path("Data/def_old.skn")), defaultSkin);
+    // Each panel's controls lie inside it, apart from one another.
+    for (int node : {0, 2, 4, 5, 18}) {
+        ClickNode(form, node);
+        const QStringList faults = dialogtest::LayoutFaults(form);
+        EXPECT_TRUE(faults.isEmpty())
+            << ShownPanel(form).toStdString() << ": " << faults.join("; ").toStdString();
+    }
     // One editor at a time: the item shows the open one.
     EXPECT_EQ(dm->ShowSingleWindow(FormNames::SkinForm), form);
 
