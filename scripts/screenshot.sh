@@ -16,6 +16,8 @@
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
 #   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
 #            mixer.png, mixer-props.png, mixer-advanced.png
+#   camera   the room's camera configuration window over a fake camera, the camera source dialog
+#            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   skined   the skin editor on its colour and style panels, in the first start's skin and in
 #            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 set -euo pipefail
@@ -53,12 +55,15 @@ shoot() {
     mixer)
       program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
       pictures="mixer mixer-props mixer-advanced" ;;
+    camera)
+      program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
+      pictures="camconfig camsource camcontrols" ;;
     skined)
       program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
       value="$out"
       pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|skined]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|skined]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -83,5 +88,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer skined
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera skined
 for what in "$@"; do shoot "$what"; done

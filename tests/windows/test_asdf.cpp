@@ -240,6 +240,17 @@ TEST_F(Console, ShowingFillsTheLobbyBoxesAndAsksTheOnlineCount) {
             << page->Caption().toStdString() << ": "
             << LayoutFaults(console).join("; ").toStdString();
     }
+    // So are the panels over the users page.
+    console->PageControl->SetActivePage(console->UsersPage);
+    for (QWidget *panel : {static_cast<QWidget *>(console->IPanel),
+                           static_cast<QWidget *>(console->RIPanel),
+                           static_cast<QWidget *>(console->RNPanel)}) {
+        panel->show();
+        EXPECT_TRUE(LayoutFaults(panel).isEmpty())
+            << panel->objectName().toStdString() << ": "
+            << LayoutFaults(panel).join("; ").toStdString();
+        panel->hide();
+    }
 }
 
 TEST_F(Console, UserEditorNeedsANameAndAsksBeforeDeleting) {
@@ -662,6 +673,13 @@ TEST_F(Console, SkinReachesTheControls) {
     EXPECT_EQ(FromQColor(console->InfoBut->palette().color(QPalette::ButtonText)),
               look.ButtonsFontColor);
     EXPECT_EQ(FromQColor(console->SendMemo->palette().color(QPalette::Text)), TColor(0x0000FF));
+
+    // A changed skin reaches the open console through the data module.
+    dm->Skin.FormColor = 0x102030;
+    dm->Skin.LabelColor = 0x405060;
+    dm->ApplySkinToForms();
+    EXPECT_EQ(console->Panel6->Color(), TColor(0x102030));
+    EXPECT_EQ(text(console->findChild<QLabel *>("Label20")), TColor(0x405060));
 }
 
 } // namespace
