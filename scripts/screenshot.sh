@@ -16,6 +16,8 @@
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
 #   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
 #            mixer.png, mixer-props.png, mixer-advanced.png
+#   camera   the room's camera configuration window over a fake camera, the camera source dialog
+#            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -51,8 +53,11 @@ shoot() {
     mixer)
       program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
       pictures="mixer mixer-props mixer-advanced" ;;
+    camera)
+      program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
+      pictures="camconfig camsource camcontrols" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -77,5 +82,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera
 for what in "$@"; do shoot "$what"; done

@@ -45,6 +45,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
 step "volume mixer screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
 
+step "camera configuration screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null
