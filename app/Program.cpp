@@ -22,6 +22,7 @@
 #include "windows/NewRoom.h"
 #include "windows/asdf.h"
 #include "windows/sfont.h"
+#include "windows/skin.h"
 #include "windows/sysmsg.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
     DM->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
     DM->WindowMakers[FormNames::ASD] = [] { return new TASD; };
+    DM->WindowMakers[FormNames::SkinForm] = [] { return new TSkinForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // An accepted file offer opens the send-file dialog in receive mode; the user lists' "Send
@@ -122,7 +124,8 @@ void StopProgram() {
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
             qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w) ||
-            qobject_cast<TFileForm *>(w) || qobject_cast<TFileTableForm *>(w))
+            qobject_cast<TSkinForm *>(w) || qobject_cast<TFileForm *>(w) ||
+            qobject_cast<TFileTableForm *>(w))
             windows.append(w);
     // The favorites window writes its folders and records as it closes.
     for (QWidget *w : QApplication::topLevelWidgets())

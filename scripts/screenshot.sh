@@ -20,6 +20,8 @@
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   favorites the favorites window with a folder tree, records and a thumbnail captured from a
 #            page window in front: favorites.png
+#   skined   the skin editor on its colour and style panels, in the first start's skin and in
+#            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 #   files    the send-file dialog during a transfer and the received-files window:
 #            sendfile.png, receivedfiles.png
 set -euo pipefail
@@ -66,8 +68,12 @@ shoot() {
     favorites)
       program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
       value="$out/favorites.png" pictures="favorites" ;;
+    skined)
+      program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
+      value="$out"
+      pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|files]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -92,5 +98,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites files
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files
 for what in "$@"; do shoot "$what"; done
