@@ -13,12 +13,14 @@
 #include "platform/vcl/DesktopUrlOpener.h"
 #include "windows/About.h"
 #include "windows/Chat.h"
+#include "windows/Favorites.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
 #include "windows/NewRoom.h"
 #include "windows/asdf.h"
 #include "windows/sfont.h"
+#include "windows/skin.h"
 #include "windows/sysmsg.h"
 
 #include <QApplication>
@@ -86,7 +88,9 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
+    DM->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
     DM->WindowMakers[FormNames::ASD] = [] { return new TASD; };
+    DM->WindowMakers[FormNames::SkinForm] = [] { return new TSkinForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.
@@ -111,8 +115,15 @@ void StopProgram() {
         if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
-            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
+            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w) ||
+            qobject_cast<TSkinForm *>(w))
             windows.append(w);
+    // The favorites window writes its folders and records as it closes.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFavoritesForm *>(w)) {
+            w->close();
+            windows.append(w);
+        }
     qDeleteAll(windows);
     // The voice engine goes first: it waits for its capture threads and reads DM's own name.
     SpDM = nullptr;
