@@ -245,6 +245,10 @@ TFileTableForm::TFileTableForm(QWidget *parent) : QWidget(parent) {
     // grid's size does.
     TableGrid->installEventFilter(this);
     body->installEventFilter(this);
+    // The columns that fit their texts are measured once the grid has taken a change of rows
+    // (the data module's notice comes before it).
+    connect(FModel, &QAbstractItemModel::modelReset, this,
+            [this] { GuardHandler("received files: rows", [this] { FitColumns(); }); });
 
     PopupMenu1 = new TSKPopupMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
