@@ -295,6 +295,12 @@ void TFileTableForm::ApplySkin() {
     SetColour(header, QPalette::Window, look.FormColor);
     SetReadableText(header, look.FormColor);
     SetColour(header, QPalette::ButtonText, ReadableTextColor(look.FormColor));
+    // The popup in the lobby's style, on the grid's colour.
+    if (DM)
+        PopupMenu1->SetUIStyle(SkinStyleFromByte(DM->Skin.MainStyleCode));
+    PopupMenu1->Look.Color = look.EditsColor;
+    PopupMenu1->Look.BarColor = look.EditsColor;
+    PopupMenu1->Look.FontColor = ReadableTextColor(look.EditsColor);
     FitColumns();
     update();
 }
