@@ -20,6 +20,8 @@
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   favorites the favorites window with a folder tree, records and a thumbnail captured from a
 #            page window in front: favorites.png
+#   skined   the skin editor on its colour and style panels, in the first start's skin and in
+#            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -61,8 +63,12 @@ shoot() {
     favorites)
       program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
       value="$out/favorites.png" pictures="favorites" ;;
+    skined)
+      program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
+      value="$out"
+      pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -87,5 +93,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined
 for what in "$@"; do shoot "$what"; done
