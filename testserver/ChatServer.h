@@ -134,6 +134,7 @@ private:
         QByteArray Name;
         QByteArray Lobby;
         QByteArray Room; // the room the user is in; empty: in the lobby only
+        bool Away = false; // SAFK until RAFK
         bool IsBot = false;
         QList<ReceivedCommand> Inbox; // bots only
         // What Flood has still to send, and how many envelopes a turn.
@@ -190,6 +191,13 @@ private:
     void OnChatMsg(int session, const ReceivedCommand &c);
     void OnJoinRoom(int session, const ReceivedCommand &c);
     void OnExitRoom(int session, const ReceivedCommand &c);
+
+    // The users' own commands (ChatServerUsers.cpp): the away mark, buddy queries, kicks by the
+    // staff, and the icon and name colour a paid member chooses; true when the command was one
+    // of them.
+    bool HandleUserCommand(int session, const ReceivedCommand &c);
+    // UpIcon (name, name colour, icon name, name-box colour) of the account to every client.
+    void TellLook(const Account &account);
     QList<int> FSeededBots;
     int FBotTurn = 0;
     QTimer FBotChat;

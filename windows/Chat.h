@@ -23,7 +23,9 @@ class QMenu;
 class QSplitter;
 class QTableView;
 class QTimer;
+class TBuddyPanel;
 class TChatView;
+class TPaidIconPanel;
 class TUserListView;
 class TSKButton;
 class TSKEdit;
@@ -138,6 +140,10 @@ public:
     void VTSMouseUp(const QByteArray &name, const QByteArray &rank);
     void Message2Click();
     void Info1Click();
+    // ChatUsers.cpp: "Send File" (a target with an address), the paid member's icons and colour.
+    void SendFile1Click();
+    void ifgClick();
+    void ccfgClick();
     void Ignore1Click();
     void AFK1Click();
     void Buddy1Click();
@@ -180,10 +186,11 @@ public:
     QLabel *Label2 = nullptr;
     TSKEdit *PassEdit = nullptr;
     TSKButton *CloseBut = nullptr, *NOKBut = nullptr;
-    TSKPanel *BPanel = nullptr;
+    TBuddyPanel *BPanel = nullptr; // with the buddy popup BudPopup
     QLabel *Label4 = nullptr;
     QTableView *BGrid = nullptr;
     TSKButton *BDelBut = nullptr, *BCloseBut = nullptr;
+    TPaidIconPanel *PIPanel = nullptr;
     QTimer *MCTimer = nullptr;
 
     TSKPopupMenu *ChatPopup = nullptr;

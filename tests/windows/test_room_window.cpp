@@ -22,6 +22,7 @@
 #include "testserver/VoiceRelay.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
+#include "windows/ListPanels.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
 #include "windows/UserList.h"
