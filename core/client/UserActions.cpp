@@ -120,8 +120,10 @@ QByteArray AwayCommand(const TDM &dm) {
     const int row = FindTableRow(users, "Name", dm.OwnName);
     if (row < 0)
         return QByteArray();
-    const bool online = users.Text(row, users.FieldIndex("Status")).toLower() == "online";
-    return Cmd::MakeOwnStateCommand(online ? Cmd::SAFK : Cmd::RAFK, dm.OwnName);
+    // Away is what the list draws as away: the "AFK" status. The own row has no status until the
+    // first echo, and asking to come back then would leave the first click without effect.
+    const bool away = users.Text(row, users.FieldIndex("Status")).toLower() == "afk";
+    return Cmd::MakeOwnStateCommand(away ? Cmd::RAFK : Cmd::SAFK, dm.OwnName);
 }
 
 } // namespace useractions

@@ -62,8 +62,9 @@ bool RemoveBuddy(TDM &dm, const QByteArray &name);
 // Opening the buddy panel: every status emptied, and one GS per buddy in table order, in one
 // command text (empty without buddies).
 QByteArray BuddyQuery(TDM &dm);
-// "AFK": SAFK when the own AUserTable row's Status, lower-cased, is "online", else RAFK; empty
-// when the own user has no row.
+// "AFK": RAFK when the own AUserTable row's Status, lower-cased, is "afk" (the user is drawn
+// away), else SAFK (also for the empty status of the own row before any echo); empty when the
+// own user has no row.
 QByteArray AwayCommand(const TDM &dm);
 
 } // namespace useractions

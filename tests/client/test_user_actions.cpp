@@ -226,8 +226,9 @@ TEST_F(ListChanges, AwayTogglesByTheOwnStatus) {
         const char *status;
         const char *word;
     };
+    // The own row has no status before the first echo: the first click goes away.
     for (const Case &c : {Case{"online", Cmd::SAFK}, Case{"ONLINE", Cmd::SAFK},
-                          Case{"AFK", Cmd::RAFK}, Case{"", Cmd::RAFK}}) {
+                          Case{"AFK", Cmd::RAFK}, Case{"afk", Cmd::RAFK}, Case{"", Cmd::SAFK}}) {
         SCOPED_TRACE(c.status);
         dm->AUserTable->SetAsString("Status", c.status);
         EXPECT_EQ(AwayCommand(*dm), Cmd::MakeOwnStateCommand(c.word, "alice"));
