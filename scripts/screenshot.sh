@@ -10,6 +10,9 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
+#            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
+#            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,8 +39,11 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    lobbylist)
+      program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
+      value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -62,5 +68,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room
+[ $# -gt 0 ] || set -- skin logon dialogs main room lobbylist
 for what in "$@"; do shoot "$what"; done

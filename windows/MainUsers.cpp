@@ -78,7 +78,12 @@ void TMainForm::VTSMouseUp(const QByteArray &name) {
     sfg1->setVisible(items.PaidItems);
     Name1->setText(vcl::FromAnsi(FTargetName));
     OnPopup->InitItems();
-    OnPopup->popup(QPoint(x() - 70, y() + OnPanel->y() + STopPanel->height() + 66));
+    // 70 pixels left of the window, kept on the screen: the lobby window usually stands at the
+    // screen's left edge, where the popup's left part would be cut off.
+    QPoint at(x() - 70, y() + OnPanel->y() + STopPanel->height() + 66);
+    if (QScreen *screen = this->screen())
+        at.setX(std::max(at.x(), screen->availableGeometry().left()));
+    OnPopup->popup(at);
 }
 
 void TMainForm::SendMessage1Click() {
