@@ -36,6 +36,12 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 step "room window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
+step "administrator console screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
+
+step "volume mixer screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
+
 step "lobby user list and panels screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" lobbylist
 

@@ -176,6 +176,15 @@ private:
     void OnAdmMsg(int session, const ReceivedCommand &c);
     void RenameSession(int session, const QByteArray &name);
 
+    // The administrators' commands (ChatServerAdmin.cpp): true when the command was one of them
+    // from a user allowed to give it; from anybody else it is left to the other handlers (and
+    // so recorded only, unless another handler takes it).
+    bool HandleAdmin(int session, const ReceivedCommand &c);
+    // Kicks the session out of the system: WKick, then the connection is closed.
+    void KickOut(int session);
+    // UpIcon (name, name colour, icon name, name-box colour) of the account to every client.
+    void AnnounceLook(const Account &account);
+
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);
     void ArriveInLobby(int session);
@@ -192,12 +201,10 @@ private:
     void OnJoinRoom(int session, const ReceivedCommand &c);
     void OnExitRoom(int session, const ReceivedCommand &c);
 
-    // The users' own commands (ChatServerUsers.cpp): the away mark, buddy queries, kicks by the
-    // staff, and the icon and name colour a paid member chooses; true when the command was one
-    // of them.
+    // The users' own commands (ChatServerUsers.cpp): the away mark, buddy queries, a moderator's
+    // room kick, and the icon and name colour a paid member chooses; true when the command was
+    // one of them.
     bool HandleUserCommand(int session, const ReceivedCommand &c);
-    // UpIcon (name, name colour, icon name, name-box colour) of the account to every client.
-    void TellLook(const Account &account);
     QList<int> FSeededBots;
     int FBotTurn = 0;
     QTimer FBotChat;

@@ -54,6 +54,8 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         return;
     if (HandleMessages(session, command))
         return;
+    if (HandleAdmin(session, command))
+        return;
     if (command.Word == "GetLob")
         OnGetLob(session, command);
     else if (command.Word == "Login")

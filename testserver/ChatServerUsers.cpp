@@ -1,8 +1,9 @@
 // The chat server's answers to the users' own commands: the away mark (SAFK, RAFK) echoed to the
-// lobby, buddy queries (GS, answered by RGS), kicks out of a room or out of the system
-// (KikUser, for the staff only), and the icon and name colour that a paid member (user type
-// "1") chooses for itself (ChangeIcon, ChColor), announced to every client by UpIcon. A command
-// acts for the user its session logged on as; one that user may not give is dropped.
+// lobby, buddy queries (GS, answered by RGS), a moderator's kick out of a room (KikUser "0"; the
+// administrators' kicks are ChatServerAdmin.cpp's), and the icon and name colour that a paid
+// member (user type "1") chooses for itself (ChangeIcon, ChColor), announced to every client by
+// UpIcon. A command acts for the user its session logged on as; one that user may not give is
+// dropped.
 #include "testserver/ChatServer.h"
 
 #include "core/wire/pubEnvelope.h"
@@ -37,14 +38,6 @@ bool IsPlainName(const QByteArray &name) {
 
 } // namespace
 
-void ChatServer::TellLook(const Account &a) {
-    QList<int> everybody;
-    for (int id : Sessions())
-        if (!SessionName(id).isEmpty())
-            everybody << id;
-    TellClients(everybody, MakeCommand("UpIcon", {a.Name, a.Color, a.Icon, a.BoxColor}));
-}
-
 bool ChatServer::HandleUserCommand(int session, const ReceivedCommand &c) {
     const auto s = FSessions.value(session);
     const QByteArray &word = c.Word;
@@ -63,19 +56,11 @@ bool ChatServer::HandleUserCommand(int session, const ReceivedCommand &c) {
     }
     Account *sender = Data.FindAccount(s->Name);
     if (word == "KikUser") {
-        // Out of the system for administrators ("3", "4"), out of the room for moderators too.
-        const bool outOfSystem = Field(c, 1) == "1";
-        const QByteArray type = sender ? sender->Type : QByteArray();
-        const bool allowed = type == "3" || type == "4" || (!outOfSystem && type == "2");
+        // The administrators' kicks are ChatServerAdmin.cpp's; a moderator kicks out of a room.
         const int target = SessionNamed(Field(c, 0));
-        if (!allowed || target == 0 || target == session)
-            return true;
-        if (outOfSystem) {
-            Send(target, MakeCommand("WKick", {}));
-            CloseSession(target);
-        } else {
-            LeaveRoom(target, true);
-        }
+        if (sender && sender->Type == "2" && Field(c, 1) == "0" && target != 0 &&
+            target != session)
+            LeaveRoom(target, true); // back in the lobby
         return true;
     }
     if (word == "ChangeIcon" || word == "ChColor") {
@@ -91,7 +76,7 @@ bool ChatServer::HandleUserCommand(int session, const ReceivedCommand &c) {
                 return true;
             sender->Color = value;
         }
-        TellLook(*sender);
+        AnnounceLook(*sender);
         return true;
     }
     return false;

@@ -131,7 +131,7 @@ public:
     // The lobby window's "Connect" and "Disconnect": the voice link of the window that owns it
     // goes up (while the user receives the room's voice) or down.
     void SetMediaLinksActive(bool active);
-    void SKButton1Click() {} // the volume mixer comes with its own windows
+    void SKButton1Click(); // the volume mixer (windows/ChatMixer.cpp)
     void URLNavEditEnter();
     void Lock1Click();
     void Unlock1Click();

@@ -55,11 +55,13 @@ protected:
         vcl::SetMainForm(&program);
     }
     void TearDown() override {
-        for (const QPointer<TMainForm> &w : made)
-            delete w.data();
+        // Deleting a window deletes its popups, which are top-level widgets too.
+        QList<QPointer<QWidget>> windows(made.begin(), made.end());
         for (QWidget *top : QApplication::topLevelWidgets())
             if (qobject_cast<TMsgForm *>(top))
-                delete top;
+                windows.append(top);
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
         vcl::SetMainForm(nullptr);
         DataModuleFixture::TearDown();
     }
