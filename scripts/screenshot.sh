@@ -10,10 +10,14 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
+#            and the own camera's preview (a fake camera): roomvideo.png
 #   admin    the administrator console's three pages in two styles:
 #            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
 #   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
 #            mixer.png, mixer-props.png, mixer-advanced.png
+#   camera   the room's camera configuration window over a fake camera, the camera source dialog
+#            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
 #            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
 #            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
@@ -39,6 +43,9 @@ shoot() {
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    roomvideo)
+      program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
+      value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
@@ -49,11 +56,14 @@ shoot() {
     mixer)
       program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
       pictures="mixer mixer-props mixer-advanced" ;;
+    camera)
+      program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
+      pictures="camconfig camsource camcontrols" ;;
     lobbylist)
       program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
       value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|admin|mixer|lobbylist]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -78,5 +88,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room admin mixer lobbylist
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera lobbylist
 for what in "$@"; do shoot "$what"; done

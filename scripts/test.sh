@@ -36,11 +36,17 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 step "room window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
+step "room video screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" roomvideo
+
 step "administrator console screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
 
 step "volume mixer screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
+
+step "camera configuration screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
 
 step "lobby user list and panels screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" lobbylist

@@ -7,6 +7,7 @@
 #include "core/wire/ServerIni.h"
 #include "core/wire/pubEnvelope.h"
 #include "testserver/ServerData.h"
+#include "testserver/VideoRoster.h"
 #include "testserver/VoiceFloor.h"
 
 #include <QByteArray>
@@ -87,6 +88,9 @@ public:
 
     // The voice floor of every room (WTM, RWTM, MicStat, EndTalk).
     VoiceFloor Floor;
+    // The cameras of every room and the users' viewer slots (VCapON, VCapOFF, GetVideoUsers,
+    // VCapFrom: ChatServerVideo.cpp).
+    VideoRoster Video;
     // The names of a room's members, who are told by MicStat who talks; unset: the users in
     // that room of the chat server (in the lobby of the user whose floor changed).
     std::function<QList<QByteArray>(const QByteArray &room)> RoomMembers;
@@ -164,6 +168,10 @@ private:
     // leaving session.
     void TellTalker(const QByteArray &room, const QByteArray &talker, int session, int leaving = 0);
     void FloodTurn();
+    // Room video (ChatServerVideo.cpp); true when the command was one of its commands.
+    bool HandleVideo(int session, const ReceivedCommand &c);
+    // The session's user leaves its room: a camera it sends there goes off for the others.
+    void EndCamera(int session);
 
     // Private messages, new rooms, user information and the administrators' messages
     // (ChatServerMessages.cpp); true when the command was one of these.

@@ -230,8 +230,10 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
             GuardedSlot("room window: ask timer", this, &TChatForm::MCTimerTimer));
 
     BuildPanels();
+    BuildVideoControls();
     BuildHiddenPanels();
     BuildPopup();
+    BuildCamConfig();
     VTS->Delegate()->SetOwnerImage(OwnerImage);
 
     // Key preview: the window sees every key of its controls first.
@@ -527,6 +529,7 @@ void TChatForm::FormShow() {
     if (FMayUseMedia && DM) {
         SoundStat->setPixmap(QPixmap::fromImage(SoundOFF));
         VideoStat->setPixmap(QPixmap::fromImage(CamOFF));
+        StartCamera();
         FReceiveVoice = true;
         VoiceBut->SetGlyph(VoiceYes);
         VoiceBut->show();
@@ -538,6 +541,7 @@ void TChatForm::FormShow() {
             link->SetPort(DM->ServerSettings.VoicePort);
             link->SetActive(true);
         }
+        StartVideoLink();
         const bool *flags = DM->RedDotFlags;
         if (flags[1]) {
             VPanel->hide();
@@ -600,10 +604,11 @@ void TChatForm::LeaveRoom() {
         SpDM->StopAudioEngine();
     if (DM) {
         DM->OwnRoom = false;
-        // The camera never previews yet: no VCapOFF. The server hears of the leaving before the
-        // media links go.
+        // The server hears of the leaving before the media links go.
+        SendCameraOff();
         Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
     }
+    StopVideo();
     // Only the window that owns the voice link takes it down.
     if (SpDM && SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
         SpDM->DSClient->SetActive(false);
@@ -815,6 +820,7 @@ void TChatForm::VoiceButClick() {
 }
 
 void TChatForm::SetMediaLinksActive(bool active) {
+    SetVideoLinkActive(active);
     if (!SpDM || SpDM->RoomWindow() != static_cast<IVoiceRoom *>(this))
         return;
     if (!active)

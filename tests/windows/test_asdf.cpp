@@ -662,6 +662,13 @@ TEST_F(Console, SkinReachesTheControls) {
     EXPECT_EQ(FromQColor(console->InfoBut->palette().color(QPalette::ButtonText)),
               look.ButtonsFontColor);
     EXPECT_EQ(FromQColor(console->SendMemo->palette().color(QPalette::Text)), TColor(0x0000FF));
+
+    // A changed skin reaches the open console through the data module.
+    dm->Skin.FormColor = 0x102030;
+    dm->Skin.LabelColor = 0x405060;
+    dm->ApplySkinToForms();
+    EXPECT_EQ(console->Panel6->Color(), TColor(0x102030));
+    EXPECT_EQ(text(console->findChild<QLabel *>("Label20")), TColor(0x405060));
 }
 
 } // namespace
