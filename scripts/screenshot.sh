@@ -18,6 +18,8 @@
 #            mixer.png, mixer-props.png, mixer-advanced.png
 #   camera   the room's camera configuration window over a fake camera, the camera source dialog
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
+#   favorites the favorites window with a folder tree, records and a thumbnail captured from a
+#            page window in front: favorites.png
 #   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
 #            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
 #            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
@@ -59,11 +61,14 @@ shoot() {
     camera)
       program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
       pictures="camconfig camsource camcontrols" ;;
+    favorites)
+      program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
+      value="$out/favorites.png" pictures="favorites" ;;
     lobbylist)
       program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
       value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|lobbylist]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -88,5 +93,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera lobbylist
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites lobbylist
 for what in "$@"; do shoot "$what"; done

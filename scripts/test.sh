@@ -48,8 +48,14 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
 step "camera configuration screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
 
+step "favorites screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" favorites
+
 step "lobby user list and panels screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" lobbylist
+
+step "desktop tests: hot keys and the capture of the window in front (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/x11-tests.sh"
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
