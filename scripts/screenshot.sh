@@ -20,6 +20,8 @@
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   favorites the favorites window with a folder tree, records and a thumbnail captured from a
 #            page window in front: favorites.png
+#   skined   the skin editor on its colour and style panels, in the first start's skin and in
+#            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 #   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
 #            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
 #            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
@@ -64,11 +66,15 @@ shoot() {
     favorites)
       program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
       value="$out/favorites.png" pictures="favorites" ;;
+    skined)
+      program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
+      value="$out"
+      pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     lobbylist)
       program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
       value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|lobbylist]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -93,5 +99,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites lobbylist
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined lobbylist
 for what in "$@"; do shoot "$what"; done
