@@ -22,6 +22,8 @@
 #            page window in front: favorites.png
 #   skined   the skin editor on its colour and style panels, in the first start's skin and in
 #            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
+#   files    the send-file dialog during a transfer and the received-files window:
+#            sendfile.png, receivedfiles.png
 #   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
 #            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
 #            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
@@ -50,6 +52,9 @@ shoot() {
     roomvideo)
       program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
       value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
+    files)
+      program=test_media suite=FileScreenshot variable=TRELWYN_FILES_SCREENSHOT value="$out"
+      pictures="sendfile receivedfiles" ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
@@ -74,7 +79,7 @@ shoot() {
       program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
       value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|lobbylist]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -99,5 +104,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined lobbylist
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files lobbylist
 for what in "$@"; do shoot "$what"; done
