@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -483,10 +484,27 @@ TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {
         preset = p;
         return target;
     };
+    // The copy shows the program's own progress window, owned by this window (no main window).
+    struct ProgressSpy : QObject {
+        QStringList titles;
+        QList<QPointer<QWidget>> owners;
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Show)
+                if (auto *p = qobject_cast<QProgressDialog *>(o)) {
+                    titles << p->windowTitle();
+                    owners << p->parentWidget();
+                }
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
     w->Copy1Click();
+    qApp->removeEventFilter(&spy);
     EXPECT_EQ(preset, "big.bin");
     EXPECT_TRUE(ReadAll(target) == bytes);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(spy.titles, QStringList{"Copying file..."});
+    EXPECT_EQ(spy.owners.value(0), w);
 
     target = Path("no such folder/x.bin");
     w->Copy1Click();
