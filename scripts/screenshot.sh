@@ -22,6 +22,8 @@
 #            page window in front: favorites.png
 #   skined   the skin editor on its colour and style panels, in the first start's skin and in
 #            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
+#   files    the send-file dialog during a transfer and the received-files window:
+#            sendfile.png, receivedfiles.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -47,6 +49,9 @@ shoot() {
     roomvideo)
       program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
       value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
+    files)
+      program=test_media suite=FileScreenshot variable=TRELWYN_FILES_SCREENSHOT value="$out"
+      pictures="sendfile receivedfiles" ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
@@ -68,7 +73,7 @@ shoot() {
       value="$out"
       pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -93,5 +98,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files
 for what in "$@"; do shoot "$what"; done
