@@ -24,6 +24,9 @@
 #            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 #   files    the send-file dialog during a transfer and the received-files window:
 #            sendfile.png, receivedfiles.png
+#   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
+#            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
+#            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -72,8 +75,11 @@ shoot() {
       program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
       value="$out"
       pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
+    lobbylist)
+      program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
+      value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files|lobbylist]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -98,5 +104,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files lobbylist
 for what in "$@"; do shoot "$what"; done
