@@ -17,6 +17,7 @@
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
+#include "windows/ChatLinkPanel.h"
 #include "windows/ChatView.h"
 #include "core/ui/DialogKit.h"
 
@@ -130,6 +131,7 @@ TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     role.HasMyColor = false;
     role.CtrlEnter = TChatViewRole::TCtrlEnter::NewLineAtCaret;
     role.OnEscape = [this] { close(); };
+    role.PrivateCopy = true;
 
     QWidget *body = Frame->Body();
     Chat = new TChatView(body, std::move(role));
@@ -215,8 +217,7 @@ void TMsgForm::InitPMWindow() {
 }
 
 void TMsgForm::AppendPMLine(const QByteArray &name, const QByteArray &html) {
-    // Smileys are not replaced yet: the view shows their codes as typed.
-    const QByteArray shown = SanitizeChatHtml(html);
+    const QByteArray shown = Chat->ReplaceSmileys(SanitizeChatHtml(html));
     Chat->AppendShownLine(
         FormatPMLine(name, shown, DM ? DM->OwnName : QByteArray(), Chat->HtmlSize()));
 }
@@ -318,6 +319,7 @@ void TMsgForm::showEvent(QShowEvent *event) {
 void TMsgForm::FormShow() {
     if (FFirstShow) {
         InitPMWindow();
+        Chat->LinkPanel->LoadHistory();
         Chat->ApplyChatFont();
     }
     // A window left of or above the screen's origin comes back to it.

@@ -434,8 +434,30 @@ void ThtmlLite::ClearSelection() {
 // ---- Pictures and looks ----
 
 void ThtmlLite::InsertImage(const QString &source, const QImage &image) {
-    if (image.isNull())
-        return;
+    if (!image.isNull())
+        SetPicture(source, image);
+}
+
+void ThtmlLite::ShowNoImage(const QString &source) {
+    static const QImage nothing = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        return img;
+    }();
+    SetPicture(source, nothing);
+}
+
+bool ThtmlLite::ShowsImage(const QString &source) const {
+    return std::any_of(FLines.begin(), FLines.end(), [&](const std::unique_ptr<TShownLine> &l) {
+        return std::any_of(l->Read.Pieces.begin(), l->Read.Pieces.end(), [&](const TChatPiece &p) {
+            return p.Kind == TChatPiece::TKind::Picture && p.Source == source;
+        });
+    });
+}
+
+void ThtmlLite::SetPicture(const QString &source, const QImage &image) {
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     bool changed = false;
     for (auto &line : FLines) {
         const bool shows = std::any_of(
@@ -446,10 +468,21 @@ void ThtmlLite::InsertImage(const QString &source, const QImage &image) {
             continue;
         line->Pictures.insert(source, image);
         Build(*line, false);
+        // Only the lines that show the picture are laid out again; the others move.
+        Lay(*line);
         changed = true;
     }
-    if (changed)
-        RelayAll();
+    if (!changed)
+        return;
+    int top = FOrigin;
+    for (auto &line : FLines) {
+        line->Top = top;
+        top += line->Height;
+    }
+    UpdateRange();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    viewport()->update();
 }
 
 void ThtmlLite::SetDefaultFont(const QFont &font) {
