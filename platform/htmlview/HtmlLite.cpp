@@ -447,6 +447,21 @@ void ThtmlLite::ShowNoImage(const QString &source) {
     SetPicture(source, nothing);
 }
 
+QList<QImage> ThtmlLite::ShownImages(int index) const {
+    QList<QImage> out;
+    const QTextDocument *doc = FLines.at(size_t(index))->Document.get();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            for (int i = 0; i < it.fragment().length(); ++i)
+                out << doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        }
+    return out;
+}
+
 bool ThtmlLite::ShowsImage(const QString &source) const {
     return std::any_of(FLines.begin(), FLines.end(), [&](const std::unique_ptr<TShownLine> &l) {
         return std::any_of(l->Read.Pieces.begin(), l->Read.Pieces.end(), [&](const TChatPiece &p) {

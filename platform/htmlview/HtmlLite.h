@@ -62,6 +62,8 @@ public:
     void InsertImage(const QString &source, const QImage &image);
     // The shown places of a source show nothing (a picture that could not be read).
     void ShowNoImage(const QString &source);
+    // The pictures a shown line draws, in order (the placeholder where nobody answered yet).
+    QList<QImage> ShownImages(int index) const;
     // Whether a shown line has a picture of that source.
     bool ShowsImage(const QString &source) const;
     // What stands for a picture that nobody answered (yet).
