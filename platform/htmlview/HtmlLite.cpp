@@ -481,6 +481,11 @@ void ThtmlLite::SetPicture(const QString &source, const QImage &image) {
             });
         if (!shows)
             continue;
+        // A line that shows this very picture already stays as it is.
+        const auto held = line->Pictures.constFind(source);
+        if (held != line->Pictures.cend() &&
+            (held->cacheKey() == image.cacheKey() || *held == image))
+            continue;
         line->Pictures.insert(source, image);
         Build(*line, false);
         // Only the lines that show the picture are laid out again; the others move.
