@@ -10,6 +10,8 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
+#   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -36,8 +38,12 @@ shoot() {
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    smileys | linkpanel)
+      program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
+      pictures=$what screen=1280x1024x24
+      if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -62,5 +68,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room
+[ $# -gt 0 ] || set -- skin logon dialogs main room smileys linkpanel
 for what in "$@"; do shoot "$what"; done

@@ -36,6 +36,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 step "room window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
+step "smileys and link panel screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null
