@@ -364,7 +364,8 @@ void TMsgForm::Activated() {
     if (!isActiveWindow() || (windowState() & Qt::WindowMinimized))
         return;
     StopFlash();
-    if (isVisible())
+    // The open insert-link panel keeps the focus it has.
+    if (isVisible() && !Chat->LinkPanel->URLPanel->isVisible())
         Chat->SendMemo->setFocus();
     ClearFlashMark();
 }
@@ -409,6 +410,9 @@ bool TMsgForm::FormKeyPress(QKeyEvent *key, QWidget *target) {
         return false;
     const QString typed = key->text();
     if (typed.size() != 1 || !typed[0].isPrint() || !Chat->SendMemo->isVisible())
+        return false;
+    // What is typed into the open insert-link panel stays there.
+    if (Chat->LinkPanel->URLPanel->isVisible())
         return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

@@ -199,6 +199,21 @@ TEST_F(ChatLinksTest, OkWritesTheMarkupIntoTheComposerAndKeepsTheHistory) {
     EXPECT_EQ(msg->Chat->LinkPanel->URLEdit->itemText(0), "FTP://files.org");
 }
 
+TEST_F(ChatLinksTest, WhatIsTypedIntoTheOpenPanelOfThePrivateWindowStaysThere) {
+    auto *msg = Show<TMsgForm>();
+    TChatView *chat = msg->Chat;
+    // Closed: a key typed elsewhere lands in the composer, as before.
+    QTest::keyClicks(chat->ChMemo, "ab");
+    EXPECT_EQ(chat->SendMemo->toPlainText(), "ab");
+    Click(chat->URLBut);
+    ASSERT_TRUE(chat->LinkPanel->URLEdit->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "x.org/a.gif");
+    EXPECT_EQ(Text(chat->LinkPanel), "http://x.org/a.gif");
+    EXPECT_EQ(chat->SendMemo->toPlainText(), "ab");
+    Click(chat->LinkPanel->OKBut);
+    EXPECT_EQ(chat->SendMemo->toPlainText(), "ab<img src=\"http://x.org/a.gif\">");
+}
+
 TEST_F(ChatLinksTest, PasteTakesTextFromTheClipboardOnly) {
     auto *lobby = Show<TMainForm>();
     TChatLinkPanel *p = lobby->Chat->LinkPanel;
