@@ -17,6 +17,7 @@
 #include "windows/Main.h"
 #include "windows/Msg.h"
 #include "windows/NewRoom.h"
+#include "windows/asdf.h"
 #include "windows/sfont.h"
 #include "windows/sysmsg.h"
 
@@ -85,6 +86,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
+    DM->WindowMakers[FormNames::ASD] = [] { return new TASD; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.

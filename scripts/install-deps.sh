@@ -6,7 +6,8 @@ pkgs=(
   qt6-base-dev qt6-multimedia-dev libspeex-dev libspeexdsp-dev libjpeg62-turbo-dev libssl-dev
   libgtest-dev libbenchmark-dev ninja-build cmake g++ clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation pulseaudio pulseaudio-utils
-  libv4l-dev libasound2-dev libsndfile1-dev espeak-ng sox xdotool x11-utils pkg-config python3
+  libv4l-dev libasound2-dev libasound2-plugins libsndfile1-dev espeak-ng sox xdotool x11-utils pkg-config python3
+  libturbojpeg0-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

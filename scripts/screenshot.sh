@@ -10,6 +10,12 @@
 #            sfont.png, newroom.png, info-own.png, info-other.png, about.png, sysmsg.png, msg.png
 #   main     the lobby window with rooms, users and formatted chat lines: main.png
 #   room     the room window with users, a talker and formatted chat lines: room.png
+#   roomvideo  the room window with the viewer panel open, the camera bot's frames in two slots
+#            and the own camera's preview (a fake camera): roomvideo.png
+#   admin    the administrator console's three pages in two styles:
+#            admin-users-<style>.png, admin-blacklist-<style>.png, admin-information-<style>.png
+#   mixer    the volume mixer, its properties and its advanced dialog over a sample card:
+#            mixer.png, mixer-props.png, mixer-advanced.png
 #   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
 #   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
@@ -34,16 +40,25 @@ shoot() {
     dialogs)
       program=test_windows suite=DialogScreenshot variable=TRELWYN_DIALOG_SCREENSHOT value="$out"
       pictures="sfont newroom info-own info-other about sysmsg msg" ;;
+    roomvideo)
+      program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
+      value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = main ]; then suite=MainScreenshot; else suite=RoomScreenshot; fi ;;
+    admin)
+      program=test_windows suite=AdminScreenshot variable=TRELWYN_ADMIN_SCREENSHOT value="$out"
+      pictures="$(for s in DeepBlue MacOS; do printf 'admin-users-%s admin-blacklist-%s admin-information-%s ' "$s" "$s" "$s"; done)" ;;
+    mixer)
+      program=test_media suite=MixerScreenshot variable=TRELWYN_MIXER_SCREENSHOT value="$out"
+      pictures="mixer mixer-props mixer-advanced" ;;
     smileys | linkpanel)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|smileys|linkpanel]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -68,5 +83,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room smileys linkpanel
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer smileys linkpanel
 for what in "$@"; do shoot "$what"; done

@@ -36,6 +36,15 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" main
 step "room window screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" room
 
+step "room video screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" roomvideo
+
+step "administrator console screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
+
+step "volume mixer screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
+
 step "smileys and link panel screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
 

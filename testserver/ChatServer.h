@@ -7,6 +7,7 @@
 #include "core/wire/ServerIni.h"
 #include "core/wire/pubEnvelope.h"
 #include "testserver/ServerData.h"
+#include "testserver/VideoRoster.h"
 #include "testserver/VoiceFloor.h"
 
 #include <QByteArray>
@@ -87,6 +88,9 @@ public:
 
     // The voice floor of every room (WTM, RWTM, MicStat, EndTalk).
     VoiceFloor Floor;
+    // The cameras of every room and the users' viewer slots (VCapON, VCapOFF, GetVideoUsers,
+    // VCapFrom: ChatServerVideo.cpp).
+    VideoRoster Video;
     // The names of a room's members, who are told by MicStat who talks; unset: the users in
     // that room of the chat server (in the lobby of the user whose floor changed).
     std::function<QList<QByteArray>(const QByteArray &room)> RoomMembers;
@@ -163,6 +167,10 @@ private:
     // leaving session.
     void TellTalker(const QByteArray &room, const QByteArray &talker, int session, int leaving = 0);
     void FloodTurn();
+    // Room video (ChatServerVideo.cpp); true when the command was one of its commands.
+    bool HandleVideo(int session, const ReceivedCommand &c);
+    // The session's user leaves its room: a camera it sends there goes off for the others.
+    void EndCamera(int session);
 
     // Private messages, new rooms, user information and the administrators' messages
     // (ChatServerMessages.cpp); true when the command was one of these.
@@ -174,6 +182,15 @@ private:
     void OnSetInfo(int session, const ReceivedCommand &c);
     void OnAdmMsg(int session, const ReceivedCommand &c);
     void RenameSession(int session, const QByteArray &name);
+
+    // The administrators' commands (ChatServerAdmin.cpp): true when the command was one of them
+    // from a user allowed to give it; from anybody else it is left to the other handlers (and
+    // so recorded only, unless another handler takes it).
+    bool HandleAdmin(int session, const ReceivedCommand &c);
+    // Kicks the session out of the system: WKick, then the connection is closed.
+    void KickOut(int session);
+    // UpIcon (name, name colour, icon name, name-box colour) of the account to every client.
+    void AnnounceLook(const Account &account);
 
     // Lobbies and rooms (ChatServerLobby.cpp).
     bool HandleLobbyCommand(int session, const ReceivedCommand &c);

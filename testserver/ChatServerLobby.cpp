@@ -161,6 +161,7 @@ void ChatServer::LeaveRoom(int session, bool backToLobby) {
     if (!backToLobby)
         members.removeAll(session); // it is leaving the lobby too
     const QByteArray room = s->Room;
+    EndCamera(session);
     // A talker who leaves the room gives its floor back; the others are told.
     if (Floor.Release(room, s->Name))
         TellTalker(room, QByteArray(), 0, session);

@@ -52,7 +52,9 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         return;
     if (!IsOpen(session))
         return;
-    if (HandleMessages(session, command))
+    if (HandleMessages(session, command) || HandleVideo(session, command))
+        return;
+    if (HandleAdmin(session, command))
         return;
     if (command.Word == "GetLob")
         OnGetLob(session, command);

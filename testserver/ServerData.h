@@ -19,6 +19,7 @@ struct Account {
     QByteArray BoxColor;        // name-box colour
     QByteArray About;
     QByteArray Email;
+    QByteArray Expiry; // the user type's expiry date, yyyymmdd or empty
 };
 
 struct Room {
@@ -36,6 +37,17 @@ struct Lobby {
     QList<Room> Rooms;
 };
 
+// A black-list entry: a name or an address, for one room of a lobby or (Global "1") for the whole
+// system, until its expiry (yyyymmdd; empty: for good).
+struct BlackEntry {
+    QByteArray Name;
+    QByteArray Address;
+    QByteArray Expiry;
+    QByteArray Lobby;
+    QByteArray Room;
+    QByteArray Global;
+};
+
 struct ServerData {
     QList<Account> Accounts;
     QList<Lobby> Lobbies;
@@ -45,6 +57,8 @@ struct ServerData {
     QByteArray DownloadUrl = "http://127.0.0.1/download/trelwyn.html";
     // The announcements, one RGetBInfo each in answer to GetBInfo.
     QList<QByteArray> Announcements;
+    // The black list the administrators keep (for the run).
+    QList<BlackEntry> BlackList;
 
     Account *FindAccount(const QByteArray &name);
     Lobby *FindLobby(const QByteArray &name);

@@ -7,16 +7,22 @@
 // user icons and room icons on the icon ports of the settings, and relays room voice on the
 // voice port. With --talking-bot a bot user talks in the room "Music" in turns: the speech of
 // the wave file (16-bit mono PCM at 8000 Hz), or a short tune without one. Two bots sit in
-// "General Chat" and say a line there every --botchat milliseconds (0: they stay quiet). The
-// files of --pictures (the smileys and chat pictures drawn at build time, in "pictures" beside
-// the program when not given) are served over HTTP on the http port of the settings.
+// "General Chat" and say a line there every --botchat milliseconds (0: they stay quiet). Room
+// video is relayed on the video port, and the bot "webcam" in "Lounge" sends a moving picture
+// from its camera once a second. The files of --pictures (the smileys and chat pictures drawn at
+// build time, in "pictures" beside the program when not given) are served over HTTP on the http
+// port of the settings.
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
 #include "testserver/PictureServer.h"
 #include "testserver/TalkingBot.h"
+#include "testserver/VideoBot.h"
+#include "testserver/VideoRelay.h"
 #include "testserver/VoiceRelay.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -127,6 +133,28 @@ int main(int argc, char **argv) {
                                      Printable(room).constData());
                          std::fflush(stdout);
                      });
+    testserver::VideoRelay video;
+    video.Watches = [&server](const QByteArray &watcher, const QByteArray &sender) {
+        return server.Video.Watches(watcher, sender);
+    };
+    std::unique_ptr<testserver::VideoBot> camera;
+    if (video.Listen(settings.VideoPort)) {
+        std::printf("trelwyn-testserver: video on 127.0.0.1:%u\n", unsigned(video.Port()));
+        if (testserver::Lobby *general = server.Data.FindLobby("General Chat")) {
+            const bool listed = std::any_of(general->Rooms.cbegin(), general->Rooms.cend(),
+                                            [](const auto &r) { return r.Name == "Lounge"; });
+            if (!listed)
+                general->Rooms.append(testserver::Room{"Lounge", "", "", "", ""});
+            camera = std::make_unique<testserver::VideoBot>(server, "General Chat", "Lounge",
+                                                            "webcam");
+            camera->Start(video.Port());
+            camera->Run();
+            std::printf("trelwyn-testserver: webcam shows its camera in Lounge\n");
+        }
+    } else {
+        std::fprintf(stderr, "trelwyn-testserver: cannot relay video on 127.0.0.1:%u\n",
+                     unsigned(settings.VideoPort));
+    }
     std::unique_ptr<testserver::TalkingBot> bot;
     if (parser.isSet(botOption) && voice.Port() != 0) {
         QByteArray speech;
@@ -175,6 +203,8 @@ int main(int argc, char **argv) {
     }
     const int rc = app.exec();
     bot.reset();
+    camera.reset();
+    video.Close();
     voice.Close();
     server.Close();
     std::printf("trelwyn-testserver: stopped\n");

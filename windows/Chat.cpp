@@ -227,6 +227,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
             GuardedSlot("room window: ask timer", this, &TChatForm::MCTimerTimer));
 
     BuildPanels();
+    BuildVideoControls();
     BuildHiddenPanels();
     BuildPopup();
     VTS->Delegate()->SetOwnerImage(OwnerImage);
@@ -558,6 +559,7 @@ void TChatForm::FormShow() {
             link->SetPort(DM->ServerSettings.VoicePort);
             link->SetActive(true);
         }
+        StartVideoLink();
         const bool *flags = DM->RedDotFlags;
         if (flags[1]) {
             VPanel->hide();
@@ -620,10 +622,11 @@ void TChatForm::LeaveRoom() {
         SpDM->StopAudioEngine();
     if (DM) {
         DM->OwnRoom = false;
-        // The camera never previews yet: no VCapOFF. The server hears of the leaving before the
-        // media links go.
+        // The server hears of the leaving before the media links go.
+        SendCameraOff();
         Send(Cmd::MakeExitRoom(DM->OwnName, FLobbyName, FRoomName));
     }
+    StopVideo();
     // Only the window that owns the voice link takes it down.
     if (SpDM && SpDM->RoomWindow() == static_cast<IVoiceRoom *>(this)) {
         SpDM->DSClient->SetActive(false);
@@ -835,6 +838,7 @@ void TChatForm::VoiceButClick() {
 }
 
 void TChatForm::SetMediaLinksActive(bool active) {
+    SetVideoLinkActive(active);
     if (!SpDM || SpDM->RoomWindow() != static_cast<IVoiceRoom *>(this))
         return;
     if (!active)

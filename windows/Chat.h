@@ -2,9 +2,10 @@
 // it through IRoomWindow and IRoomMediaWindow; it carries the room's chat view and composer, the
 // room user list with its actions and the buddy panel, the own audio area with push-to-talk
 // (Ctrl, the TALK button and the End key anywhere in the program), the level meter and the
-// receive-voice switch, the room's web address, and the room lock for the room's owner. Closing
-// it leaves the room: ExitRoom sent, the voice link closed and the voice engine stopped, all in
-// the close handler, before another room window can exist.
+// receive-voice switch, the own camera with its strip and the three viewer slots over the video
+// link, the room's web address, and the room lock for the room's owner. Closing it leaves the
+// room: ExitRoom sent, the voice and video links closed, the camera and the voice engine stopped,
+// all in the close handler, before another room window can exist.
 #pragma once
 
 #include "COMPONENTS/SKIN/SKPublic.h"
@@ -23,7 +24,11 @@ class QMenu;
 class QSplitter;
 class QTableView;
 class QTimer;
+class TBBClient;
+class TCamImage;
+class TCamBox;
 class TChatView;
+class TMBut;
 class TUserListView;
 class TSKButton;
 class TSKEdit;
@@ -32,6 +37,10 @@ class TSKLib;
 class TSKPanel;
 class TSKPopupMenu;
 struct TWindowLook;
+namespace VCap {
+class TCapturedBitmap;
+class TVideoCapture;
+} // namespace VCap
 
 namespace chatwin {
 
@@ -43,6 +52,10 @@ struct TVoiceCodec {
     int Quality = 0;
 };
 TVoiceCodec VoiceCodecTable(const QByteArray &codecText);
+
+// The height of each viewer slot: three quarters of the slot's width (a 4:3 picture), unless
+// three of those do not fit the panel's height, then a third of it.
+int ViewerSlotHeight(int slotWidth, int panelHeight);
 
 } // namespace chatwin
 
@@ -92,14 +105,14 @@ public:
     void SetVoiceCodec(const QByteArray &codec) override;
     void SetFrameCaption(const QString &caption) override;
 
-    // ---- IRoomMediaWindow (the camera boxes come with the video controls) ----
+    // ---- IRoomMediaWindow (the camera boxes: ChatVideo.cpp) ----
     void SetTalkPermission(const QByteArray &answer) override;
     void SetTalker(const QByteArray &user) override;
-    QStringList CameraBoxItems(int) const override { return {}; }
-    void AddCameraBoxItem(int, const QString &) override {}
-    void RemoveCameraBoxItem(int, const QString &) override {}
-    QString CameraBoxText(int) const override { return {}; }
-    void ClearCameraBox(int) override {}
+    QStringList CameraBoxItems(int box) const override;
+    void AddCameraBoxItem(int box, const QString &user) override;
+    void RemoveCameraBoxItem(int box, const QString &user) override;
+    QString CameraBoxText(int box) const override;
+    void ClearCameraBox(int box) override;
 
     // ---- IVoiceRoom ----
     QByteArray VoiceRoomName() const override { return FRoomName; }
@@ -127,9 +140,10 @@ public:
     void ApplicationEvents1ShortCut();
     void VoiceButClick();
     // The lobby window's "Connect" and "Disconnect": the voice link of the window that owns it
-    // goes up (while the user receives the room's voice) or down.
+    // goes up (while the user receives the room's voice) or down, and so does the video link of a
+    // window that opened one.
     void SetMediaLinksActive(bool active);
-    void SKButton1Click() {} // the volume mixer comes with its own windows
+    void SKButton1Click(); // the volume mixer (windows/ChatMixer.cpp)
     void URLNavEditEnter();
     void Lock1Click();
     void Unlock1Click();
@@ -150,6 +164,22 @@ public:
     void ModerRClick();
     void CKickUser1Click();
     QByteArray TargetName() const { return FTargetName; }
+
+    // ---- Video (ChatVideo.cpp) ----
+    void VShowButClick();
+    void VCapButClick();
+    void CapTimerTimer();
+    void VCaptureBitmapGrabbed(const VCap::TCapturedBitmap &CapturedImage);
+    void DVClientConnect();
+    void DVClientDisconnect();
+    void DVClientRead(const QByteArray &message);
+    // Cam1BoxCloseUp to Cam3BoxCloseUp and MBut1Click to MBut3Click, by slot 0 to 2.
+    void CamBoxCloseUp(int slot);
+    void MButClick(int slot);
+    void VPanelResize();
+    // The picture a viewer slot shows (null: empty), and how many received images were decoded.
+    QImage CamPicture(int slot) const;
+    int DecodedFrames() const { return FDecodedFrames; }
 
     // ---- Controls ----
     TSKForm *Frame = nullptr;
@@ -185,6 +215,13 @@ public:
     QTableView *BGrid = nullptr;
     TSKButton *BDelBut = nullptr, *BCloseBut = nullptr;
     QTimer *MCTimer = nullptr;
+    VCap::TVideoCapture *VCapture = nullptr;
+    TBBClient *DVClient = nullptr;
+    QTimer *CapTimer = nullptr;
+    TSKPanel *C1Pan = nullptr, *C2Pan = nullptr, *C3Pan = nullptr;
+    TCamImage *Cam1Image = nullptr, *Cam2Image = nullptr, *Cam3Image = nullptr;
+    TCamBox *Cam1Box = nullptr, *Cam2Box = nullptr, *Cam3Box = nullptr;
+    TMBut *MBut1 = nullptr, *MBut2 = nullptr, *MBut3 = nullptr;
 
     TSKPopupMenu *ChatPopup = nullptr;
     QAction *O1 = nullptr, *Message2 = nullptr, *Info1 = nullptr, *SendFile1 = nullptr,
@@ -221,6 +258,15 @@ private:
     void SetRecButEnabled(bool enabled);
     QAction *MenuItem(TRoomMenuItem item) const;
     bool NoVoiceOrMedia() const;
+    // The video controls' parts of creation, first show and end (ChatVideo.cpp).
+    void BuildVideoControls();
+    void StartVideoLink();
+    void SendCameraOff();
+    void StopVideo();
+    void SetVideoLinkActive(bool active);
+    void DecodePendingFrames();
+    TCamImage *CamImage(int slot) const;
+    TCamBox *CamBox(int slot) const;
 
     QByteArray FRoomName, FLobbyName;
     bool FMayUseMedia = false;
@@ -232,4 +278,8 @@ private:
     bool FLeft = false;
     QByteArray FTargetName, FTargetRank, FTargetAddress;
     QString FWebAddress;
+    // Received images waiting for their decode, the newest of each sender only.
+    QList<std::pair<QByteArray, QByteArray>> FPendingFrames;
+    bool FDecodePosted = false;
+    int FDecodedFrames = 0;
 };

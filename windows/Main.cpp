@@ -26,6 +26,7 @@
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
 #include "windows/UserList.h"
+#include "windows/asdf.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -788,8 +789,9 @@ void TMainForm::SetRoomMediaLinksActive(bool active) {
 }
 
 void TMainForm::jm1Click() {
-    if (DM)
-        DM->ShowSingleWindow(FormNames::ASD);
+    // The console's room-icon list is refilled from RIconsTable whenever it opens or comes up.
+    if (auto *console = DM ? qobject_cast<TASD *>(DM->ShowSingleWindow(FormNames::ASD)) : nullptr)
+        console->FillRoomIconList();
 }
 
 void TMainForm::oulClick() {

@@ -48,19 +48,21 @@ public:
     // answered RLogin "OK".
     bool LogOn(quint16 port, const QByteArray &name, const QByteArray &password,
                const QByteArray &lobby = "General Chat") {
+        return LogOnAnswer(port, name, password, lobby) == "OK";
+    }
+    // The same, answering the first field of the server's RLogin (empty without one).
+    QByteArray LogOnAnswer(quint16 port, const QByteArray &name, const QByteArray &password,
+                           const QByteArray &lobby = "General Chat") {
         FClient.SetAddress("127.0.0.1");
         FClient.SetPort(port);
         FClient.SetActive(true);
         if (!Wait([&] { return FClient.Active(); }))
-            return false;
+            return QByteArray();
         Send(MakeCommand("GetLob", {"8.55"}));
         Send(MakeCommand("Login", {name, password, lobby, "raw-session", ""}));
-        return Wait([&] {
-            for (const TRawCommand &c : Received)
-                if (c.Word == "RLogin")
-                    return c.Fields.value(0) == "OK";
-            return false;
-        });
+        if (!WaitFor("RLogin"))
+            return QByteArray();
+        return Got("RLogin").value(0).Fields.value(0);
     }
     void Send(const QByteArray &commandText) {
         FClient.Socket()->SendText(EncodeCommand(commandText));

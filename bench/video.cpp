@@ -1,0 +1,117 @@
+// The room's video frames: the send road of one grabbed frame (compress at 90, decode at half
+// scale, compress at 50) beside a bare TurboJPEG compress at 50 of the already halved frame, the
+// yardstick of what the road's two extra steps cost; and the decode of a received frame as the
+// viewer slots do it. Prints Google Benchmark's table, then the send road against the bare
+// compress at 320x240 and 640x480.
+#include "media/VideoFrame.h"
+#include "platform/video/FakeCamera.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A frame of the fake camera's pattern, as RGB rows.
+videoframe::TRgbImage CameraFrame(int Width, int Height) {
+    videoframe::TRgbImage Image;
+    Image.Width = Width;
+    Image.Height = Height;
+    Image.Pixels.resize(qsizetype(Width) * Height * 3);
+    auto *P = reinterpret_cast<uchar *>(Image.Pixels.data());
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X, P += 3) {
+            const QRgb C = video::FakeVideoBackend::PatternPixel(X, Y, 5);
+            P[0] = uchar(qRed(C)), P[1] = uchar(qGreen(C)), P[2] = uchar(qBlue(C));
+        }
+    return Image;
+}
+
+void SendRoadBench(benchmark::State &State, int Width, int Height) {
+    const videoframe::TRgbImage Frame = CameraFrame(Width, Height);
+    const auto *Rgb = reinterpret_cast<const uchar *>(Frame.Pixels.constData());
+    for (auto _ : State)
+        benchmark::DoNotOptimize(videoframe::MakeFrameImage(Rgb, Width, Width * 3, Height));
+    State.SetBytesProcessed(State.iterations() * Frame.Pixels.size());
+}
+
+void BareCompressBench(benchmark::State &State, int Width, int Height) {
+    // The halved frame the road ends with, compressed once at 50.
+    const videoframe::TRgbImage Half = videoframe::DecodeJpeg(
+        videoframe::CompressJpeg(CameraFrame(Width, Height), videoframe::kFirstQuality), true);
+    if (Half.IsNull()) {
+        State.SkipWithError("no halved frame");
+        return;
+    }
+    for (auto _ : State)
+        benchmark::DoNotOptimize(videoframe::CompressJpeg(Half, videoframe::kSendQuality));
+    State.SetBytesProcessed(State.iterations() * Half.Pixels.size());
+}
+
+void ReceivedDecodeBench(benchmark::State &State, int Width, int Height) {
+    const videoframe::TRgbImage Frame = CameraFrame(Width, Height);
+    const QByteArray Message = videoframe::MakeVideoFramePacket(
+        videoframe::MakeFrameImage(reinterpret_cast<const uchar *>(Frame.Pixels.constData()),
+                                   Width, Width * 3, Height),
+        "webcam");
+    for (auto _ : State) {
+        videoframe::TVideoFrame F;
+        videoframe::ReadVideoFramePacket(Message, F);
+        benchmark::DoNotOptimize(videoframe::DecodeJpeg(F.Image));
+    }
+    State.SetBytesProcessed(State.iterations() * Message.size());
+}
+
+class TSideBySide : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Nanos;
+    void ReportRuns(const std::vector<Run> &Runs) override {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run &R : Runs)
+            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
+                Nanos[R.benchmark_name()] = R.real_accumulated_time * 1e9 / double(R.iterations);
+    }
+};
+
+struct TPair {
+    std::string Ours, Reference;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<TPair> Pairs;
+    for (const auto &[W, H] : {std::pair{320, 240}, std::pair{640, 480}}) {
+        const std::string N = "/" + std::to_string(W) + "x" + std::to_string(H);
+        const int Width = W, Height = H;
+        benchmark::RegisterBenchmark(("SendRoad" + N).c_str(), SendRoadBench, Width, Height)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCompress50_half" + N).c_str(), BareCompressBench, Width,
+                                     Height)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ReceivedDecode" + N).c_str(), ReceivedDecodeBench, Width,
+                                     Height)
+            ->Unit(benchmark::kMicrosecond);
+        Pairs.push_back({"SendRoad" + N, "BareCompress50_half" + N});
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TSideBySide Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+
+    std::printf("\n%-24s %12s %16s %8s\n", "send road vs bare", "road us", "bare compress us",
+                "ratio");
+    for (const TPair &P : Pairs) {
+        const auto A = Reporter.Nanos.find(P.Ours), B = Reporter.Nanos.find(P.Reference);
+        if (A == Reporter.Nanos.end() || B == Reporter.Nanos.end())
+            continue;
+        std::printf("%-24s %12.2f %16.2f %7.2fx\n", P.Ours.c_str(), A->second / 1000,
+                    B->second / 1000, A->second / B->second);
+    }
+    return 0;
+}

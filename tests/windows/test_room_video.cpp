@@ -1,0 +1,164 @@
+// The room window's video controls offscreen, without a chat connection: the viewer slots' size
+// rule, the viewer panel's "Show" and "Hide", the no-video flag, "Start Cap" with the video link
+// down, and received frames of one sender that come together (only the newest is decoded).
+#include "tests/support/Timeout.h"
+
+#include "COMPONENTS/SKIN/SKButton.h"
+#include "COMPONENTS/SKIN/SKPanel.h"
+#include "core/client/Data.h"
+#include "core/client/pub.h"
+#include "core/ui/Res.h"
+#include "media/VCap.h"
+#include "media/VideoFrame.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/video/FakeCamera.h"
+#include "testserver/VideoBot.h"
+#include "testserver/VideoRelay.h"
+#include "windows/Chat.h"
+#include "windows/ChatVideo.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(ViewerSlotHeight, ThreeQuartersOfTheWidthUnlessThreeDoNotFit) {
+    struct TCase {
+        int Width, PanelHeight, Height;
+    };
+    for (const TCase c : {TCase{168, 600, 126}, TCase{168, 300, 100}, TCase{200, 450, 150},
+                          TCase{200, 449, 149}, TCase{168, 0, 0}, TCase{400, 2000, 300}})
+        EXPECT_EQ(chatwin::ViewerSlotHeight(c.Width, c.PanelHeight), c.Height)
+            << c.Width << "x" << c.PanelHeight;
+}
+
+class RoomVideoWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        SetProgramFolder(root.path());
+        dm = std::make_unique<TDM>();
+        DM = dm.get();
+        dm->DataModuleCreate();
+        ResForm = &res;
+        dm->OwnName = "alice";
+        // The video link of a window that may use media goes to this relay, never to a fixed
+        // port of the machine.
+        ASSERT_TRUE(relay.Listen(0));
+        dm->ServerSettings.VideoPort = relay.Port();
+        video::FakeDevice camera;
+        camera.id = "fake-cam";
+        camera.name = "Fake camera";
+        cameras.SetDevices({camera});
+        w = new TChatForm;
+        w->SetRoomName("Lounge");
+        w->SetLobbyName("General Chat");
+    }
+    void TearDown() override {
+        delete w;
+        ResForm = nullptr;
+        DM = nullptr;
+        dm.reset();
+    }
+
+    void Show(bool mayUseMedia) {
+        w->SetMayUseMedia(mayUseMedia);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
+    }
+
+    static QByteArray Frame(int n, const QByteArray &sender) {
+        const videoframe::TRgbImage p = testserver::MakeBotPicture(n);
+        return videoframe::MakeVideoFramePacket(
+            videoframe::MakeFrameImage(reinterpret_cast<const uchar *>(p.Pixels.constData()),
+                                       p.Width, p.Width * 3, p.Height),
+            sender);
+    }
+
+    QTemporaryDir root;
+    vcl::ScriptedDialogs dialogs;
+    std::unique_ptr<TDM> dm;
+    TResForm res;
+    testserver::VideoRelay relay;
+    video::FakeVideoBackend cameras;
+    QPointer<TChatForm> w;
+};
+
+TEST_F(RoomVideoWindow, ViewerPanelShowsAndHidesWithSlotsByTheRule) {
+    ASSERT_NO_FATAL_FAILURE(Show(false));
+    EXPECT_FALSE(w->VPanel->isVisible());
+    w->VShowButClick();
+    EXPECT_EQ(w->VShowBut->Caption(), QStringLiteral("Hide"));
+    ASSERT_TRUE(w->VPanel->isVisible());
+    QTest::qWait(0);
+    const int h = chatwin::ViewerSlotHeight(w->C1Pan->width(), w->VPanel->height());
+    EXPECT_GT(h, 0);
+    for (TSKPanel *slot : {w->C1Pan, w->C2Pan, w->C3Pan})
+        EXPECT_EQ(slot->height(), h) << slot->objectName().toStdString();
+    EXPECT_LE(3 * h, w->VPanel->height());
+    w->VShowButClick();
+    EXPECT_EQ(w->VShowBut->Caption(), QStringLiteral("Show"));
+    EXPECT_FALSE(w->VPanel->isVisible());
+}
+
+TEST_F(RoomVideoWindow, NoVideoFlagHidesTheStripAndTheViewers) {
+    dm->RedDotFlags[1] = true;
+    ASSERT_NO_FATAL_FAILURE(Show(true));
+    EXPECT_FALSE(w->MVideoPanel->isVisible());
+    w->VShowButClick();
+    EXPECT_FALSE(w->VPanel->isVisible());
+    EXPECT_EQ(w->VShowBut->Caption(), QStringLiteral("Show"));
+}
+
+TEST_F(RoomVideoWindow, StartCapNeedsTheVideoLink) {
+    relay.Close(); // the link cannot come up
+    ASSERT_NO_FATAL_FAILURE(Show(true));
+    ASSERT_TRUE(w->VCapture->InitCapture());
+    w->VCapture->SetVideoSourceMoniker("fake-cam");
+    ASSERT_TRUE(w->VCapture->InitCapFilters());
+    ASSERT_TRUE(w->VCapture->StartPreview());
+    ASSERT_FALSE(w->DVClient->Active());
+    EXPECT_EQ(w->CapTimer->interval(), 1000) << "no Data\\vspeed.dat: a frame a second";
+    w->VCapBut->click();
+    EXPECT_EQ(w->VCapBut->Caption(), QStringLiteral("Start Cap"));
+    EXPECT_FALSE(w->CapTimer->isActive());
+}
+
+TEST_F(RoomVideoWindow, CaptureSpeedAboveTenSecondsIsHeldToTen) {
+    QFile speed(ResolveUnder(root.path(), "Data\\vspeed.dat"));
+    ASSERT_TRUE(speed.open(QIODevice::WriteOnly));
+    speed.write("25\r\n");
+    speed.close();
+    ASSERT_NO_FATAL_FAILURE(Show(true));
+    EXPECT_EQ(w->CapTimer->interval(), 10000);
+}
+
+TEST_F(RoomVideoWindow, FramesOfOneSenderThatComeTogetherDrawOnlyTheNewest) {
+    ASSERT_NO_FATAL_FAILURE(Show(false));
+    for (int box = 0; box < 3; ++box)
+        w->AddCameraBoxItem(box, "bob");
+    EXPECT_TRUE(w->CameraBoxText(0).isEmpty()) << "an added item is not chosen";
+    w->findChild<TCamBox *>("Cam1Box")->setCurrentText("bob");
+    // Three frames of bob in one read of the link, and one of a user no slot shows.
+    for (int n : {1, 2, 3})
+        w->DVClientRead(Frame(n, "bob"));
+    w->DVClientRead(Frame(4, "carol"));
+    EXPECT_EQ(w->DecodedFrames(), 0) << "decoding waits for the read to end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->DecodedFrames() > 0; }, kTimeout));
+    QTest::qWait(0);
+    EXPECT_EQ(w->DecodedFrames(), 1);
+    const videoframe::TRgbImage newest = videoframe::DecodeJpeg(Frame(3, "bob").chopped(16));
+    ASSERT_FALSE(newest.IsNull());
+    const QImage shown = w->CamPicture(0).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(shown.size(), QSize(newest.Width, newest.Height));
+    EXPECT_EQ(0, memcmp(shown.constScanLine(60), newest.Pixels.constData() + 60 * newest.Width * 3,
+                        size_t(newest.Width) * 3));
+    EXPECT_TRUE(w->CamPicture(1).isNull());
+}
+
+} // namespace
