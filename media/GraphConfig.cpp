@@ -327,16 +327,18 @@ bool CaptureSettingsTextWhole(const QByteArray &text) {
                        [&](const char *key) { return CommaTextValue(items, key).has_value(); });
 }
 
-bool LoadCamConfigFile(const QString &folder, TGraphConfig &config) {
-    config.Reset();
+TCamConfigFile LoadCamConfigFile(const QString &folder, TGraphConfig &config) {
     QFile in(ResolveUnder(folder, kCamConfigName));
-    if (!in.exists() || !in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.exists())
+        return TCamConfigFile::Missing;
+    config.Reset();
+    if (!in.open(QIODevice::ReadOnly))
+        return TCamConfigFile::Damaged;
     const QByteArray text = in.read(kMaxCamConfigBytes + 1);
     if (text.size() > kMaxCamConfigBytes || !in.atEnd() || !CaptureSettingsTextWhole(text))
-        return false;
+        return TCamConfigFile::Damaged;
     config.LoadFromText(text);
-    return true;
+    return TCamConfigFile::Read;
 }
 
 bool SaveCamConfigFile(const QString &folder, const TGraphConfig &config) {

@@ -104,9 +104,11 @@ constexpr qint64 kMaxCamConfigBytes = 64 * 1024;
 // A settings text that holds every item the writer always writes (PreallocFileSize to
 // VCompState): a file cut short or filled with something else does not.
 bool CaptureSettingsTextWhole(const QByteArray &text);
-// Reads "Data\cam.cfg" under the program folder into the record. False, with the record reset,
-// when the file is missing, unreadable, too large or damaged (not a whole settings text).
-bool LoadCamConfigFile(const QString &folder, TGraphConfig &config);
+enum class TCamConfigFile { Missing, Damaged, Read };
+// Reads "Data\cam.cfg" under the program folder into the record. Missing: the record is left
+// as it was. Damaged (unreadable, too large, or not a whole settings text): the record is reset,
+// so that no camera is chosen.
+TCamConfigFile LoadCamConfigFile(const QString &folder, TGraphConfig &config);
 // Writes the record's text as the whole of "Data\cam.cfg" (whole or not at all).
 [[nodiscard]] bool SaveCamConfigFile(const QString &folder, const TGraphConfig &config);
 // Deletes "Data\cam.cfg" when it exists.

@@ -152,27 +152,64 @@ bool TVideoCapture::InitCapture() {
 
 bool TVideoCapture::InitCapFilters() {
     ReleaseSource();
-    if (FVideoSourceMoniker.isEmpty())
-        return false;
-    std::unique_ptr<video::CaptureStream> stream =
-        video::CurrentVideoBackend().Open(FVideoSourceMoniker);
-    // A format too large to take is refused here, whichever backend opened the device.
-    if (!stream || !video::FormatAcceptable(stream->Format()))
-        return false;
-    FVideoSource = std::move(stream);
-    for (const TCapDeviceInfo &d : CapDevices(TCapCategory::VideoSources)) {
-        if (d.Moniker == FVideoSourceMoniker) {
-            FVideoSourceName = d.FriendlyName;
-            break;
+    bool bound = false;
+    if (!FVideoSourceMoniker.isEmpty()) {
+        std::unique_ptr<video::CaptureStream> stream =
+            video::CurrentVideoBackend().Open(FVideoSourceMoniker);
+        // A format too large to take is refused here, whichever backend opened the device.
+        if (stream && video::FormatAcceptable(stream->Format())) {
+            FVideoSource = std::move(stream);
+            FVideoModes = FVideoSource->Modes();
+            for (const TCapDeviceInfo &d : CapDevices(TCapCategory::VideoSources)) {
+                if (d.Moniker == FVideoSourceMoniker) {
+                    FVideoSourceName = d.FriendlyName;
+                    break;
+                }
+            }
+            bound = true;
         }
     }
-    return true;
+    // The sound source is bound whether or not the camera was.
+    QPointer<TVideoCapture> self(this);
+    BindAudioSource();
+    if (self)
+        FindDialogs();
+    return bound;
+}
+
+void TVideoCapture::BindAudioSource() {
+    if (!WantAudio || FAudioSourceMoniker.isEmpty())
+        return;
+    for (const QAudioDevice &input : QMediaDevices::audioInputs()) {
+        if (input.id() != FAudioSourceMoniker)
+            continue;
+        FAudioSourceName = input.description().trimmed();
+        FAudioFormats = AudioFormatsOf(input);
+        if (FAudioFormats.isEmpty()) {
+            Raise("TVideoCapture.CapInitError", CapInitError);
+            return;
+        }
+        FAudioFormat = 0;
+        const TAudioCapMode preferred = AudioCapModeOf(input.preferredFormat());
+        for (qsizetype i = 0; i < FAudioFormats.size(); ++i) {
+            if (SameAudioMode(AudioCapModeOf(FAudioFormats.at(i)), preferred)) {
+                FAudioFormat = int(i);
+                break;
+            }
+        }
+        return;
+    }
 }
 
 void TVideoCapture::ReleaseSource() {
     StopPreview();
     FVideoSource.reset();
     FVideoSourceName.clear();
+    FAudioSourceName.clear();
+    FAudioFormats.clear();
+    FAudioFormat = -1;
+    FVideoModes.clear();
+    FDialogs = 0;
 }
 
 bool TVideoCapture::StartPreview() {

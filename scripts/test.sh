@@ -45,6 +45,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" admin
 step "volume mixer screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
 
+step "camera configuration screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
+
 step "smileys and link panel screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
 

@@ -230,6 +230,7 @@ TChatForm::TChatForm(QWidget *parent) : QWidget(parent) {
     BuildVideoControls();
     BuildHiddenPanels();
     BuildPopup();
+    BuildCamConfig();
     VTS->Delegate()->SetOwnerImage(OwnerImage);
 
     // Key preview: the window sees every key of its controls first.
@@ -548,6 +549,7 @@ void TChatForm::FormShow() {
     if (FMayUseMedia && DM) {
         SoundStat->setPixmap(QPixmap::fromImage(SoundOFF));
         VideoStat->setPixmap(QPixmap::fromImage(CamOFF));
+        StartCamera();
         FReceiveVoice = true;
         VoiceBut->SetGlyph(VoiceYes);
         VoiceBut->show();

@@ -10,6 +10,7 @@
 
 #include "COMPONENTS/SKIN/SKPublic.h"
 #include "core/client/DataWindows.h"
+#include "media/opt.h"
 #include "media/speexDM.h"
 #include "platform/memdata/MemTable.h"
 
@@ -86,7 +87,8 @@ class TChatForm : public QWidget,
                   public IRoomMediaWindow,
                   public IVoiceRoom,
                   public ISkinnedWindow,
-                  public IChatFontWindow {
+                  public IChatFontWindow,
+                  public ICamConfigRoom {
     Q_OBJECT
 public:
     // FormCreate.
@@ -164,6 +166,19 @@ public:
     void ModerRClick();
     void CKickUser1Click();
     QByteArray TargetName() const { return FTargetName; }
+
+    // ---- Camera setting (ChatCamConfig.cpp) ----
+    void LoadCamConfig();
+    void ApplyCamConfig() override;
+    void SaveCamConfig() override;
+    void FillCamDialogs() override;
+    void VCaptureCapInitError();
+    void VCaptureChangeDevice();
+    void VOptButClick();
+    VCap::TVideoCapture *CamCapture() const override;
+    TGraphConfig *CamConfig() override { return &FCamConfig; }
+    QTimer *CamTimer() const override;
+    bool RoomClosed() const override { return FLeft; }
 
     // ---- Video (ChatVideo.cpp) ----
     void VShowButClick();
@@ -278,6 +293,10 @@ private:
     bool FLeft = false;
     QByteArray FTargetName, FTargetRank, FTargetAddress;
     QString FWebAddress;
+    TGraphConfig FCamConfig; // the room's camera setting
+    // The camera setting's part of creation and of the first show (ChatCamConfig.cpp).
+    void BuildCamConfig();
+    void StartCamera();
     // Received images waiting for their decode, the newest of each sender only.
     QList<std::pair<QByteArray, QByteArray>> FPendingFrames;
     bool FDecodePosted = false;

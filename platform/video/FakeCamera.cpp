@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,10 @@ namespace video {
 
 struct FakeVideoBackend::State {
     std::atomic<bool> gone{false};
+    mutable std::mutex lock; // over what follows: the GUI thread sets, the capture thread reads
+    int mode = -1;
+    QList<CameraControl> controls;
+    int controlWrites = 0;
 };
 
 namespace {
@@ -18,7 +23,62 @@ public:
     FakeStream(FakeDevice device, std::shared_ptr<FakeVideoBackend::State> state)
         : FDevice(std::move(device)), FState(std::move(state)) {}
 
-    FrameFormat Format() const override { return FDevice.format; }
+    FrameFormat Format() const override {
+        std::lock_guard<std::mutex> lock(FState->lock);
+        if (FState->mode < 0)
+            return FDevice.format;
+        const CaptureMode &m = FDevice.modes.at(FState->mode);
+        return {m.width, m.height, m.width * kBytesPerPixel};
+    }
+
+    QList<CaptureMode> Modes() const override { return FDevice.modes; }
+
+    CaptureMode CurrentMode() const override {
+        std::lock_guard<std::mutex> lock(FState->lock);
+        if (FState->mode < 0)
+            return {};
+        CaptureMode m = FDevice.modes.at(FState->mode);
+        m.frameRate = m.maxFrameRate = m.minFrameRate = 0;
+        return m;
+    }
+
+    bool SetMode(const CaptureMode &mode) override {
+        if (FDevice.refusesModes)
+            return false;
+        for (qsizetype i = 0; i < FDevice.modes.size(); ++i) {
+            const CaptureMode &m = FDevice.modes.at(i);
+            if (m.fourcc == mode.fourcc && m.width == mode.width && m.height == mode.height) {
+                std::lock_guard<std::mutex> lock(FState->lock);
+                FState->mode = int(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QList<CameraControl> Controls() override {
+        std::lock_guard<std::mutex> lock(FState->lock);
+        return FState->controls;
+    }
+
+    bool SetControl(quint32 id, qint32 value) override {
+        std::lock_guard<std::mutex> lock(FState->lock);
+        for (CameraControl &c : FState->controls) {
+            if (c.id != id)
+                continue;
+            if (c.readOnly || c.inactive || value < c.minimum || value > c.maximum)
+                return false;
+            if ((c.kind == ControlKind::Menu || c.kind == ControlKind::IntegerMenu) &&
+                std::none_of(c.menu.begin(), c.menu.end(),
+                             [&](const ControlMenuItem &item) { return item.index == value; }))
+                return false;
+            if (c.kind != ControlKind::Button)
+                c.value = value;
+            ++FState->controlWrites;
+            return true;
+        }
+        return false;
+    }
 
     bool Start() override { return !FState->gone; }
     void Stop() override {}
@@ -40,7 +100,7 @@ public:
             return ReadResult::Lost;
         }
         const FakeFrame shape = FDevice.frames.isEmpty()
-                                    ? FakeFrame{FDevice.format}
+                                    ? FakeFrame{Format()}
                                     : FDevice.frames.at(FFrame % FDevice.frames.size());
         const FrameFormat &format = shape.format;
         Fill(shape);
@@ -89,8 +149,48 @@ FakeVideoBackend::~FakeVideoBackend() { InstallVideoBackend(nullptr); }
 void FakeVideoBackend::SetDevices(QList<FakeDevice> devices) {
     FDevices = std::move(devices);
     FStates.clear();
-    for (qsizetype i = 0; i < FDevices.size(); ++i)
-        FStates.append(std::make_shared<State>());
+    for (const FakeDevice &d : FDevices) {
+        auto state = std::make_shared<State>();
+        state->mode = d.currentMode >= 0 && d.currentMode < d.modes.size() ? d.currentMode : -1;
+        state->controls = d.controls;
+        FStates.append(state);
+    }
+}
+
+std::shared_ptr<FakeVideoBackend::State> FakeVideoBackend::StateOf(const QByteArray &id) const {
+    for (qsizetype i = 0; i < FDevices.size(); ++i) {
+        if (FDevices.at(i).id == id)
+            return FStates.at(i);
+    }
+    return nullptr;
+}
+
+int FakeVideoBackend::CurrentModeIndex(const QByteArray &id) const {
+    const std::shared_ptr<State> state = StateOf(id);
+    if (!state)
+        return -1;
+    std::lock_guard<std::mutex> lock(state->lock);
+    return state->mode;
+}
+
+qint32 FakeVideoBackend::ControlValue(const QByteArray &id, quint32 control) const {
+    const std::shared_ptr<State> state = StateOf(id);
+    if (!state)
+        return 0;
+    std::lock_guard<std::mutex> lock(state->lock);
+    for (const CameraControl &c : state->controls) {
+        if (c.id == control)
+            return c.value;
+    }
+    return 0;
+}
+
+int FakeVideoBackend::ControlWrites(const QByteArray &id) const {
+    const std::shared_ptr<State> state = StateOf(id);
+    if (!state)
+        return 0;
+    std::lock_guard<std::mutex> lock(state->lock);
+    return state->controlWrites;
 }
 
 QList<DeviceInfo> FakeVideoBackend::Devices() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace video {
 
@@ -43,6 +44,46 @@ struct DeviceInfo {
 
 enum class ReadResult { Frame, Timeout, Lost };
 
+// One capture mode of a device: a pixel format of its own (a V4L2 FOURCC) at one frame size.
+struct CaptureMode {
+    quint32 fourcc = 0;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;    // of the device's format (12 for the 4:2:0 formats, 24 for JPEG)
+    double frameRate = 0;    // frames per second the device picks in this mode; 0: unknown
+    double maxFrameRate = 0; // the fastest and the slowest it offers; 0: unknown
+    double minFrameRate = 0;
+
+    bool operator==(const CaptureMode &) const = default;
+};
+
+// The bits per pixel of a V4L2 pixel format, 0 for one the program does not know.
+int BitsPerPixel(quint32 fourcc);
+// The four characters of a FOURCC ("YUYV"), blanks for the bytes that are not printable.
+QString FourccText(quint32 fourcc);
+
+// One of the device's own controls (brightness, contrast, exposure...), as the driver lists it.
+enum class ControlKind { Integer, Boolean, Menu, IntegerMenu, Button };
+
+struct ControlMenuItem {
+    qint32 index = 0;
+    QString name; // a Menu's item text; an IntegerMenu's value in decimal
+};
+
+struct CameraControl {
+    quint32 id = 0;
+    QString name;
+    ControlKind kind = ControlKind::Integer;
+    qint32 minimum = 0;
+    qint32 maximum = 0;
+    qint32 step = 1;
+    qint32 defaultValue = 0;
+    qint32 value = 0;
+    bool readOnly = false;
+    bool inactive = false; // not usable in the device's present state (an automatic mode is on)
+    QList<ControlMenuItem> menu;
+};
+
 // An opened capture device. Start, Stop and the destructor run on the GUI thread while no
 // thread reads; Read runs on the capture thread between Start and Stop.
 class CaptureStream {
@@ -55,6 +96,20 @@ public:
     // Waits at most timeoutMs for the next frame. A Frame stays valid until the next Read or Stop.
     // Lost: the device went away; the stream delivers nothing more.
     virtual ReadResult Read(FrameView &frame, int timeoutMs) = 0;
+
+    // The device's modes: each pixel format of its own at each frame size, in the device's
+    // order. Empty when it lists none.
+    virtual QList<CaptureMode> Modes() const { return {}; }
+    // The mode the device is set to (frame rates left 0).
+    virtual CaptureMode CurrentMode() const { return {}; }
+    // Sets one of the listed modes; only while stopped. Afterwards Format() is the mode's size.
+    virtual bool SetMode(const CaptureMode &) { return false; }
+
+    // The device's controls with their present values. Controls and SetControl run on the GUI
+    // thread, also while the capture thread reads.
+    virtual QList<CameraControl> Controls() { return {}; }
+    // Sets a control at once; false when the device refused it.
+    virtual bool SetControl(quint32, qint32) { return false; }
 };
 
 class VideoBackend {

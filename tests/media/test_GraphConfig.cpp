@@ -194,14 +194,16 @@ protected:
 
 TEST_F(CamFiles, CamConfigIsReadBackAndADamagedOneLeavesNoCamera) {
     TGraphConfig config;
-    EXPECT_FALSE(LoadCamConfigFile(root.path(), config)); // none yet
+    config.VCapSource = "kept";
+    EXPECT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Missing);
+    EXPECT_EQ(config.VCapSource, "kept"); // none yet: the record stays as it was
 
     TGraphConfig saved = Empty();
     saved.VCapSource = "Fake Camera (2)";
     saved.WantAudio = false;
     ASSERT_TRUE(SaveCamConfigFile(root.path(), saved));
     EXPECT_EQ(ReadFile(Path("cam.cfg")), saved.SaveToText()); // no line break after it
-    ASSERT_TRUE(LoadCamConfigFile(root.path(), config));
+    ASSERT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Read);
     EXPECT_TRUE(config == saved);
 
     const QByteArray whole = saved.SaveToText();
@@ -210,14 +212,15 @@ TEST_F(CamFiles, CamConfigIsReadBackAndADamagedOneLeavesNoCamera) {
     for (const QByteArray &bytes : damaged) {
         ASSERT_TRUE(WriteFile(Path("cam.cfg"), bytes));
         config.VCapSource = "left over";
-        EXPECT_FALSE(LoadCamConfigFile(root.path(), config)) << bytes.left(40).constData();
+        EXPECT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Damaged)
+            << bytes.left(40).constData();
         EXPECT_TRUE(config == TGraphConfig());
     }
 
     // The name is found without regard to case, as every name under the program folder.
     ASSERT_TRUE(QFile::remove(Path("cam.cfg")));
     ASSERT_TRUE(WriteFile(Path("CAM.CFG"), whole));
-    EXPECT_TRUE(LoadCamConfigFile(root.path(), config));
+    EXPECT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Read);
     DeleteCamConfigFile(root.path());
     EXPECT_FALSE(QFile::exists(Path("CAM.CFG")));
 }

@@ -240,6 +240,17 @@ TEST_F(Console, ShowingFillsTheLobbyBoxesAndAsksTheOnlineCount) {
             << page->Caption().toStdString() << ": "
             << LayoutFaults(console).join("; ").toStdString();
     }
+    // So are the panels over the users page.
+    console->PageControl->SetActivePage(console->UsersPage);
+    for (QWidget *panel : {static_cast<QWidget *>(console->IPanel),
+                           static_cast<QWidget *>(console->RIPanel),
+                           static_cast<QWidget *>(console->RNPanel)}) {
+        panel->show();
+        EXPECT_TRUE(LayoutFaults(panel).isEmpty())
+            << panel->objectName().toStdString() << ": "
+            << LayoutFaults(panel).join("; ").toStdString();
+        panel->hide();
+    }
 }
 
 TEST_F(Console, UserEditorNeedsANameAndAsksBeforeDeleting) {

@@ -1,0 +1,34 @@
+// The camera source dialog "Camera capture configuration.": the choice of the video source that
+// the room's camera setting records.
+#pragma once
+
+#include "media/GraphConfig.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class TFGraphConfig : public QDialog {
+    Q_OBJECT
+public:
+    // FormCreate: the video sources' unique names in the box.
+    explicit TFGraphConfig(QWidget *parent = nullptr);
+
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *cbVSources = nullptr;
+    QPushButton *Button1 = nullptr; // "OK"
+    QPushButton *Button2 = nullptr; // "Cancel"
+
+private:
+    void FormCreate();
+};
+
+// Shows the dialog (modal) over the record: the stored "Data\cam.cfg" under the folder is read
+// into it first and its source chosen in the box. OK: the record becomes a camera-only setting
+// for the chosen source (preview, capture and bitmaps wanted; no sound, no compressor) and the
+// result is true. Cancel: false, the record as the stored file left it.
+bool ShowGraphConfig(TGraphConfig *config, const QString &folder);
