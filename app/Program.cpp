@@ -13,6 +13,7 @@
 #include "platform/vcl/DesktopUrlOpener.h"
 #include "windows/About.h"
 #include "windows/Chat.h"
+#include "windows/Favorites.h"
 #include "windows/Info.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
@@ -86,6 +87,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::NewRForm] = [] { return new TNewRForm; };
     DM->WindowMakers[FormNames::SFontForm] = [] { return new TSFontForm; };
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
+    DM->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
     DM->WindowMakers[FormNames::ASD] = [] { return new TASD; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
@@ -113,6 +115,12 @@ void StopProgram() {
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
             qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
             windows.append(w);
+    // The favorites window writes its folders and records as it closes.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFavoritesForm *>(w)) {
+            w->close();
+            windows.append(w);
+        }
     qDeleteAll(windows);
     // The voice engine goes first: it waits for its capture threads and reads DM's own name.
     SpDM = nullptr;

@@ -7,7 +7,7 @@ pkgs=(
   libgtest-dev libbenchmark-dev ninja-build cmake g++ clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation pulseaudio pulseaudio-utils
   libv4l-dev libasound2-dev libasound2-plugins libsndfile1-dev espeak-ng sox xdotool x11-utils pkg-config python3
-  libturbojpeg0-dev
+  libturbojpeg0-dev libxcb1-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

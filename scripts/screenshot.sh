@@ -18,6 +18,8 @@
 #            mixer.png, mixer-props.png, mixer-advanced.png
 #   camera   the room's camera configuration window over a fake camera, the camera source dialog
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
+#   favorites the favorites window with a folder tree, records and a thumbnail captured from a
+#            page window in front: favorites.png
 #   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
 #   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
@@ -58,12 +60,15 @@ shoot() {
     camera)
       program=test_windows suite=CameraScreenshot variable=TRELWYN_CAMERA_SCREENSHOT value="$out"
       pictures="camconfig camsource camcontrols" ;;
+    favorites)
+      program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
+      value="$out/favorites.png" pictures="favorites" ;;
     smileys | linkpanel)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|smileys|linkpanel]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -88,5 +93,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera smileys linkpanel
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites smileys linkpanel
 for what in "$@"; do shoot "$what"; done

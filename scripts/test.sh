@@ -51,6 +51,12 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
 step "smileys and link panel screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
 
+step "favorites screenshot (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" favorites
+
+step "desktop tests: hot keys and the capture of the window in front (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/x11-tests.sh"
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

@@ -120,8 +120,12 @@ TCamBox::TCamBox(QWidget *parent) : TSKComboBox(parent) {}
 
 void TCamBox::hidePopup() {
     TSKComboBox::hidePopup();
-    if (OnCloseUp)
-        GuardHandler("room window: camera box", [this] { OnCloseUp(); });
+    // The list closes before the item clicked in it becomes the box's choice: the close-up is
+    // reported once that has happened, so that it sees the user chosen.
+    QTimer::singleShot(0, this, [this] {
+        if (OnCloseUp)
+            GuardHandler("room window: camera box", [this] { OnCloseUp(); });
+    });
 }
 
 // ---- Creation ----

@@ -159,7 +159,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     Frame->Body()->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { UnregisterHotKeys(); }
 
 void TMainForm::BuildMenu() {
     MainMenu = new TSKMainMenu(this);
@@ -971,7 +971,7 @@ void TMainForm::FormShow() {
     }
     if (ResForm)
         ResForm->PlaySoundFile(QStringLiteral("room.wav"));
-    // The two system-wide hot keys have no counterpart on this desktop: none is registered.
+    RegisterHotKeys();
     ApplySkin();
     ClearUsers();
     QRect area(0, 0, 1024, 768);

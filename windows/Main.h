@@ -126,6 +126,11 @@ public:
     void DBGrid1DblClick();
     void HelpLinkClick(QAction *item);
     void LoadHelpLinks();
+    // The system-wide hot keys (MainHotKeys.cpp): id 1 Ctrl+F12 opens favorites in adding mode
+    // with a capture of the window in front, id 2 Ctrl+F10 sends UGH while the console shows.
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    void WMHotKey(int id);
 
     // ---- Controls ----
     TSKForm *Frame = nullptr;

@@ -22,6 +22,7 @@
 #include "windows/Chat.h"
 #include "windows/ChatVideo.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTimer>
 
@@ -99,10 +100,18 @@ protected:
         }));
     }
 
+    // As the user does it: the slot's list opened, bob clicked in it.
     void AliceWatchesBobIn(int slot) {
-        window->findChild<TCamBox *>(QStringLiteral("Cam%1Box").arg(slot + 1))
-            ->setCurrentText(QStringLiteral("bob"));
-        window->CamBoxCloseUp(slot);
+        auto *box = window->findChild<TCamBox *>(QStringLiteral("Cam%1Box").arg(slot + 1));
+        ASSERT_TRUE(box);
+        const int row = box->findText(QStringLiteral("bob"));
+        ASSERT_GE(row, 0);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), kTimeout));
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_EQ(box->currentText(), QStringLiteral("bob"));
     }
 
     QList<int> VCapFromSlots() const {
@@ -183,8 +192,8 @@ TEST_F(RoomVideoE2E, WatchedUserFillsEverySlotShowingHim) {
 
     // A box closed without a choice sends nothing; slots 1 and 3 choose bob.
     window->CamBoxCloseUp(1);
-    AliceWatchesBobIn(0);
-    AliceWatchesBobIn(2);
+    ASSERT_NO_FATAL_FAILURE(AliceWatchesBobIn(0));
+    ASSERT_NO_FATAL_FAILURE(AliceWatchesBobIn(2));
     ASSERT_TRUE(Wait([&] { return VCapFromSlots().size() == 2; }));
     EXPECT_EQ(VCapFromSlots(), (QList<int>{1, 3}));
 
@@ -214,7 +223,7 @@ TEST_F(RoomVideoE2E, HostileFramesLeaveTheSlotAsItWas) {
     ASSERT_NO_FATAL_FAILURE(AliceJoins());
     ASSERT_NO_FATAL_FAILURE(BobJoins());
     ASSERT_NO_FATAL_FAILURE(BobCameraOn());
-    AliceWatchesBobIn(1);
+    ASSERT_NO_FATAL_FAILURE(AliceWatchesBobIn(1));
     ASSERT_TRUE(Wait([&] { return VCapFromSlots().size() == 1; }));
 
     // Too short to hold a name: dropped before anything else; the good frame after it shows.
@@ -254,7 +263,7 @@ TEST_F(RoomVideoE2E, LobbyDisconnectAndConnectTakeTheVideoLinkDownAndUp) {
     ASSERT_NO_FATAL_FAILURE(AliceJoins());
     ASSERT_NO_FATAL_FAILURE(BobJoins());
     ASSERT_NO_FATAL_FAILURE(BobCameraOn());
-    AliceWatchesBobIn(0);
+    ASSERT_NO_FATAL_FAILURE(AliceWatchesBobIn(0));
     ASSERT_TRUE(Wait([&] { return VCapFromSlots().size() == 1; }));
     bobVideo.SendStream(BobFrame(1));
     ASSERT_TRUE(Wait([&] { return !window->CamPicture(0).isNull(); }));

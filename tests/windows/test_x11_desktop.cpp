@@ -1,0 +1,234 @@
+// The desktop roads of the hot keys and the capture against a real X server (scripts/test.sh runs
+// these under Xvfb with the xcb platform; without one they are skipped): xdotool's Ctrl+F12
+// reaches the lobby window while another program's window has the focus, and a window of known
+// content away from the screen's origin is captured at the capture rule's offsets.
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/Timeout.h"
+
+#include "COMPONENTS/SKIN/SKEdit.h"
+#include "platform/hotkey/HotKeys.h"
+#include "platform/screencap/ScreenCapture.h"
+#include "platform/vcl/Dialogs.h"
+#include "windows/Favorites.h"
+#include "windows/Main.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace fakes;
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+#define SKIP_WITHOUT_X11()                                                                         \
+    do {                                                                                           \
+        if (!OnX11())                                                                              \
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs it under Xvfb)";            \
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())                                  \
+            GTEST_SKIP() << "needs xdotool";                                                       \
+    } while (false)
+
+// xdotool's answer (its first line); none when it failed.
+std::optional<QString> Xdotool(const QStringList &arguments) {
+    QProcess p;
+    p.start("xdotool", arguments);
+    if (!p.waitForFinished(kTimeout) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+}
+
+std::optional<screencap::TFrontWindow> Front() { return screencap::CurrentScreen().FrontWindow(); }
+
+// A window whose left half is red and right half blue.
+class KnownWindow : public QWidget {
+public:
+    KnownWindow() { setWindowFlag(Qt::FramelessWindowHint); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(0, 0, width() / 2, height(), Qt::red);
+        p.fillRect(width() / 2, 0, width() - width() / 2, height(), Qt::blue);
+    }
+};
+
+class X11DesktopTest : public DataModuleFixture {
+protected:
+    void TearDown() override {
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(kTimeout);
+        }
+        delete qobject_cast<TFavoritesForm *>(Windows().Find(FormNames::FavoritesForm));
+        DataModuleFixture::TearDown();
+    }
+    QProcess other;
+    vcl::ScriptedDialogs dialogs;
+};
+
+TEST_F(X11DesktopTest, CtrlF12FromXdotoolReachesTheLobbyWindowWhileAnotherProgramHasTheFocus) {
+    SKIP_WITHOUT_X11();
+    dm->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
+    dm->OwnName = "alice";
+    auto *lobby = new TMainForm;
+    lobby->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lobby));
+
+    // Another program's window, given the keyboard.
+    other.start("xmessage", {"-geometry", "320x120+300+200", "-title", "Other Program",
+                             "another program's window"});
+    ASSERT_TRUE(other.waitForStarted(kTimeout));
+    QString id;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            id = Xdotool({"search", "--onlyvisible", "--name", "Other Program"}).value_or("");
+            return !id.isEmpty();
+        },
+        kTimeout));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}));
+    std::optional<screencap::TFrontWindow> front;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        front = Front();
+        return front && front->Title == "Other Program";
+    }, kTimeout));
+    // The client area as asked for, inside the window's border of 1 (the toolkit's).
+    EXPECT_EQ(front->Client, QSize(320, 120));
+    EXPECT_EQ(front->Window, QRect(300, 200, 322, 122));
+    EXPECT_FALSE(lobby->isActiveWindow());
+
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
+    TFavoritesForm *favorites = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        favorites = qobject_cast<TFavoritesForm *>(Windows().Find(FormNames::FavoritesForm));
+        return favorites && favorites->isVisible();
+    }, kTimeout));
+    EXPECT_TRUE(favorites->AddingMode());
+    EXPECT_EQ(favorites->Edit1->text(), "Other Program");
+    // The rule's bitmap reaches from the screen's origin to the window's right and bottom edges;
+    // the picture is a quarter of it.
+    const QRect &w = front->Window;
+    EXPECT_EQ(favorites->Picture().size(),
+              QSize((w.x() + w.width() + 3) / 4, (w.y() + w.height() + 3) / 4));
+    delete lobby;
+}
+
+// Another X client that holds Ctrl+F12 on the root window while it lives.
+class KeyHolder {
+public:
+    KeyHolder() {
+        FConnection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(FConnection))
+            return;
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+        xcb_generic_error_t *error = xcb_request_check(
+            FConnection, xcb_grab_key_checked(FConnection, 1, FRoot, XCB_MOD_MASK_CONTROL,
+                                              F12Code(), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        Holding = !error;
+        std::free(error);
+    }
+    ~KeyHolder() { xcb_disconnect(FConnection); }
+    // Whether a press of the key reached this client.
+    bool GotPress() {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(FConnection)) {
+            const bool press = (event->response_type & 0x7F) == XCB_KEY_PRESS;
+            std::free(event);
+            if (press)
+                return true;
+        }
+        return false;
+    }
+    bool Holding = false;
+
+private:
+    xcb_keycode_t F12Code() {
+        const xcb_setup_t *setup = xcb_get_setup(FConnection);
+        auto *reply = xcb_get_keyboard_mapping_reply(
+            FConnection,
+            xcb_get_keyboard_mapping(FConnection, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            nullptr);
+        xcb_keycode_t code = 0;
+        if (reply) {
+            const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int n = xcb_get_keyboard_mapping_keysyms_length(reply);
+            for (int i = 0; i < n && !code; ++i)
+                if (syms[i] == 0xFFC9) // F12
+                    code = xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+            std::free(reply);
+        }
+        return code;
+    }
+    xcb_connection_t *FConnection = nullptr;
+    xcb_window_t FRoot = 0;
+};
+
+TEST_F(X11DesktopTest, AKeyAnotherProgramHoldsIsIgnoredAndCanBeHadOnceItLetsGo) {
+    SKIP_WITHOUT_X11();
+    dm->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
+    const hotkey::THotKey ctrlF12{Qt::ControlModifier, Qt::Key_F12};
+    auto holder = std::make_unique<KeyHolder>();
+    ASSERT_TRUE(holder->Holding);
+    auto *lobby = new TMainForm;
+    lobby->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lobby));
+    // The lobby window lives without the key: the press goes to the program that holds it.
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder->GotPress(); }, kTimeout));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Windows().Find(FormNames::FavoritesForm));
+    delete lobby;
+    // Once the other program lets go, the key can be had: the refused grab left nothing behind.
+    holder.reset();
+    QObject owner;
+    bool pressed = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hotkey::CurrentHotKeys().Register(&owner, 1, ctrlF12, [&] { pressed = true; }); },
+        kTimeout));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, kTimeout));
+}
+
+TEST_F(X11DesktopTest, TheWindowInFrontIsCapturedAtTheCaptureRulesOffsets) {
+    SKIP_WITHOUT_X11();
+    KnownWindow w;
+    w.setWindowTitle("Known Content");
+    w.setGeometry(100, 60, 200, 100);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    std::optional<screencap::TFrontWindow> front;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        front = Front();
+        return front && front->Title == "Known Content";
+    }, kTimeout));
+    EXPECT_EQ(front->Window, QRect(100, 60, 200, 100));
+    EXPECT_EQ(front->Client, QSize(200, 100));
+    w.repaint();
+    QCoreApplication::processEvents();
+
+    const QImage shot = favorites::CaptureWindow(*front, screencap::CurrentScreen());
+    // dx = (200 - 300) / 2 = -50, dy = 100 - 160 + 50 = -10: window pixel (x, y) at (x - 50,
+    // y - 10) of a 300 by 160 bitmap, black where nothing was copied.
+    ASSERT_EQ(shot.size(), QSize(300, 160));
+    struct Probe {
+        QPoint at;
+        QColor colour;
+    };
+    for (const Probe &p : {Probe{{20, 20}, Qt::red}, Probe{{45, 85}, Qt::red},
+                           Probe{{55, 20}, Qt::blue}, Probe{{149, 89}, Qt::blue},
+                           Probe{{155, 20}, Qt::black}, Probe{{20, 95}, Qt::black}})
+        EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.at.x() << "," << p.at.y();
+    EXPECT_EQ(favorites::QuarterPicture(shot).size(), QSize(75, 40));
+}
+
+} // namespace
