@@ -20,6 +20,7 @@
 #include "windows/NewRoom.h"
 #include "windows/asdf.h"
 #include "windows/sfont.h"
+#include "windows/skin.h"
 #include "windows/sysmsg.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::AboutForm] = [] { return new TAboutForm; };
     DM->WindowMakers[FormNames::FavoritesForm] = [] { return new TFavoritesForm; };
     DM->WindowMakers[FormNames::ASD] = [] { return new TASD; };
+    DM->WindowMakers[FormNames::SkinForm] = [] { return new TSkinForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
     // A successful logon opens the lobby window.
@@ -113,7 +115,8 @@ void StopProgram() {
         if (qobject_cast<TFirstForm *>(w) || qobject_cast<TNewForm *>(w) ||
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
-            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w))
+            qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w) ||
+            qobject_cast<TSkinForm *>(w))
             windows.append(w);
     // The favorites window writes its folders and records as it closes.
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -20,6 +20,8 @@
 #            and the camera's controls dialog: camconfig.png, camsource.png, camcontrols.png
 #   favorites the favorites window with a folder tree, records and a thumbnail captured from a
 #            page window in front: favorites.png
+#   skined   the skin editor on its colour and style panels, in the first start's skin and in
+#            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
 #   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
 #   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
@@ -63,12 +65,16 @@ shoot() {
     favorites)
       program=test_windows suite=FavoritesScreenshot variable=TRELWYN_FAVORITES_SCREENSHOT
       value="$out/favorites.png" pictures="favorites" ;;
+    skined)
+      program=test_windows suite=SkinEditorScreenshot variable=TRELWYN_SKINED_SCREENSHOT
+      value="$out"
+      pictures="skined-colour-DeepBlue skined-style-DeepBlue skined-colour-MacOS skined-style-MacOS" ;;
     smileys | linkpanel)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
       if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|smileys|linkpanel]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -93,5 +99,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites smileys linkpanel
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined smileys linkpanel
 for what in "$@"; do shoot "$what"; done

@@ -57,6 +57,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" favorites
 step "desktop tests: hot keys and the capture of the window in front (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/x11-tests.sh"
 
+step "skin editor screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" skined
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

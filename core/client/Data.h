@@ -199,17 +199,24 @@ public:
     void LoadChatColors();
     void SaveChatColors(TColor textColor, TColor nameColor);
     int ChatColorIndex() const;
-    // Reads a skin file into the skin settings and the background picture (no file: nothing).
+    // Reads a skin file into the skin settings and the background picture (no file, or one
+    // that cannot be read: nothing).
     void LoadSkinColors(const QString &fileName);
-    // Writes the skin settings and the background picture; false when the write failed.
+    // A skin file's bytes, read whole, into the skin settings and the background picture (a
+    // picture that cannot be read within its bounds leaves none).
+    void TakeSkinFile(const QByteArray &bytes);
+    // Writes the skin settings and the background picture, whole or not at all; false when the
+    // write failed (also when the picture could not be encoded: the old file is kept).
     bool SaveSkinColors(const QString &fileName);
     // SLib takes the skin, then the skin editor, the main window, the logon window, the user
     // information window and the administrator console re-apply it, where they exist.
     void ApplySkinToForms();
     // SLib takes the skin's colours and styles (start-up step 12 and ApplySkinToForms).
     void ApplySkinToStyleSource();
-    // Sets a lobby skin file's sizes and glyphs on the main window (no file: nothing).
-    void LoadLobbySkin(const QString &fileName);
+    // Sets a lobby skin file's sizes and glyphs on the main window (no file: nothing). False
+    // when the file is missing, cannot be read whole, or is too short for its sizes: then
+    // nothing of it is applied.
+    bool LoadLobbySkin(const QString &fileName);
     // The lobby skin file named in "Data\lobsk.dat" (empty when none), and its writer.
     QString LobbySkinPath() const;
     bool SaveLobbySkinPath(const QString &path);

@@ -4,6 +4,7 @@
 #include "core/client/BrowserAndWords.h"
 #include "core/client/Data.h"
 #include "core/client/DataWindows.h"
+#include "core/client/SkinPicture.h"
 #include "core/client/pub.h"
 #include "platform/sysinfo/SysInfo.h"
 #include "platform/vcl/Codec.h"
@@ -23,18 +24,20 @@ std::optional<QByteArray> ReadFile(const QString &path) {
     return file.readAll();
 }
 
+// Pictures from files are decoded within their bounds; one refused is no picture.
 QImage DecodeBitmap(const QByteArray &bytes) {
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes, "BMP");
+    return bytes.isEmpty() ? QImage() : ReadSkinPicture(bytes).Picture;
 }
 
-QByteArray EncodeBitmap(const QImage &picture) {
+// The picture as a bitmap file; nothing when it cannot be encoded.
+std::optional<QByteArray> EncodeBitmap(const QImage &picture) {
     if (picture.isNull())
-        return {};
+        return QByteArray();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "BMP"))
-        return {};
+    if (!picture.save(&buffer, "BMP") || bytes.isEmpty())
+        return std::nullopt;
     return bytes;
 }
 
@@ -95,15 +98,27 @@ void TDM::ReadSkinSettings() {
 void TDM::LoadSkinColors(const QString &fileName) {
     if (!QFileInfo(fileName).isFile())
         return;
-    const std::optional<QByteArray> bytes = ReadFile(fileName);
-    if (!bytes)
+    const TWholeFile file = ReadWholeFile(fileName);
+    if (file.Result != TFileRead::Ok) {
+        qWarning("could not read the skin file %s", qPrintable(fileName));
         return;
+    }
+    TakeSkinFile(file.Bytes);
+}
+
+void TDM::TakeSkinFile(const QByteArray &bytes) {
     // A picture that cannot be decoded leaves no background.
-    SkinBackground = DecodeBitmap(ReadSkinFile(*bytes, Skin));
+    SkinBackground = DecodeBitmap(ReadSkinFile(bytes, Skin));
 }
 
 bool TDM::SaveSkinColors(const QString &fileName) {
-    return WriteFileBytes(fileName, SkinFileBytes(Skin, EncodeBitmap(SkinBackground)));
+    const std::optional<QByteArray> picture = EncodeBitmap(SkinBackground);
+    if (!picture) {
+        qWarning("could not write %s: the background picture could not be encoded",
+                 qPrintable(fileName));
+        return false;
+    }
+    return WriteFileBytes(fileName, SkinFileBytes(Skin, *picture));
 }
 
 void TDM::ApplySkinToStyleSource() {
@@ -119,15 +134,15 @@ void TDM::ApplySkinToForms() {
             window->ApplySkin();
 }
 
-void TDM::LoadLobbySkin(const QString &fileName) {
+bool TDM::LoadLobbySkin(const QString &fileName) {
     if (!QFileInfo(fileName).isFile())
-        return;
-    const std::optional<QByteArray> bytes = ReadFile(fileName);
-    if (!bytes)
-        return;
-    const std::optional<TLobbySkin> skin = ReadLobbySkinFile(*bytes);
+        return false;
+    const TWholeFile file = ReadWholeFile(fileName);
+    if (file.Result != TFileRead::Ok)
+        return false;
+    const std::optional<TLobbySkin> skin = ReadLobbySkinFile(file.Bytes);
     if (!skin)
-        return; // too short for its sizes: nothing of it is applied
+        return false; // too short for its sizes: nothing of it is applied
     TLobbySkinLook look;
     for (int i = 0; i < kLobbySkinPictures; ++i)
         look.Sizes[i] = skin->Sizes[i];
@@ -136,6 +151,7 @@ void TDM::LoadLobbySkin(const QString &fileName) {
     look.GlyphCount = skin->PictureCount;
     if (auto *main = dynamic_cast<ILobbySkinWindow *>(Windows().Find(FormNames::MainForm)))
         main->SetLobbySkin(look);
+    return true;
 }
 
 QString TDM::LobbySkinPath() const {

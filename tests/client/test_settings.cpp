@@ -551,7 +551,7 @@ TEST_F(Settings, LobbySkinGoesToTheMainWindowAsFarAsTheFileHoldsIt) {
     file += Word(3) + "xyz"; // no bitmap
     file += Word(1000) + "short";
     WriteAll(Path("Data/def.msk"), file);
-    dm->LoadLobbySkin(Path("Data/def.msk"));
+    EXPECT_TRUE(dm->LoadLobbySkin(Path("Data/def.msk")));
     ASSERT_EQ(main.lobbySkins, 1);
     EXPECT_EQ(main.look.Sizes[0], 20);
     EXPECT_EQ(main.look.Sizes[11], 31);
@@ -560,8 +560,8 @@ TEST_F(Settings, LobbySkinGoesToTheMainWindowAsFarAsTheFileHoldsIt) {
     EXPECT_TRUE(main.look.Glyphs[1].isNull());
     // A file too short for its sizes, or none at all: nothing is set.
     WriteAll(Path("Data/short.msk"), file.left(40));
-    dm->LoadLobbySkin(Path("Data/short.msk"));
-    dm->LoadLobbySkin(Path("Data/none.msk"));
+    EXPECT_FALSE(dm->LoadLobbySkin(Path("Data/short.msk")));
+    EXPECT_FALSE(dm->LoadLobbySkin(Path("Data/none.msk")));
     EXPECT_EQ(main.lobbySkins, 1);
 }
 
