@@ -8,6 +8,8 @@
 #include "core/ui/New.h"
 #include "core/ui/Res.h"
 #include "core/client/pub.h"
+#include "media/Table.h"
+#include "media/sfile.h"
 #include "media/speexDM.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/DesktopUrlOpener.h"
@@ -93,6 +95,12 @@ bool StartProgram(const QStringList &arguments) {
     DM->WindowMakers[FormNames::SkinForm] = [] { return new TSkinForm; };
     DM->CreateSysMsgWindow = [] { return new TSMsgForm; };
     DM->CreateMsgWindow = [] { return new TMsgForm; };
+    // An accepted file offer opens the send-file dialog in receive mode; the user lists' "Send
+    // File" opens it in send mode; the main window's "Received Files" and a completed receive
+    // open the received-files window.
+    DM->CreateFileWindow = [] { return new TFileForm; };
+    DM->OpenSendFileWindow = [](const QByteArray &user) { OpenSendFileForm(user); };
+    DM->WindowMakers[FormNames::RFilesForm] = [] { return new TFileTableForm; };
     // A successful logon opens the lobby window.
     DM->CreateMainWindow = [] { return new TMainForm; };
     // RJoinRoom opens the room window.
@@ -116,7 +124,8 @@ void StopProgram() {
             qobject_cast<TInfoForm *>(w) || qobject_cast<TNewRForm *>(w) ||
             qobject_cast<TSFontForm *>(w) || qobject_cast<TAboutForm *>(w) ||
             qobject_cast<TSMsgForm *>(w) || qobject_cast<TMainForm *>(w) ||
-            qobject_cast<TSkinForm *>(w))
+            qobject_cast<TSkinForm *>(w) || qobject_cast<TFileForm *>(w) ||
+            qobject_cast<TFileTableForm *>(w))
             windows.append(w);
     // The favorites window writes its folders and records as it closes.
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,7 +1,8 @@
 // The peer file-transfer stream from outside: the receiving side's parser over markers and file
 // data, fed in reads whose sizes the input chooses, and the sending side's marker parser over the
-// same bytes. Whatever arrives, the file gets at most the announced bytes, under a plain name, and
-// the parsers never read past their buffer.
+// same bytes. Whatever arrives, the file gets at most the announced bytes, of a size the agreed
+// size check takes, under a plain name whose stored form fits the received-files list, and the
+// parsers never read past their buffer.
 #include "core/wire/PeerFile.h"
 
 #include <cstddef>
@@ -15,7 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const qsizetype chunk = data[0] == 0 ? qsizetype(size) : qsizetype(data[0]);
     const QByteArray stream(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    TPeerFileReceiver receiver(size % 2 ? QByteArray("a.txt") : QByteArray());
+    // Every third input agrees to sizes below 4096 only.
+    const bool bounded = size % 3 == 0;
+    TPeerFileReceiver receiver(size % 2 ? QByteArray("a.txt") : QByteArray(),
+                               bounded ? TPeerFileReceiver::TSizeCheck(
+                                             [](qint64 s) { return s < 4096; })
+                                       : TPeerFileReceiver::TSizeCheck());
     qint64 written = 0;
     qint64 announced = -1;
     bool created = false, committed = false, ended = false;
@@ -27,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 abort(); // nothing follows the last action
             switch (a.kind) {
             case TPeerFileAction::Create:
-                if (created || !IsPlainPeerFileName(a.Name) || a.Size < 0)
+                if (created || !IsPlainPeerFileName(a.Name) || a.Size < 0 ||
+                    (bounded && a.Size >= 4096))
                     abort();
+                for (int copy : {0, 1, 9999}) {
+                    const QByteArray stored = StoredFileName(a.Name, copy);
+                    if (stored.size() > kMaxPeerFileNameLength || !IsPlainPeerFileName(stored))
+                        abort();
+                }
                 created = true;
                 announced = a.Size;
                 break;

@@ -78,6 +78,15 @@ void TSFileClient::SendFile() {
     FClientSocket->SetActive(true);
 }
 
+void TSFileClient::Stop() {
+    DropFile();
+    FStage = Idle;
+    ++FSerial; // a block being sent ends its work
+    FPauseTimer->stop();
+    if (FClientSocket->Socket()->SocketHandle() != winsock::INVALID_SOCKET)
+        FClientSocket->Socket()->Close();
+}
+
 void TSFileClient::ClientSocketConnect(QObject *, TCustomWinSocket *Socket) {
     if (FStage != Connecting || !FFile)
         return;

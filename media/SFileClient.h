@@ -42,6 +42,8 @@ public:
     // Opens FileName (nothing happens when it is empty or names no readable file), makes it the
     // one file to send (an earlier one is dropped) and connects to Address:Port.
     void SendFile();
+    // Stops a transfer in progress without a report; the connection closes.
+    void Stop();
 
     TPacketSendEvent OnPacketSend;
     TSendEvent OnTCPConnect;

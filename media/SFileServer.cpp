@@ -1,5 +1,6 @@
 #include "media/SFileServer.h"
 
+#include "core/client/pub.h"
 #include "core/wire/Guard.h"
 #include "platform/vcl/Codec.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr mode_t kReceivedFileMode = 0644;
+// Numbered names tried for a name that is taken.
+constexpr int kMaxCopies = 9999;
 
 // A fresh temporary name inside the folder; the file's own name is not used until it is whole.
 QByteArray TemporaryName() {
@@ -109,7 +113,10 @@ void TSFileServer::ServerSocketClientConnect(QObject *, TCustomWinSocket *Socket
     }
     auto rec = std::make_shared<TStreamRec>();
     rec->Socket = Socket;
-    rec->Receiver = TPeerFileReceiver(FAcceptedName);
+    TPeerFileReceiver::TSizeCheck sizeCheck;
+    if (!FAcceptedSizeText.isEmpty())
+        sizeCheck = [text = FAcceptedSizeText](qint64 size) { return SizeTextMatches(size, text); };
+    rec->Receiver = TPeerFileReceiver(FAcceptedName, std::move(sizeCheck));
     FRecords.push_back(rec);
     if (OnTCPConnect)
         OnTCPConnect();
@@ -160,6 +167,7 @@ void TSFileServer::Process(const TRecPtr &rec) {
             TReceivedFile received;
             received.From = action.From;
             received.FileName = action.Name;
+            received.StoredName = rec->StoredName;
             received.Size = action.Size;
             received.Path = rec->Path;
             Remove(rec);
@@ -180,11 +188,7 @@ bool TSFileServer::CreateFile(TStreamRec &rec, const QByteArray &name) {
         ::open(QFile::encodeName(FReceiveFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rec.DirFd < 0)
         return false;
-    rec.FinalName = QFile::encodeName(vcl::FromAnsi(name));
-    QString folder = FReceiveFolder;
-    if (!folder.endsWith('/'))
-        folder += '/';
-    rec.Path = folder + vcl::FromAnsi(name);
+    rec.AnnouncedName = name;
     for (int attempt = 0; attempt < 16 && rec.Fd < 0; ++attempt) {
         rec.TempName = TemporaryName();
         // A new file of our own: never through a link, never over an existing one.
@@ -224,8 +228,37 @@ bool TSFileServer::CommitFile(TStreamRec &rec) {
     rec.Fd = -1;
     if (::close(fd) != 0)
         return false;
-    // Replaces an existing file (or link) of that name, never what a link points at.
-    if (::renameat(rec.DirFd, rec.TempName.constData(), rec.DirFd, rec.FinalName.constData()) != 0)
+    // The first free name: an existing file (or link) of that name is never replaced, nor what a
+    // link points at.
+    bool stored = false;
+    for (int copy = 0; copy <= kMaxCopies && !stored; ++copy) {
+        const QByteArray name = StoredFileName(rec.AnnouncedName, copy);
+        const QByteArray local = QFile::encodeName(vcl::FromAnsi(name));
+        if (::renameat2(rec.DirFd, rec.TempName.constData(), rec.DirFd, local.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            stored = true;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace rename: a new link fails on a taken name too.
+            if (::linkat(rec.DirFd, rec.TempName.constData(), rec.DirFd, local.constData(), 0) !=
+                0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            ::unlinkat(rec.DirFd, rec.TempName.constData(), 0);
+            stored = true;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (stored) {
+            rec.StoredName = name;
+            QString folder = FReceiveFolder;
+            if (!folder.endsWith('/'))
+                folder += '/';
+            rec.Path = folder + vcl::FromAnsi(name);
+        }
+    }
+    if (!stored)
         return false;
     rec.TempName.clear();
     ::close(rec.DirFd);

@@ -4,7 +4,9 @@
 //
 // A file is written under a temporary name inside ReceiveFolder (created without following
 // links, mode 0644) and takes its name only once it is whole; a transfer that fails or is cut
-// leaves nothing under that name.
+// leaves nothing under that name. Its name is the announced one cut to the received-files
+// list's width (StoredFileName); a name already taken in the folder gets a number, so that no
+// file received earlier is ever replaced.
 #pragma once
 
 #include "core/wire/PeerFile.h"
@@ -20,7 +22,8 @@
 // What OnGetFile hands over about a file received (it carries no open file).
 struct TReceivedFile {
     QByteArray From;
-    QByteArray FileName;
+    QByteArray FileName;   // as announced (its last path component)
+    QByteArray StoredName; // the name it lies under in the folder
     qint64 Size = 0;
     QString Path; // where it now lies
 };
@@ -59,6 +62,10 @@ public:
     // name is refused.
     QByteArray AcceptedName() const { return FAcceptedName; }
     void SetAcceptedName(const QByteArray &Value) { FAcceptedName = Value; }
+    // The size text of the offer the user accepted (FormatByteSize); when set, a connection
+    // announcing a size it does not describe is refused.
+    QByteArray AcceptedSizeText() const { return FAcceptedSizeText; }
+    void SetAcceptedSizeText(const QByteArray &Value) { FAcceptedSizeText = Value; }
 
     TGetFileEvent OnGetFile;
     TGetPacketEvent OnGetPacket;
@@ -76,7 +83,8 @@ private:
         int DirFd = -1;
         int Fd = -1;
         QByteArray TempName; // inside the folder
-        QByteArray FinalName;
+        QByteArray AnnouncedName;
+        QByteArray StoredName;
         QString Path;
         bool Busy = false;
         bool Gone = false;
@@ -105,5 +113,6 @@ private:
     QString FReceiveFolder;
     QByteArray FPeerAddress;
     QByteArray FAcceptedName;
+    QByteArray FAcceptedSizeText;
     std::vector<TRecPtr> FRecords;
 };

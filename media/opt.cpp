@@ -22,8 +22,15 @@ constexpr const char *kFormName = "OptForm";
 
 void TCloseUpComboBox::hidePopup() {
     QComboBox::hidePopup();
-    if (OnCloseUp)
-        GuardHandler("camera configuration: speed box", [this] { OnCloseUp(); });
+    // The box takes the clicked item only after its list has closed: the close-up is reported
+    // once that is done, so that it sees the choice.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnCloseUp)
+                GuardHandler("camera configuration: speed box", [this] { OnCloseUp(); });
+        },
+        Qt::QueuedConnection);
 }
 
 TOptForm::TOptForm(QWidget *parent) : QWidget(parent) {

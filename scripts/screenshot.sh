@@ -22,6 +22,8 @@
 #            page window in front: favorites.png
 #   skined   the skin editor on its colour and style panels, in the first start's skin and in
 #            Mac OS style: skined-colour-<style>.png, skined-style-<style>.png
+#   files    the send-file dialog during a transfer and the received-files window:
+#            sendfile.png, receivedfiles.png
 #   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
 #   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
@@ -49,6 +51,9 @@ shoot() {
     roomvideo)
       program=test_windows suite=RoomVideoScreenshot variable=TRELWYN_ROOMVIDEO_SCREENSHOT
       value="$out/roomvideo.png" pictures=roomvideo screen=1280x1024x24 ;;
+    files)
+      program=test_media suite=FileScreenshot variable=TRELWYN_FILES_SCREENSHOT value="$out"
+      pictures="sendfile receivedfiles" ;;
     main | room)
       program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
       pictures=$what screen=1280x1024x24
@@ -74,7 +79,7 @@ shoot() {
       pictures=$what screen=1280x1024x24
       if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|smileys|linkpanel]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -99,5 +104,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined smileys linkpanel
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files smileys linkpanel
 for what in "$@"; do shoot "$what"; done

@@ -60,6 +60,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/x11-tests.sh"
 step "skin editor screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" skined
 
+step "send-file dialog and received-files screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" files
+
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELWYN_SANITIZE=ON \
       -DTRELWYN_BENCH=OFF >/dev/null

@@ -183,6 +183,13 @@ private:
     void OnAdmMsg(int session, const ReceivedCommand &c);
     void RenameSession(int session, const QByteArray &name);
 
+    // File offers and their answers, relayed between sessions (ChatServerFiles.cpp); true when
+    // the command was one of these.
+    bool HandleFiles(int session, const ReceivedCommand &c);
+    void OnSFile(int session, const ReceivedCommand &c);
+    void OnRFile(int session, const ReceivedCommand &c);
+    // The address of the session's connection as the server sees it; empty for a bot.
+    QByteArray SessionAddress(int session) const;
     // The administrators' commands (ChatServerAdmin.cpp): true when the command was one of them
     // from a user allowed to give it; from anybody else it is left to the other handlers (and
     // so recorded only, unless another handler takes it).

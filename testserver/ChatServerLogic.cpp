@@ -52,7 +52,8 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
         return;
     if (!IsOpen(session))
         return;
-    if (HandleMessages(session, command) || HandleVideo(session, command))
+    if (HandleMessages(session, command) || HandleVideo(session, command) ||
+        HandleFiles(session, command))
         return;
     if (HandleAdmin(session, command))
         return;

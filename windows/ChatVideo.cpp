@@ -163,6 +163,22 @@ void TChatForm::BuildVideoControls() {
     DVClient->OnDisconnect = [this](TCustomWinSocket *) { DVClientDisconnect(); };
     DVClient->OnRead = [this](TCustomWinSocket *, const QByteArray &m) { DVClientRead(m); };
 
+    // Splitter2 between the chat and the viewer panel at the right: the user widens the viewers.
+    if (auto *body = qobject_cast<QBoxLayout *>(Panel1->parentWidget()->layout())) {
+        const int at = body->indexOf(Panel1);
+        body->removeWidget(Panel1);
+        body->removeWidget(VPanel);
+        auto *splitter = new QSplitter(Qt::Horizontal, Panel1->parentWidget());
+        splitter->setObjectName("Splitter2");
+        splitter->setChildrenCollapsible(false);
+        splitter->setHandleWidth(4);
+        splitter->addWidget(Panel1);
+        splitter->addWidget(VPanel);
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 0);
+        body->insertWidget(at, splitter, 1);
+    }
+
     auto *panel = new QVBoxLayout(VPanel);
     panel->setContentsMargins(0, 0, 0, 0);
     auto *viewers = new QSplitter(Qt::Vertical, VPanel);
@@ -293,6 +309,14 @@ void TChatForm::VShowButClick() {
         return;
     VPanel->show();
     VShowBut->SetCaption(QStringLiteral("Hide"));
+    // Shown the first time at its least width; afterwards as wide as the user left it.
+    auto *splitter = qobject_cast<QSplitter *>(VPanel->parentWidget());
+    if (splitter && VPanel->width() < VPanel->minimumWidth()) {
+        int total = 0;
+        for (int size : splitter->sizes())
+            total += size;
+        splitter->setSizes({std::max(0, total - VPanel->minimumWidth()), VPanel->minimumWidth()});
+    }
     VPanelResize();
 }
 

@@ -82,7 +82,8 @@ QString FolderNameFromEdit(const QString &text) {
     name.remove(QLatin1Char('\r'));
     name.remove(QLatin1Char('\n'));
     qsizetype first = 0;
-    while (first < name.size() && (name[first] == QLatin1Char(' ') || name[first] == QLatin1Char('\t')))
+    while (first < name.size() &&
+           (name[first] == QLatin1Char(' ') || name[first] == QLatin1Char('\t')))
         ++first;
     return name.mid(first);
 }
@@ -192,8 +193,8 @@ FolderItem *MakeFolder(const QString &name) {
 // The folder tree with its in-place editor: the start and the end of an edit go to the window.
 class FolderTreeWidget : public QTreeWidget {
 public:
-    using QTreeWidget::QTreeWidget;
     using QTreeWidget::itemFromIndex;
+    using QTreeWidget::QTreeWidget;
 };
 
 class FolderDelegate : public QStyledItemDelegate {
@@ -206,7 +207,8 @@ public:
         GuardHandler("favorites: folder edit begins", [&] { FForm->FTreeEditing(item); });
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
+    void setModelData(QWidget *editor, QAbstractItemModel *,
+                      const QModelIndex &index) const override {
         auto *line = qobject_cast<QLineEdit *>(editor);
         QTreeWidgetItem *item = FTree->itemFromIndex(index);
         if (!line || !item)
@@ -314,7 +316,8 @@ void TFavoritesForm::BuildControls() {
     FTree->viewport()->installEventFilter(this);
     FTree->addTopLevelItem(MakeFolder(QStringLiteral("Favorites")));
 
-    MBut4 = MakeButton(body, "MBut4", QStringLiteral("Add"), QRect(kGridX, kLowerTop, 64, kButtonH));
+    MBut4 =
+        MakeButton(body, "MBut4", QStringLiteral("Add"), QRect(kGridX, kLowerTop, 64, kButtonH));
     MBut6 = MakeButton(body, "MBut6", QStringLiteral("Delete"),
                        QRect(kGridX + 68, kLowerTop, 64, kButtonH));
     MBut7 = MakeButton(body, "MBut7", QStringLiteral("Edit"),
@@ -351,9 +354,8 @@ void TFavoritesForm::BuildControls() {
     on(Add1, &QAction::triggered, "favorites: add folder", &TFavoritesForm::AddTreeButClick);
     on(Rename1, &QAction::triggered, "favorites: rename folder", &TFavoritesForm::Rename1Click);
     on(Delete1, &QAction::triggered, "favorites: delete folder", &TFavoritesForm::DelTreeButClick);
-    connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        TreePopup->popup(FTree->viewport()->mapToGlobal(at));
-    });
+    connect(FTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { TreePopup->popup(FTree->viewport()->mapToGlobal(at)); });
     Frame->Body()->installEventFilter(this);
 }
 
@@ -497,8 +499,8 @@ void TFavoritesForm::ApplySkin() {
     SetColour(this, QPalette::Window, look.FormColor);
     Frame->SetColor(look.FormColor);
     const TColor buttons = DM ? TColor(DM->Skin.ButtonsColor) : TColor(0x7E7E7E);
-    for (QWidget *b : std::initializer_list<QWidget *>{MBut3, MBut4, MBut6, MBut7, AddTreeBut,
-                                                         DelTreeBut}) {
+    for (QWidget *b :
+         std::initializer_list<QWidget *>{MBut3, MBut4, MBut6, MBut7, AddTreeBut, DelTreeBut}) {
         SetColour(b, QPalette::ButtonText, look.ButtonsFontColor);
         SetFont(b, look.FontName, look.ButtonFontSize);
     }
@@ -685,8 +687,8 @@ QStringList TFavoritesForm::GridNames() const {
     QStringList names;
     const int name = FTable.FieldIndex("Name");
     for (int r = 0; name >= 0 && r < FFilter->rowCount(); ++r)
-        names.append(vcl::FromAnsi(
-            FTable.Text(FFilter->mapToSource(FFilter->index(r, 0)).row(), name)));
+        names.append(
+            vcl::FromAnsi(FTable.Text(FFilter->mapToSource(FFilter->index(r, 0)).row(), name)));
     return names;
 }
 

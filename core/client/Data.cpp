@@ -296,7 +296,8 @@ void TDM::WaitTimerTimer() {
 }
 
 void TDM::FileSourceDataChange() {
-    // The received-files window refits its grid here once it exists.
+    if (auto *files = FindWindow<IFileTableWindow>(FormNames::RFilesForm))
+        files->FitColumns();
 }
 
 void TDM::FillLobbyBoxes() {

@@ -331,9 +331,10 @@ void TakeOffer(TDM &dm, const TCommand &c, bool yes) {
     form->setObjectName(FormNames::FileForm);
     dialog->SetUpReceive(sender, fileName, size, "Receive file", "File size: " + Text(size),
                          "From: " + Text(sender));
-    const QString folder = ProgramPath("Data\\RFiles\\" + Text(sender));
+    const QString folder = ProgramPath("Data\\RFiles\\" + Text(ReceivedFilesFolderName(sender)));
     QDir().mkpath(folder);
-    dialog->ListenForFile(folder + "/", c.F[2], fileName, dm.ServerSettings.FilePort);
+    // The name and the size the user agreed to bind the transfer.
+    dialog->ListenForFile(folder + "/", c.F[2], fileName, size, dm.ServerSettings.FilePort);
     Windows().Show(form);
     Reply(c, Cmd::MakeRFileYes(sender, receiver, c.F[2], c.F[3]));
 }
@@ -345,7 +346,8 @@ void SFile(TDM &dm, const TCommand &c) {
     if (Ignored(dm, sender))
         return;
     const QByteArray no = Cmd::MakeRFileNo(sender, receiver);
-    // The sender's name becomes a folder and the file's name a file in it: plain names only.
+    // The sender's name becomes a folder and the file's name a file in it: plain names only (a
+    // long file name is stored shortened, see StoredFileName).
     if (Windows().Find(FormNames::FileForm) || OfferBoxOpen() || !IsPlainPeerFileName(sender) ||
         !IsPlainPeerFileName(fileName)) {
         Reply(c, no);

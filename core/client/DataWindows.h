@@ -384,15 +384,28 @@ public:
     virtual void SetUpReceive(const QByteArray &sender, const QByteArray &fileName,
                               const QByteArray &sizeText, const QString &title,
                               const QString &sizeLabel, const QString &userLabel) = 0;
-    // FileServer: ReceiveFolder, PeerAddress and AcceptedName, then Port (it listens; a failure
-    // to listen is ignored).
+    // FileServer: ReceiveFolder, PeerAddress, the accepted name and size text, then Port (it
+    // listens; a failure to listen is ignored).
     virtual void ListenForFile(const QString &receiveFolder, const QByteArray &peerAddress,
-                               const QByteArray &acceptedName, int port) = 0;
+                               const QByteArray &acceptedName, const QByteArray &acceptedSizeText,
+                               int port) = 0;
     // FileClient.SendFile: the transfer starts.
     virtual void SendFile() = 0;
     // SendBut enabled and repainted.
     virtual void EnableSendButton() = 0;
 };
+
+// The received-files window (FormNames::RFilesForm): its grid over FileTable refits its columns
+// on every change of the table (TDM::FileSourceDataChange).
+class IFileTableWindow {
+public:
+    virtual ~IFileTableWindow() = default;
+    virtual void FitColumns() = 0;
+};
+
+// The folder of a sender's received files under "Data\RFiles": the sender's name as
+// FileTable's FromName keeps it (16 bytes), so that a row and its file always agree.
+inline QByteArray ReceivedFilesFolderName(const QByteArray &sender) { return sender.left(16); }
 
 // The room window's voice and video entry points (the open room window implements it beside
 // IRoomWindow).

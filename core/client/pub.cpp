@@ -193,6 +193,19 @@ QByteArray FormatByteSize(qint64 bytes) {
     return QByteArray::number(bytes) + "bytes";
 }
 
+bool SizeTextMatches(qint64 bytes, const QByteArray &sizeText) {
+    const QByteArray own = FormatByteSize(bytes);
+    if (own.size() != sizeText.size())
+        return false;
+    auto isWordByte = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    for (qsizetype i = 0; i < own.size(); ++i)
+        if (own[i] != sizeText[i] && (isWordByte(own[i]) || isWordByte(sizeText[i])))
+            return false;
+    return true;
+}
+
 int DayOfDateText(const QByteArray &t) { return t.size() < 8 ? 0 : SafeStrToInt(t.mid(6, 2)); }
 int MonthOfDateText(const QByteArray &t) { return t.size() < 8 ? 0 : SafeStrToInt(t.mid(4, 2)); }
 int YearIndexOfDateText(const QByteArray &t) {

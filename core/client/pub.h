@@ -54,6 +54,9 @@ QByteArray JoinLines(const QList<QByteArray> &lines);
 // The value of a text of 1 to 9 digits "0".."9"; any other text gives 0.
 int SafeStrToInt(const QByteArray &text);
 QByteArray FormatByteSize(qint64 bytes);
+// Whether a size text (FormatByteSize, written by the sender's locale) describes the size: the
+// same text, whatever the decimal separator.
+bool SizeTextMatches(qint64 bytes, const QByteArray &sizeText);
 int DayOfDateText(const QByteArray &yyyymmdd);
 int MonthOfDateText(const QByteArray &yyyymmdd);
 int YearIndexOfDateText(const QByteArray &yyyymmdd);

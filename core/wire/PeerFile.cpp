@@ -100,7 +100,7 @@ bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> 
 }
 
 bool IsPlainPeerFileName(const QByteArray &name) {
-    if (name.isEmpty() || name.size() > kMaxPeerFileNameLength || name == "." || name == "..")
+    if (name.isEmpty() || name.size() > kMaxAnnouncedNameLength || name == "." || name == "..")
         return false;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
@@ -108,6 +108,26 @@ bool IsPlainPeerFileName(const QByteArray &name) {
             return false;
     }
     return true;
+}
+
+QByteArray LastPathComponent(const QByteArray &name) {
+    const qsizetype cut = qMax(name.lastIndexOf('\\'), name.lastIndexOf('/'));
+    return cut < 0 ? name : name.mid(cut + 1);
+}
+
+QByteArray StoredFileName(const QByteArray &name, int copy) {
+    const QByteArray tag = copy > 0 ? " (" + QByteArray::number(copy) + ")" : QByteArray();
+    // The extension is what follows the last dot, unless the dot starts the name.
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name;
+    const QByteArray extension = dot > 0 ? name.mid(dot) : QByteArray();
+    const QByteArray suffix = tag + extension;
+    if (base.size() + suffix.size() <= kMaxPeerFileNameLength)
+        return base + suffix;
+    if (suffix.size() < kMaxPeerFileNameLength)
+        return base.left(kMaxPeerFileNameLength - suffix.size()) + suffix;
+    // An extension too long to keep: the name is cut as a whole.
+    return name.left(kMaxPeerFileNameLength - tag.size()) + tag;
 }
 
 bool ParsePeerFileSize(const QByteArray &text, qint64 &size) {
@@ -237,16 +257,19 @@ void TPeerFileReceiver::OnMarker(const QByteArray &keyword, const QList<QByteArr
     }
     if (keyword != "File")
         return; // "Begin" and anything else
-    const QByteArray name = fields.value(0);
+    // A name that holds a path is written under its last component.
+    const QByteArray name = LastPathComponent(FFrom);
     qint64 size = 0;
-    if (!IsPlainPeerFileName(FFrom))
+    if (!IsPlainPeerFileName(name))
         return Refuse("the name is not a plain file name");
-    if (name != FFrom)
+    if (LastPathComponent(fields.value(0)) != name)
         return Refuse("the file's name differs from the name announced first");
     if (!FAcceptedName.isEmpty() && name != FAcceptedName)
         return Refuse("the file's name is not the one accepted");
     if (!ParsePeerFileSize(fields.value(1), size))
         return Refuse("the size is not a decimal number");
+    if (FAcceptsSize && !FAcceptsSize(size))
+        return Refuse("the size is not the one accepted");
     FName = name;
     FSize = size;
     FReceived = 0;

@@ -8,6 +8,8 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 inline constexpr char kMarkerStart = char(0xAE);
 inline constexpr char kFieldEnd = char(0xA9);
@@ -17,8 +19,10 @@ inline constexpr int kPeerFileBlockSize = 32768;
 inline constexpr int kMaxMarkerFields = 101;
 // A marker still incomplete at this length is handled as it stands.
 inline constexpr int kMaxMarkerLength = 4096;
-// The longest file name a receiver accepts: the width of FileTable's FileName.
+// The longest name a received file is stored under: the width of FileTable's FileName.
 inline constexpr int kMaxPeerFileNameLength = 32;
+// The longest name an offer or a marker may announce (a file name of the system).
+inline constexpr int kMaxAnnouncedNameLength = 255;
 
 // A marker: 0xAE keyword 0xA9, then each field and 0xA9.
 QByteArray PeerFileMarker(const QByteArray &keyword, const QList<QByteArray> &fields);
@@ -42,9 +46,15 @@ bool ParseFileMarker(QByteArray &buffer, QByteArray &keyword, QList<QByteArray> 
 bool TakeFileMarker(const QByteArray &buffer, qsizetype &pos, QByteArray &keyword,
                     QList<QByteArray> &fields);
 
-// A name the receiver writes: 1 to kMaxPeerFileNameLength bytes, not "." or "..", without "\",
+// A plain name from a peer: 1 to kMaxAnnouncedNameLength bytes, not "." or "..", without "\",
 // "/", control characters (NUL included), DEL or the marker bytes.
 bool IsPlainPeerFileName(const QByteArray &name);
+// The text after the last "\" or "/" of a name a peer announces; the whole text without either.
+QByteArray LastPathComponent(const QByteArray &name);
+// The name a received file is stored under: a plain name cut to kMaxPeerFileNameLength bytes
+// with its extension kept; copy 1, 2, ... put " (copy)" before the extension, for a name that
+// is taken already. The result is a plain name of at most kMaxPeerFileNameLength bytes.
+QByteArray StoredFileName(const QByteArray &name, int copy = 0);
 // A size field: 1 to 19 decimal digits whose value fits a non-negative 64-bit number.
 bool ParsePeerFileSize(const QByteArray &text, qint64 &size);
 // Dotted IPv4 text "a.b.c.d" (each part 1 to 3 decimal digits, at most 255) as a number with
@@ -78,12 +88,15 @@ struct TPeerFileAction {
 // The receiving side of one transfer connection: markers until an accepted "File", then
 // exactly the announced number of bytes. Bytes are fed as they arrive, in any split; the
 // actions come out one at a time, so that a caller whose handlers run a nested loop can feed
-// more meanwhile. The name written is the one accepted: the "From" and "File" names must be the
-// same plain name, and equal AcceptedName when one is given.
+// more meanwhile. The name written is the one accepted: the last path components of the "From"
+// and "File" names must be the same plain name, and equal AcceptedName when one is given; the
+// size must be one that AcceptsSize (when given) takes: the size the user agreed to.
 class TPeerFileReceiver {
 public:
-    explicit TPeerFileReceiver(const QByteArray &acceptedName = QByteArray())
-        : FAcceptedName(acceptedName) {}
+    using TSizeCheck = std::function<bool(qint64 size)>;
+    explicit TPeerFileReceiver(const QByteArray &acceptedName = QByteArray(),
+                               TSizeCheck acceptsSize = {})
+        : FAcceptedName(acceptedName), FAcceptsSize(std::move(acceptsSize)) {}
 
     void Feed(const QByteArray &bytes);
     // The next action; false when the bytes fed so far call for none.
@@ -103,6 +116,7 @@ private:
     void Complete();
 
     QByteArray FAcceptedName;
+    TSizeCheck FAcceptsSize;
     QByteArray FBuffer;
     QList<TPeerFileAction> FQueue;
     State FState = Announcing;

@@ -67,9 +67,8 @@ public:
         // Every variant is grabbed, or none: a key another program holds is given back whole.
         int done = 0;
         for (uint16_t lock : kLockVariants) {
-            const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(FConnection, 1, FRoot, mods | lock, code,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+                FConnection, 1, FRoot, mods | lock, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t *error = xcb_request_check(FConnection, cookie)) {
                 std::free(error);
                 break;
@@ -111,7 +110,8 @@ public:
             if (type == XCB_KEY_PRESS) {
                 // Runs after this event: the handler may show windows and read the screen.
                 const auto pressed = g.Pressed;
-                QMetaObject::invokeMethod(g.Owner, [pressed] { pressed(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    g.Owner, [pressed] { pressed(); }, Qt::QueuedConnection);
             }
             return true;
         }

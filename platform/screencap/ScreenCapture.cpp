@@ -38,8 +38,8 @@ public:
             window = FocusWindow();
         if (window == XCB_NONE)
             return std::nullopt;
-        auto geometry =
-            Take(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr));
+        auto geometry = Take(
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr));
         auto origin = Take(xcb_translate_coordinates_reply(
             FConnection, xcb_translate_coordinates(FConnection, window, FRoot, 0, 0), nullptr));
         if (!geometry || !origin || geometry->width == 0 || geometry->height == 0)
@@ -97,8 +97,7 @@ private:
         auto reply = Take(xcb_get_property_reply(
             FConnection, xcb_get_property(FConnection, 0, window, property, type, 0, longs),
             nullptr));
-        if (!reply || reply->type == XCB_ATOM_NONE ||
-            (type != XCB_ATOM_ANY && reply->type != type))
+        if (!reply || reply->type == XCB_ATOM_NONE || (type != XCB_ATOM_ANY && reply->type != type))
             return {};
         return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
                           xcb_get_property_value_length(reply.get()));
@@ -120,8 +119,8 @@ private:
             return XCB_NONE;
         xcb_window_t window = focus->focus;
         for (int depth = 0; depth < 64; ++depth) {
-            auto tree =
-                Take(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
+            auto tree = Take(
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
             if (!tree)
                 return XCB_NONE;
             if (tree->parent == FRoot || tree->parent == XCB_NONE)
@@ -132,8 +131,7 @@ private:
     }
 
     QString Title(xcb_window_t window) const {
-        const QByteArray utf8 =
-            Property(window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 1024);
+        const QByteArray utf8 = Property(window, Atom("_NET_WM_NAME"), Atom("UTF8_STRING"), 1024);
         if (!utf8.isEmpty())
             return QString::fromUtf8(utf8);
         return QString::fromLatin1(Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 1024));

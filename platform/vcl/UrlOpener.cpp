@@ -47,6 +47,11 @@ bool OpenUrl(const QString &address) {
     return opener && opener->Open(url);
 }
 
+bool OpenLocalFile(const QString &path) {
+    UrlOpener *opener = Installed();
+    return !path.isEmpty() && opener && opener->Open(QUrl::fromLocalFile(path));
+}
+
 void InstallUrlOpener(UrlOpener *opener) { Installed() = opener; }
 
 } // namespace vcl

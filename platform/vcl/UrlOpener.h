@@ -23,6 +23,10 @@ bool IsOpenableScheme(const QUrl &url);
 QUrl MailAddressOnly(const QUrl &url);
 // False when the address is refused, no opener is installed or the handler failed.
 bool OpenUrl(const QString &address);
+// Opens a local file with the desktop's default application for its type, through the same
+// opener. Only for a file the caller has checked is no program (the received-files list's
+// "Execute"). False when no opener is installed or the handler failed.
+bool OpenLocalFile(const QString &path);
 // Installs an opener (not owned; nullptr: none).
 void InstallUrlOpener(UrlOpener *opener);
 

@@ -273,12 +273,28 @@ TEST_F(FileOffers, AcceptedOfferOpensTheReceivingDialogAndListens) {
     const QString folder = ProgramPath("Data\\RFiles\\bob");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(folder.startsWith(ProgramFolder()));
-    EXPECT_EQ(f->listens, (QList<QStringList>{{folder + "/", "10.0.0.5", "notes.txt",
+    EXPECT_EQ(f->listens, (QList<QStringList>{{folder + "/", "10.0.0.5", "notes.txt", "12 KB",
                                                QString::number(kFilePort)}}));
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(Windows().Find(FormNames::FileForm), f);
     EXPECT_EQ(RepliesUpToMarker(),
               (QList<TSent>{{"RFile", {"YES", "bob", "alice", "10.0.0.5", "10.0.0.9"}}}));
+}
+
+// A name longer than the received-files list keeps is asked and accepted (the file is stored
+// shortened); the sender's folder is the sender's name as the list keeps it.
+TEST_F(FileOffers, LongNamesAreAskedAndAccepted) {
+    const QByteArray sender = "abcdefghijklmnopqrst", file = QByteArray(40, 'f') + ".txt";
+    Read(Offer(sender, file));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    ASSERT_EQ(files.size(), 1);
+    const QString folder = ProgramPath("Data\\RFiles\\abcdefghijklmnop");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    ASSERT_EQ(files[0]->listens.size(), 1);
+    EXPECT_EQ(files[0]->listens[0].value(0), folder + "/");
+    EXPECT_EQ(files[0]->listens[0].value(2), Ansi(file));
+    EXPECT_EQ(RepliesUpToMarker(),
+              (QList<TSent>{{"RFile", {"YES", sender, "alice", "10.0.0.5", "10.0.0.9"}}}));
 }
 
 TEST_F(FileOffers, DeclinedOfferIsAnsweredNo) {

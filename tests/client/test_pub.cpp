@@ -61,6 +61,22 @@ TEST(FormatByteSize, UnitBoundaries) {
         EXPECT_EQ(FormatByteSize(c.bytes), QByteArray(c.text)) << c.bytes;
 }
 
+// The size text of an offer binds the transfer: it must describe the announced size, whatever
+// decimal separator the sender's locale wrote.
+TEST(FormatByteSize, SizeTextMatchesTheSize) {
+    struct Case {
+        qint64 bytes;
+        const char *text;
+        bool matches;
+    } cases[] = {{12, "12bytes", true},       {12, "13bytes", false},   {12, "12 bytes", false},
+                 {1025, "1.00Kb", true},      {1025, "1,00Kb", true},   {1025, "1.00Mb", false},
+                 {1040, "1.02Kb", true},      {1040, "1.01Kb", false},  {1025, "1x00Kb", false},
+                 {0, "0bytes", true},         {0, "", false},           {1025, "", false},
+                 {qint64(5) << 30, "5,00Gb", true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(SizeTextMatches(c.bytes, c.text), c.matches) << c.bytes << " " << c.text;
+}
+
 TEST(Paths, FileNameOnlyAndShortenPath) {
     EXPECT_EQ(FileNameOnly(QByteArray("C:\\a\\b/c.txt")), "c.txt");
     EXPECT_EQ(FileNameOnly(QByteArray("dir\\")), "");

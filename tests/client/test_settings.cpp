@@ -448,6 +448,13 @@ TEST_F(Settings, DamagedSkinFileAtStartUpKeepsTheDefaultsForWhatItLacks) {
         {"picture count past the end", DefaultSkinFile().left(256) + Word(0x7FFFFFFF) + "BM",
          0x2D2B29, 5},
         {"a picture that is no bitmap", DefaultSkinFile().left(256) + Word(3) + "xyz", 0x2D2B29, 5},
+        // A whole bitmap, but wider than a background may be.
+        {"a picture 4097 pixels wide",
+         [] {
+             const QByteArray bmp = BmpOf(Filled(4097, 1, Qt::red));
+             return DefaultSkinFile().left(256) + Word(std::uint32_t(bmp.size())) + bmp;
+         }(),
+         0x2D2B29, 5},
     };
     for (const Case &c : cases) {
         WriteAll(Path("Data/def.skn"), c.file);

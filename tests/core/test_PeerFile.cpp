@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -42,8 +43,9 @@ void Record(Outcome &out, const TPeerFileAction &a) {
 }
 
 // Feeds the stream as it stands, in reads of chunk bytes.
-Outcome Receive(const QByteArray &stream, int chunk, const QByteArray &accepted = QByteArray()) {
-    TPeerFileReceiver receiver(accepted);
+Outcome Receive(const QByteArray &stream, int chunk, const QByteArray &accepted = QByteArray(),
+                TPeerFileReceiver::TSizeCheck acceptsSize = {}) {
+    TPeerFileReceiver receiver(accepted, std::move(acceptsSize));
     Outcome out;
     for (qsizetype at = 0; at < stream.size(); at += chunk) {
         receiver.Feed(stream.mid(at, chunk));
@@ -223,8 +225,10 @@ TEST(PeerFileChecks, PlainFileNames) {
         {".profile", true},
         {"a..b", true},
         {"caf\xE9.txt", true},
-        {QByteArray(kMaxPeerFileNameLength, 'x'), true},
-        {QByteArray(kMaxPeerFileNameLength + 1, 'x'), false},
+        // A long name is plain: it is stored shortened (StoredFileName).
+        {QByteArray(kMaxPeerFileNameLength + 1, 'x'), true},
+        {QByteArray(kMaxAnnouncedNameLength, 'x'), true},
+        {QByteArray(kMaxAnnouncedNameLength + 1, 'x'), false},
         {"", false},
         {".", false},
         {"..", false},
@@ -240,6 +244,49 @@ TEST(PeerFileChecks, PlainFileNames) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsPlainPeerFileName(c.name), c.plain) << c.name.toStdString();
+}
+
+TEST(PeerFileChecks, LastPathComponents) {
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"notes.txt", "notes.txt"},     {"..\\..\\x.exe", "x.exe"}, {"/etc/passwd", "passwd"},
+        {"a/b\\c.txt", "c.txt"},        {"dir/", ""},                 {"dir\\..", ".."},
+        {"", ""},
+    };
+    for (const auto &[name, last] : cases)
+        EXPECT_EQ(LastPathComponent(name), last) << name.toStdString();
+}
+
+// The name on disk and in the received-files list: at most 32 bytes, the extension kept, a
+// number before the extension for a copy.
+TEST(PeerFileChecks, StoredNamesFitTheListAndKeepTheirExtension) {
+    struct Case {
+        QByteArray name;
+        int copy;
+        QByteArray stored;
+    };
+    const QByteArray long40 = QByteArray(36, 'a') + ".pdf";
+    const Case cases[] = {
+        {"report.pdf", 0, "report.pdf"},
+        {"report.pdf", 1, "report (1).pdf"},
+        {"report.pdf", 12, "report (12).pdf"},
+        {"archive.tar.gz", 2, "archive.tar (2).gz"},
+        {".profile", 0, ".profile"},
+        {".profile", 1, ".profile (1)"},
+        {"README", 3, "README (3)"},
+        {QByteArray(32, 'b'), 0, QByteArray(32, 'b')},
+        {long40, 0, QByteArray(28, 'a') + ".pdf"},
+        {long40, 1, QByteArray(24, 'a') + " (1).pdf"},
+        {long40, 9999, QByteArray(21, 'a') + " (9999).pdf"},
+        // An extension too long to keep: the whole name is cut.
+        {"a." + QByteArray(40, 'e'), 0, "a." + QByteArray(30, 'e')},
+        {"a." + QByteArray(40, 'e'), 2, "a." + QByteArray(26, 'e') + " (2)"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray stored = StoredFileName(c.name, c.copy);
+        EXPECT_EQ(stored, c.stored) << c.name.toStdString() << " copy " << c.copy;
+        EXPECT_LE(stored.size(), kMaxPeerFileNameLength);
+        EXPECT_TRUE(IsPlainPeerFileName(stored));
+    }
 }
 
 TEST(PeerFileChecks, SizesAreNonNegative64BitDecimals) {
@@ -402,13 +449,14 @@ TEST(PeerFileReceiver, RefusesBadAnnouncements) {
     };
     const QByteArray nul("a\0b", 3);
     const Case cases[] = {
-        {"a name with a slash", Announce("a/b", 1), ""},
-        {"a name with a backslash", Announce("..\\b", 1), ""},
+        {"a From that ends in a slash", Announce("a/", 1), ""},
+        {"a From that ends in a backslash", Announce("..\\", 1), ""},
+        {"a path up to ..", Announce("a/..", 1), ""},
         {"the name ..", Announce("..", 1), ""},
         {"the name .", Announce(".", 1), ""},
         {"a name with NUL", Announce(nul, 1), ""},
         {"a name with a line break", Announce("a\nb", 1), ""},
-        {"a name longer than the list keeps", Announce(QByteArray(33, 'n'), 1), ""},
+        {"a name longer than a file name", Announce(QByteArray(256, 'n'), 1), ""},
         {"no From before File", BeginMarker() + FileMarker("a", 1), ""},
         {"From and File name differ", Announce("b.txt", 1, "a.txt"), ""},
         {"not the name accepted", Announce("b.txt", 1), "a.txt"},
@@ -428,4 +476,36 @@ TEST(PeerFileReceiver, RefusesBadAnnouncements) {
     }
     // The accepted name itself passes.
     EXPECT_EQ(Receive(Announce("a.txt", 1) + "x", 64, "a.txt").Count('F'), 1);
+}
+
+// A name that holds a path is received under its last component; a long name as it is (the
+// file server shortens it on disk).
+TEST(PeerFileReceiver, TakesTheLastPathComponent) {
+    struct Case {
+        QByteArray from, file, accepted, name;
+    };
+    const Case cases[] = {
+        {"../evil.sh", "../evil.sh", "", "evil.sh"},
+        {"C:\\Users\\bob\\notes.txt", "notes.txt", "notes.txt", "notes.txt"},
+        {"sub/dir/a.txt", "other\\a.txt", "", "a.txt"},
+        {QByteArray(40, 'n'), QByteArray(40, 'n'), QByteArray(40, 'n'), QByteArray(40, 'n')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        const Outcome out = Receive(Announce(c.file, 1, c.from) + "x", 64, c.accepted);
+        ASSERT_EQ(out.Count('F'), 1) << out.kinds.toStdString();
+        EXPECT_EQ(out.actions.first().Name, c.name);
+        EXPECT_EQ(out.actions.last().Name, c.name);
+    }
+}
+
+// The size the user agreed to binds the transfer: another size is refused before anything is
+// created, and no more than the size is written.
+TEST(PeerFileReceiver, AcceptsOnlyTheAgreedSize) {
+    auto only5 = [](qint64 size) { return size == 5; };
+    EXPECT_EQ(Receive(Announce("a.txt", 6) + "123456", 64, "", only5).kinds, "R");
+    EXPECT_EQ(Receive(Announce("a.txt", 4) + "1234", 64, "", only5).kinds, "R");
+    const Outcome out = Receive(Announce("a.txt", 5) + "1234567890", 3, "", only5);
+    EXPECT_EQ(out.Count('F'), 1);
+    EXPECT_EQ(out.written, "12345");
 }

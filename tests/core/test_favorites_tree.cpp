@@ -35,22 +35,22 @@ TEST_P(FolderTreeRead, GivesTheFolders) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderTreeRead,
     ::testing::Values(
-        TreeCase{"empty file", "", {}},
-        TreeCase{"root alone", "Favorites\r\n", {{0, "Favorites"}}},
+        TreeCase{"empty file", "", {}}, TreeCase{"root alone", "Favorites\r\n", {{0, "Favorites"}}},
         TreeCase{"no line end after the last line", "Favorites", {{0, "Favorites"}}},
         TreeCase{"children, grandchild, back up two levels",
                  "Favorites\r\n\tWork\r\n\t\tMail\r\n\tPlay\r\nOther\r\n",
                  {{0, "Favorites"}, {1, "Work"}, {2, "Mail"}, {1, "Play"}, {0, "Other"}}},
-        TreeCase{"LF and lone CR end lines too", "A\n\tB\r\tC\r\n",
-                 {{0, "A"}, {1, "B"}, {1, "C"}}},
+        TreeCase{"LF and lone CR end lines too", "A\n\tB\r\tC\r\n", {{0, "A"}, {1, "B"}, {1, "C"}}},
         TreeCase{"a blank counts as a level: the name is read one deeper without it",
                  "Favorites\r\n\tWork\r\n\t Play\r\n",
                  {{0, "Favorites"}, {1, "Work"}, {2, "Play"}}},
-        TreeCase{"blanks inside and at the end stay in the name", "My  Links \r\n",
-                 {{0, "My  Links "}}},
-        TreeCase{"empty names are folders", "Favorites\r\n\t\r\n\r\n",
+        TreeCase{
+            "blanks inside and at the end stay in the name", "My  Links \r\n", {{0, "My  Links "}}},
+        TreeCase{"empty names are folders",
+                 "Favorites\r\n\t\r\n\r\n",
                  {{0, "Favorites"}, {1, ""}, {0, ""}}},
-        TreeCase{"a first line with tabs is a top folder", "\t\tA\r\n\t\t\tB\r\n\tC\r\n",
+        TreeCase{"a first line with tabs is a top folder",
+                 "\t\tA\r\n\t\t\tB\r\n\tC\r\n",
                  {{0, "A"}, {1, "B"}, {0, "C"}}},
         TreeCase{"two levels deeper stops loading, the folders before it stay",
                  "Favorites\r\n\tWork\r\n\t\t\tDeep\r\n\tLater\r\n",
@@ -67,9 +67,9 @@ TEST(FolderTreeWrite, TabsNameAndCrLf) {
 }
 
 TEST(FolderTreeWrite, ReadsBackTheSame) {
-    const QList<TFolderLine> folders = {{0, "Favorites"}, {1, "News"},  {2, "Local"},
-                                        {3, "Town \xE9t\xE9"},    {1, "Work"},  {1, ""},
-                                        {2, "Tools"},     {0, "Second"}};
+    const QList<TFolderLine> folders = {{0, "Favorites"},      {1, "News"},  {2, "Local"},
+                                        {3, "Town \xE9t\xE9"}, {1, "Work"},  {1, ""},
+                                        {2, "Tools"},          {0, "Second"}};
     const TFolderTree tree = ParseFolderTree(BuildFolderTree(folders));
     EXPECT_FALSE(tree.Invalid);
     EXPECT_EQ(tree.Folders, folders);

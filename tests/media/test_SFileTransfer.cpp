@@ -330,16 +330,19 @@ TEST_F(FileTransferTest, BadNamesAndSizesAreRefused) {
         const char *what;
         QByteArray announcement;
         QByteArray accepted;
+        QByteArray sizeText = QByteArray();
     };
     const Case cases[] = {
-        {"a path up", Announce("../evil.sh", 4, "../evil.sh"), ""},
-        {"a folder and a name", Announce("sub/evil.sh", 4, "sub/evil.sh"), ""},
-        {"a backslash path", Announce("..\\evil.sh", 4, "..\\evil.sh"), ""},
+        {"a size other than the one agreed", Announce("a.txt", 5, "a.txt"), "a.txt", "4bytes"},
+        {"a size the agreed text does not describe", Announce("a.txt", 2048, "a.txt"), "",
+         "2,01Kb"},
+        {"a path that ends in a separator", Announce("sub/", 4, "sub/"), ""},
+        {"a path up to ..", Announce("sub\\..", 4, "sub\\.."), ""},
         {"the name ..", Announce("..", 4, ".."), ""},
         {"the name .", Announce(".", 4, "."), ""},
         {"a NUL in the name", Announce(QByteArray("a\0b", 3), 4, QByteArray("a\0b", 3)), ""},
         {"a control character", Announce("a\x1b.txt", 4, "a\x1b.txt"), ""},
-        {"longer than the list keeps", Announce(QByteArray(40, 'n'), 4, QByteArray(40, 'n')), ""},
+        {"longer than a file name", Announce(QByteArray(256, 'n'), 4, QByteArray(256, 'n')), ""},
         {"From and File differ", Announce("b.txt", 4, "a.txt"), ""},
         {"not the name the user accepted", Announce("b.txt", 4, "b.txt"), "a.txt"},
         {"a negative size",
@@ -354,6 +357,7 @@ TEST_F(FileTransferTest, BadNamesAndSizesAreRefused) {
         SCOPED_TRACE(c.what);
         ++round;
         server->SetAcceptedName(c.accepted);
+        server->SetAcceptedSizeText(c.sizeText);
         const int peer = RawConnect(filePort);
         SendRaw(peer, c.announcement);
         // Closed without "SRReady".
@@ -366,14 +370,17 @@ TEST_F(FileTransferTest, BadNamesAndSizesAreRefused) {
     EXPECT_EQ(server->ActiveTransfers(), 0);
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/Data/RFiles/evil.sh"));
 
-    // The name the user accepted is received.
+    // The name and the size the user accepted are received.
     server->SetAcceptedName("a.txt");
+    server->SetAcceptedSizeText("4bytes");
     Send(Outgoing("a.txt", "data"), "a.txt");
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, kWait));
     EXPECT_EQ(ReadAll(inbox + "/a.txt"), "data");
 }
 
-TEST_F(FileTransferTest, ReceivedFileReplacesALinkWithoutFollowingIt) {
+// A name taken in the folder, by a file received earlier or by a link, gets a number: nothing
+// is replaced, and no link is followed.
+TEST_F(FileTransferTest, TakenNamesGetANumber) {
     Listen();
     const QString outside = root.path() + "/outside.txt";
     Outgoing("unused", "");
@@ -383,11 +390,51 @@ TEST_F(FileTransferTest, ReceivedFileReplacesALinkWithoutFollowingIt) {
         f.write("keep me");
     }
     ASSERT_TRUE(QFile::link(outside, inbox + "/notes.txt"));
-    Send(Outgoing("notes.txt", "new notes"), "notes.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, kWait));
+    const QByteArray expected[] = {"notes (1).txt", "notes (2).txt"};
+    for (int i = 0; i < 2; ++i) {
+        Send(Outgoing("notes.txt", "notes " + QByteArray::number(i)), "notes.txt");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == i + 1; }, kWait));
+        EXPECT_EQ(got[i].FileName, "notes.txt");
+        EXPECT_EQ(got[i].StoredName, expected[i]);
+        EXPECT_EQ(got[i].Path, inbox + "/" + QString::fromLatin1(expected[i]));
+    }
     EXPECT_EQ(ReadAll(outside), "keep me");
-    EXPECT_FALSE(QFileInfo(inbox + "/notes.txt").isSymLink());
-    EXPECT_EQ(ReadAll(inbox + "/notes.txt"), "new notes");
+    EXPECT_TRUE(QFileInfo(inbox + "/notes.txt").isSymLink());
+    EXPECT_EQ(ReadAll(inbox + "/notes (1).txt"), "notes 0");
+    EXPECT_EQ(ReadAll(inbox + "/notes (2).txt"), "notes 1");
+}
+
+// A name that holds a path is written under its last component inside the folder; a long name
+// under the name cut to the list's width, its extension kept.
+TEST_F(FileTransferTest, PathsAndLongNamesAreStoredInsideTheFolder) {
+    Listen();
+    const QByteArray longName = QByteArray(40, 'x') + ".txt";
+    struct Case {
+        QByteArray from;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {"../evil.sh", "evil.sh"},
+        {"sub/evil2.sh", "evil2.sh"},
+        {"..\\..\\evil3.sh", "evil3.sh"},
+        {longName, QByteArray(28, 'x') + ".txt"},
+        {longName, QByteArray(24, 'x') + " (1).txt"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        ++round;
+        const int peer = RawConnect(filePort);
+        SendRaw(peer, Announce(c.from, 4, c.from) + "data");
+        EXPECT_TRUE(ReadUntil(peer, EndOKMarker()).endsWith(EndOKMarker()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == round; }, kWait));
+        CloseRaw(peer);
+        EXPECT_EQ(got.last().StoredName, c.stored);
+        EXPECT_EQ(ReadAll(inbox + "/" + QString::fromLatin1(c.stored)), "data");
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/Data/RFiles/evil.sh"));
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/evil3.sh"));
+    EXPECT_EQ(Inbox().size(), int(std::size(cases)));
 }
 
 TEST_F(FileTransferTest, MarkerAndDataInOneRead) {

@@ -202,9 +202,10 @@ public:
                               title,        sizeLabel,      userLabel};
     }
     void ListenForFile(const QString &folder, const QByteArray &peerAddress,
-                       const QByteArray &acceptedName, int port) override {
+                       const QByteArray &acceptedName, const QByteArray &acceptedSizeText,
+                       int port) override {
         listens << QStringList{folder, Ansi(peerAddress), Ansi(acceptedName),
-                               QString::number(port)};
+                               Ansi(acceptedSizeText), QString::number(port)};
     }
     void SendFile() override { ++sendFiles; }
     void EnableSendButton() override { ++sendEnables; }

@@ -69,10 +69,13 @@ TEST(FavoritesScreenshot, FolderTreeRecordsAndACapturedThumbnail) {
 
     // A store from an earlier run: folders and records, one with a thumbnail.
     ASSERT_TRUE(QDir().mkpath(root.path() + "/Favorites/Images"));
-    ASSERT_TRUE(WriteFileBytes(
-        ProgramPath("Favorites\\tree.dat"),
-        BuildFolderTree({{0, "Favorites"}, {1, "News"}, {2, "Local"}, {1, "Work"}, {2, "Tools"},
-                         {1, "Recipes"}})));
+    ASSERT_TRUE(
+        WriteFileBytes(ProgramPath("Favorites\\tree.dat"), BuildFolderTree({{0, "Favorites"},
+                                                                            {1, "News"},
+                                                                            {2, "Local"},
+                                                                            {1, "Work"},
+                                                                            {2, "Tools"},
+                                                                            {1, "Recipes"}})));
     MemTable records(favorites::FavoritesTableDesign());
     for (const char *name : {"City Paper", "Weather", "Radio One"})
         records.AppendRecord({QByteArray(name), QByteArray("http://news.example/"),

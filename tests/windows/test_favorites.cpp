@@ -71,13 +71,12 @@ TEST(FavoritesNames, OnlyPlainNumberedJpegsAreThumbnailsToDelete) {
         QByteArray img;
         bool thumbnail, plain;
     };
-    const Case cases[] = {{"4.jpg", true, true},        {"123.jpg", true, true},
-                          {".jpg", false, true},        {"a.jpg", false, true},
-                          {"-1.jpg", false, true},      {"1.JPG", false, true},
-                          {"1.jpg.png", false, true},   {"../1.jpg", false, false},
-                          {"sub/1.jpg", false, false},  {"..\\1.jpg", false, false},
-                          {"..", false, false},         {"", false, false},
-                          {"/etc/passwd", false, false}};
+    const Case cases[] = {
+        {"4.jpg", true, true},        {"123.jpg", true, true},    {".jpg", false, true},
+        {"a.jpg", false, true},       {"-1.jpg", false, true},    {"1.JPG", false, true},
+        {"1.jpg.png", false, true},   {"../1.jpg", false, false}, {"sub/1.jpg", false, false},
+        {"..\\1.jpg", false, false},  {"..", false, false},       {"", false, false},
+        {"/etc/passwd", false, false}};
     for (const Case &c : cases) {
         EXPECT_EQ(IsThumbnailName(c.img), c.thumbnail) << c.img.constData();
         EXPECT_EQ(IsPlainFileName(c.img), c.plain) << c.img.constData();
@@ -86,8 +85,8 @@ TEST(FavoritesNames, OnlyPlainNumberedJpegsAreThumbnailsToDelete) {
 
 TEST(FavoritesNames, FolderNamesLoseLeadingBlanksAndLineBreaksAsTheirEditEnds) {
     const QList<std::pair<QString, QString>> cases = {
-        {"Work", "Work"},   {" Work", "Work"}, {"\t  Work", "Work"}, {"Work  ", "Work  "},
-        {"My Links", "My Links"}, {"A\r\nB", "AB"}, {"   ", ""},   {"", ""}};
+        {"Work", "Work"},         {" Work", "Work"}, {"\t  Work", "Work"}, {"Work  ", "Work  "},
+        {"My Links", "My Links"}, {"A\r\nB", "AB"},  {"   ", ""},          {"", ""}};
     for (const auto &[typed, kept] : cases)
         EXPECT_EQ(FolderNameFromEdit(typed), kept) << typed.toStdString();
 }
@@ -111,26 +110,26 @@ const QSize kScreen(1024, 768);
 INSTANTIATE_TEST_SUITE_P(
     Cases, CapturePlans,
     ::testing::Values(
-        PlanCase{"at the origin, no frame: the window as it is",
-                 QRect(0, 0, 200, 100), QSize(200, 100), kScreen,
+        PlanCase{"at the origin, no frame: the window as it is", QRect(0, 0, 200, 100),
+                 QSize(200, 100), kScreen,
                  TCapturePlan{QSize(200, 100), QRect(0, 0, 200, 100), QPoint(0, 0)}},
         PlanCase{"a frame of 4 and a caption of 26: the client area lands at 0, 0",
                  QRect(0, 0, 208, 130), QSize(200, 100), kScreen,
                  TCapturePlan{QSize(208, 130), QRect(0, 0, 204, 104), QPoint(-4, -26)}},
-        PlanCase{"away from the origin: shifted by dx = -50, dy = -10",
-                 QRect(100, 60, 200, 100), QSize(200, 100), kScreen,
+        PlanCase{"away from the origin: shifted by dx = -50, dy = -10", QRect(100, 60, 200, 100),
+                 QSize(200, 100), kScreen,
                  TCapturePlan{QSize(300, 160), QRect(100, 60, 200, 100), QPoint(-50, -10)}},
-        PlanCase{"an odd right edge: dx truncates toward zero",
-                 QRect(101, 0, 200, 100), QSize(200, 100), kScreen,
+        PlanCase{"an odd right edge: dx truncates toward zero", QRect(101, 0, 200, 100),
+                 QSize(200, 100), kScreen,
                  TCapturePlan{QSize(301, 100), QRect(101, 0, 200, 100), QPoint(-50, 50)}},
-        PlanCase{"larger than the screen: held to the screen",
-                 QRect(0, 0, 3000, 2000), QSize(3000, 2000), kScreen,
+        PlanCase{"larger than the screen: held to the screen", QRect(0, 0, 3000, 2000),
+                 QSize(3000, 2000), kScreen,
                  TCapturePlan{QSize(1024, 768), QRect(0, 0, 1024, 768), QPoint(0, 0)}},
         PlanCase{"partly left of the screen: only its pixels on the screen",
                  QRect(-50, 0, 200, 100), QSize(200, 100), kScreen,
                  TCapturePlan{QSize(150, 100), QRect(0, 0, 125, 75), QPoint(75, -25)}},
-        PlanCase{"wholly right of the screen: nothing", QRect(2000, 0, 100, 100),
-                 QSize(100, 100), kScreen, std::nullopt},
+        PlanCase{"wholly right of the screen: nothing", QRect(2000, 0, 100, 100), QSize(100, 100),
+                 kScreen, std::nullopt},
         PlanCase{"no client area: nothing", QRect(0, 0, 100, 100), QSize(0, 0), kScreen,
                  std::nullopt},
         PlanCase{"no screen: nothing", QRect(0, 0, 100, 100), QSize(100, 100), QSize(),
@@ -145,9 +144,9 @@ QImage ScreenWithWindow(const QRect &window) {
     screen.fill(QColor(128, 128, 128));
     QPainter p(&screen);
     p.fillRect(QRect(window.topLeft(), QSize(window.width() / 2, window.height())), Qt::red);
-    p.fillRect(QRect(window.x() + window.width() / 2, window.y(), window.width() / 2,
-                     window.height()),
-               Qt::blue);
+    p.fillRect(
+        QRect(window.x() + window.width() / 2, window.y(), window.width() / 2, window.height()),
+        Qt::blue);
     return screen;
 }
 
@@ -212,7 +211,8 @@ protected:
         TypeName(w, name);
         return item;
     }
-    void Fill(TFavoritesForm *w, const QString &name, const QString &url, const QString &descr = {}) {
+    void Fill(TFavoritesForm *w, const QString &name, const QString &url,
+              const QString &descr = {}) {
         w->Edit1->setText(name);
         w->Edit2->setText(url);
         w->Memo1->setPlainText(descr);
@@ -269,8 +269,8 @@ TEST_F(FavoritesWindowTest, FoldersAndRecordsAreThereAfterARestart) {
     w = Reopen(w);
     EXPECT_EQ(FileBytes("Favorites/tree.dat"),
               QByteArray("Favorites\r\n\tBooks\r\n\tWork\r\n\t\tMail\r\n"));
-    EXPECT_EQ(w->Folders(), (QList<TFolderLine>{
-                                {0, "Favorites"}, {1, "Books"}, {1, "Work"}, {2, "Mail"}}));
+    EXPECT_EQ(w->Folders(),
+              (QList<TFolderLine>{{0, "Favorites"}, {1, "Books"}, {1, "Work"}, {2, "Mail"}}));
     EXPECT_TRUE(w->GridNames().isEmpty()) << "the root holds no record";
     Select(w, w->Folder({"Favorites", "Work"}));
     EXPECT_EQ(w->GridNames(), QStringList{"Tracker"});
@@ -295,12 +295,21 @@ TEST_F(FavoritesWindowTest, DeletingTheRootAsksNothingASubfolderGoesWithItsSubfo
         QList<TFolderLine> left;
     };
     const Case cases[] = {
-        {"the root: nothing, no question", {"Favorites"}, vcl::DialogResult::Yes, 0,
+        {"the root: nothing, no question",
+         {"Favorites"},
+         vcl::DialogResult::Yes,
+         0,
          {{0, "Favorites"}, {1, "Work"}, {2, "Mail"}}},
-        {"a subfolder answered No: it stays", {"Favorites", "Work"}, vcl::DialogResult::No, 1,
+        {"a subfolder answered No: it stays",
+         {"Favorites", "Work"},
+         vcl::DialogResult::No,
+         1,
          {{0, "Favorites"}, {1, "Work"}, {2, "Mail"}}},
-        {"a subfolder answered Yes: with its subfolder", {"Favorites", "Work"},
-         vcl::DialogResult::Yes, 1, {{0, "Favorites"}}},
+        {"a subfolder answered Yes: with its subfolder",
+         {"Favorites", "Work"},
+         vcl::DialogResult::Yes,
+         1,
+         {{0, "Favorites"}}},
     };
     for (const Case &c : cases) {
         dialogs.shown.clear();
@@ -364,8 +373,7 @@ TEST_F(FavoritesWindowTest, AFolderNameWithLeadingBlanksIsStrippedAndReadBackAtI
     w->close();
     ASSERT_TRUE(WriteFileBytes(Path("Favorites/tree.dat"), "Favorites\r\n\tWork\r\n\t Play\r\n"));
     w = Open();
-    EXPECT_EQ(w->Folders(),
-              (QList<TFolderLine>{{0, "Favorites"}, {1, "Work"}, {2, "Play"}}));
+    EXPECT_EQ(w->Folders(), (QList<TFolderLine>{{0, "Favorites"}, {1, "Work"}, {2, "Play"}}));
 }
 
 TEST_F(FavoritesWindowTest, ATreeThatStopsLoadingIsKeptAsACopyBeforeItIsOverwritten) {
@@ -454,7 +462,9 @@ TEST_F(FavoritesWindowTest, AddNeedsANameAnAddressAndANameOtherThanTheCurrentRec
         {"added", "a", "http://a/", {"a"}},
         {"the current record's name again", "a", "http://other/", {"a"}},
         {"another name", "b", "http://b/", {"a", "b"}},
-        {"the first record stays current after an add: b again is added", "b", "http://b2/",
+        {"the first record stays current after an add: b again is added",
+         "b",
+         "http://b2/",
          {"a", "b", "b"}},
     };
     for (const Case &c : cases) {

@@ -15,6 +15,7 @@
 #include "platform/video/FakeCamera.h"
 #include "windows/Chat.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -161,6 +162,16 @@ TEST_F(RoomCamConfig, StoredCameraIsAppliedAndOptionsListItsDialogsAndSpeed) {
     form->SBoxCloseUp();
     EXPECT_EQ(w->CapTimer->interval(), 1000);
     EXPECT_FALSE(w->CapTimer->isActive());
+
+    // Chosen in the box's list: the close-up sees the item that was clicked.
+    form->SBox->showPopup();
+    QAbstractItemView *list = form->SBox->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), kTimeout));
+    list->setCurrentIndex(list->model()->index(7, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Stored("vspeed.dat") == "8\r\n"; }, kTimeout))
+        << Stored("vspeed.dat").constData();
+    EXPECT_EQ(w->CapTimer->interval(), 8000);
 
     // A double click shows the chosen dialog of the room's camera.
     form->DialogBox->setCurrentRow(0);

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +102,20 @@ TEST_F(RoomVideoWindow, ViewerPanelShowsAndHidesWithSlotsByTheRule) {
     for (TSKPanel *slot : {w->C1Pan, w->C2Pan, w->C3Pan})
         EXPECT_EQ(slot->height(), h) << slot->objectName().toStdString();
     EXPECT_LE(3 * h, w->VPanel->height());
+    EXPECT_GE(w->VPanel->width(), 168);
+    // Widened by its splitter in a wider window: the slots grow by the same rule.
+    w->resize(1100, w->height());
+    w->VPanel->setMaximumWidth(400);
+    QTest::qWait(0);
+    auto *splitter = w->findChild<QSplitter *>("Splitter2");
+    ASSERT_TRUE(splitter);
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes[0] + sizes[1] - 240, 240});
+    QTest::qWait(0);
+    EXPECT_EQ(w->VPanel->width(), 240);
+    const int wider = chatwin::ViewerSlotHeight(240, w->VPanel->height());
+    EXPECT_EQ(w->C3Pan->height(), wider);
+    EXPECT_GT(wider, h);
     w->VShowButClick();
     EXPECT_EQ(w->VShowBut->Caption(), QStringLiteral("Show"));
     EXPECT_FALSE(w->VPanel->isVisible());

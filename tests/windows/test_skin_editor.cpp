@@ -391,7 +391,7 @@ TEST_F(SkinEditor, ABorderWidthIsOneByte) {
     struct Case {
         const char *text;
         int width;
-    } cases[] = {{"300", 44}, {"5", 5}, {"wide", 0}};
+    } cases[] = {{"300", 44}, {"999999999", 255}, {"5", 5}, {"wide", 0}};
     for (const Case &c : cases) {
         form->SizeEdit->setText(c.text);
         Click(form->SZBut);

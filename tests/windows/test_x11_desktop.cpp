@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace fakes;
 
@@ -33,8 +34,8 @@ bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 #define SKIP_WITHOUT_X11()                                                                         \
     do {                                                                                           \
         if (!OnX11())                                                                              \
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs it under Xvfb)";            \
-        if (QStandardPaths::findExecutable("xdotool").isEmpty())                                  \
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs it under Xvfb)";             \
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())                                   \
             GTEST_SKIP() << "needs xdotool";                                                       \
     } while (false)
 
@@ -97,10 +98,12 @@ TEST_F(X11DesktopTest, CtrlF12FromXdotoolReachesTheLobbyWindowWhileAnotherProgra
         kTimeout));
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", id}));
     std::optional<screencap::TFrontWindow> front;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        front = Front();
-        return front && front->Title == "Other Program";
-    }, kTimeout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            front = Front();
+            return front && front->Title == "Other Program";
+        },
+        kTimeout));
     // The client area as asked for, inside the window's border of 1 (the toolkit's).
     EXPECT_EQ(front->Client, QSize(320, 120));
     EXPECT_EQ(front->Window, QRect(300, 200, 322, 122));
@@ -108,10 +111,12 @@ TEST_F(X11DesktopTest, CtrlF12FromXdotoolReachesTheLobbyWindowWhileAnotherProgra
 
     ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
     TFavoritesForm *favorites = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        favorites = qobject_cast<TFavoritesForm *>(Windows().Find(FormNames::FavoritesForm));
-        return favorites && favorites->isVisible();
-    }, kTimeout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            favorites = qobject_cast<TFavoritesForm *>(Windows().Find(FormNames::FavoritesForm));
+            return favorites && favorites->isVisible();
+        },
+        kTimeout));
     EXPECT_TRUE(favorites->AddingMode());
     EXPECT_EQ(favorites->Edit1->text(), "Other Program");
     // The rule's bitmap reaches from the screen's origin to the window's right and bottom edges;
@@ -192,7 +197,9 @@ TEST_F(X11DesktopTest, AKeyAnotherProgramHoldsIsIgnoredAndCanBeHadOnceItLetsGo) 
     QObject owner;
     bool pressed = false;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return hotkey::CurrentHotKeys().Register(&owner, 1, ctrlF12, [&] { pressed = true; }); },
+        [&] {
+            return hotkey::CurrentHotKeys().Register(&owner, 1, ctrlF12, [&] { pressed = true; });
+        },
         kTimeout));
     ASSERT_TRUE(Xdotool({"key", "ctrl+F12"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pressed; }, kTimeout));
@@ -207,10 +214,12 @@ TEST_F(X11DesktopTest, TheWindowInFrontIsCapturedAtTheCaptureRulesOffsets) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
     std::optional<screencap::TFrontWindow> front;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        front = Front();
-        return front && front->Title == "Known Content";
-    }, kTimeout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            front = Front();
+            return front && front->Title == "Known Content";
+        },
+        kTimeout));
     EXPECT_EQ(front->Window, QRect(100, 60, 200, 100));
     EXPECT_EQ(front->Client, QSize(200, 100));
     w.repaint();
@@ -224,11 +233,74 @@ TEST_F(X11DesktopTest, TheWindowInFrontIsCapturedAtTheCaptureRulesOffsets) {
         QPoint at;
         QColor colour;
     };
-    for (const Probe &p : {Probe{{20, 20}, Qt::red}, Probe{{45, 85}, Qt::red},
-                           Probe{{55, 20}, Qt::blue}, Probe{{149, 89}, Qt::blue},
-                           Probe{{155, 20}, Qt::black}, Probe{{20, 95}, Qt::black}})
+    for (const Probe &p :
+         {Probe{{20, 20}, Qt::red}, Probe{{45, 85}, Qt::red}, Probe{{55, 20}, Qt::blue},
+          Probe{{149, 89}, Qt::blue}, Probe{{155, 20}, Qt::black}, Probe{{20, 95}, Qt::black}})
         EXPECT_EQ(shot.pixelColor(p.at), p.colour) << p.at.x() << "," << p.at.y();
     EXPECT_EQ(favorites::QuarterPicture(shot).size(), QSize(75, 40));
+}
+
+// A window manager's word on the screen: the active window, and the frame it put around it.
+class WindowManagerStandIn {
+public:
+    WindowManagerStandIn() : FConnection(xcb_connect(nullptr, nullptr)) {
+        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
+    }
+    ~WindowManagerStandIn() {
+        xcb_delete_property(FConnection, FRoot, Atom("_NET_ACTIVE_WINDOW"));
+        Sync();
+        xcb_disconnect(FConnection);
+    }
+    void Activate(xcb_window_t window, const uint32_t (&frame)[4]) {
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, window, Atom("_NET_FRAME_EXTENTS"),
+                            XCB_ATOM_CARDINAL, 32, 4, frame);
+        xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FRoot, Atom("_NET_ACTIVE_WINDOW"),
+                            XCB_ATOM_WINDOW, 32, 1, &window);
+        Sync();
+    }
+
+private:
+    // Waits until the server has done what was asked.
+    void Sync() {
+        std::free(
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    }
+    xcb_atom_t Atom(const char *name) {
+        auto *reply = xcb_intern_atom_reply(
+            FConnection, xcb_intern_atom(FConnection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    xcb_connection_t *FConnection;
+    xcb_window_t FRoot = 0;
+};
+
+TEST_F(X11DesktopTest, TheWindowManagersActiveWindowIsInFrontWithItsFrame) {
+    SKIP_WITHOUT_X11();
+    KnownWindow focused, active;
+    focused.setWindowTitle("Has The Focus");
+    focused.setGeometry(400, 400, 100, 50);
+    active.setWindowTitle("Active Window");
+    active.setGeometry(40, 30, 200, 100);
+    for (KnownWindow *w : {&active, &focused}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    focused.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto front = Front();
+            return front && front->Title == "Has The Focus";
+        },
+        kTimeout));
+    WindowManagerStandIn manager;
+    manager.Activate(xcb_window_t(active.winId()), {5, 5, 25, 5});
+    const auto front = Front();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->Title, "Active Window");
+    EXPECT_EQ(front->Client, QSize(200, 100));
+    EXPECT_EQ(front->Window, QRect(35, 5, 210, 130)) << "the frame is part of the window";
 }
 
 } // namespace
