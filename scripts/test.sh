@@ -54,6 +54,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
 step "favorites screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" favorites
 
+step "lobby user list and panels screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" lobbylist
+
 step "desktop tests: hot keys and the capture of the window in front (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/x11-tests.sh"
 

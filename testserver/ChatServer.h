@@ -138,6 +138,7 @@ private:
         QByteArray Name;
         QByteArray Lobby;
         QByteArray Room; // the room the user is in; empty: in the lobby only
+        bool Away = false; // SAFK until RAFK
         bool IsBot = false;
         QList<ReceivedCommand> Inbox; // bots only
         // What Flood has still to send, and how many envelopes a turn.
@@ -214,6 +215,11 @@ private:
     void OnChatMsg(int session, const ReceivedCommand &c);
     void OnJoinRoom(int session, const ReceivedCommand &c);
     void OnExitRoom(int session, const ReceivedCommand &c);
+
+    // The users' own commands (ChatServerUsers.cpp): the away mark, buddy queries, a moderator's
+    // room kick, and the icon and name colour a paid member chooses; true when the command was
+    // one of them.
+    bool HandleUserCommand(int session, const ReceivedCommand &c);
     QList<int> FSeededBots;
     int FBotTurn = 0;
     QTimer FBotChat;

@@ -118,8 +118,9 @@ QByteArray ChatServer::ChatOnLineOf(int session) {
     const Account *a = s ? Data.FindAccount(s->Name) : nullptr;
     if (!a)
         a = &none;
-    return MakeCommand("ChatOnLine", {s ? s->Name : QByteArray(), s ? s->Room : QByteArray(), "",
-                                      a->Type, "", a->Color, a->Icon, a->BoxColor, "", ""});
+    return MakeCommand("ChatOnLine",
+                       {s ? s->Name : QByteArray(), s ? s->Room : QByteArray(), "", a->Type, "",
+                        a->Color, a->Icon, a->BoxColor, s && s->Away ? "afk" : "", ""});
 }
 
 // The newcomer is announced to the lobby's other members and is told who is in the lobby
@@ -191,7 +192,7 @@ bool ChatServer::HandleLobbyCommand(int session, const ReceivedCommand &c) {
     else if (c.Word == "ExitRoom")
         OnExitRoom(session, c);
     else
-        return false;
+        return HandleUserCommand(session, c); // ChatServerUsers.cpp
     return true;
 }
 

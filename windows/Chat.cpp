@@ -10,6 +10,7 @@
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
 #include "core/client/Data.h"
+#include "core/client/UserActions.h"
 #include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/ui/First.h"
@@ -21,6 +22,8 @@
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/ChatView.h"
+#include "windows/ListPanels.h"
+#include "windows/PaidPanel.h"
 #include "windows/Msg.h"
 #include "windows/UserList.h"
 
@@ -438,36 +441,12 @@ void TChatForm::BuildHiddenPanels() {
             GuardedSlot("room window: lock", this, &TChatForm::NOKButClick));
     connect(CloseBut, &QAbstractButton::clicked, this, [this] { CloseButClick(); });
 
-    BPanel = MakePanel(Panel1, "BPanel");
-    BPanel->BevelOuter = TBevelCut::bvRaised;
-    BPanel->resize(300, 220);
-    BPanel->hide();
-    Label4 = new QLabel(QStringLiteral("Buddy List"), BPanel);
-    Label4->setObjectName("Label4");
-    Label4->setGeometry(8, 4, 284, 20);
-    BGrid = new QTableView(BPanel);
-    BGrid->setObjectName("BGrid");
-    BGrid->setGeometry(8, 26, 284, 150);
-    BGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    BGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    BGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    BGrid->verticalHeader()->hide();
-    if (DM) {
-        BGrid->setModel(DM->BuddyList);
-        BGrid->setColumnWidth(0, 205);
-        BGrid->setColumnWidth(1, 74);
-        connect(BGrid, &QAbstractItemView::clicked, this, [](const QModelIndex &index) {
-            if (DM)
-                DM->BuddyTable->MoveTo(index.row());
-        });
-    }
-    BDelBut = MakeButton(BPanel, "BDelBut", QStringLiteral("Delete"));
-    BDelBut->setGeometry(8, 184, 80, 26);
-    BCloseBut = MakeButton(BPanel, "BCloseBut", QStringLiteral("Close"));
-    BCloseBut->setGeometry(212, 184, 80, 26);
-    connect(BDelBut, &QAbstractButton::clicked, this,
-            GuardedSlot("room window: buddy delete", this, &TChatForm::BDelButClick));
-    connect(BCloseBut, &QAbstractButton::clicked, this, [this] { BCloseButClick(); });
+    BPanel = new TBuddyPanel(Panel1, false);
+    Label4 = BPanel->Title;
+    BGrid = BPanel->Grid;
+    BDelBut = BPanel->DelBut;
+    BCloseBut = BPanel->CloseBut;
+    PIPanel = new TPaidIconPanel(Panel1);
 }
 
 void TChatForm::BuildPopup() {
@@ -505,6 +484,9 @@ void TChatForm::BuildPopup() {
     };
     on(Message2, "room window: send message", &TChatForm::Message2Click);
     on(Info1, "room window: user details", &TChatForm::Info1Click);
+    on(SendFile1, "room window: send file", &TChatForm::SendFile1Click);
+    on(ifg, "room window: paid member icons", &TChatForm::ifgClick);
+    on(ccfg, "room window: paid member colour", &TChatForm::ccfgClick);
     on(Ignore1, "room window: ignore", &TChatForm::Ignore1Click);
     on(AFK1, "room window: away", &TChatForm::AFK1Click);
     on(Buddy1, "room window: add buddy", &TChatForm::Buddy1Click);
@@ -897,24 +879,13 @@ void TChatForm::VTSMouseUp(const QByteArray &name, const QByteArray &rank) {
     FTargetRank = rank;
     FTargetAddress.clear();
     const MemTable &users = *DM->AUserTable;
-    const int column = users.FieldIndex("Name");
-    int own = -1;
-    for (int r = 0; r < users.RecordCount(); ++r) {
-        if (users.Text(r, column).compare(name, Qt::CaseInsensitive) == 0 &&
-            FTargetAddress.isEmpty())
-            FTargetAddress = users.Text(r, users.FieldIndex("IP"));
-        if (own < 0 && users.Text(r, column).compare(DM->OwnName, Qt::CaseInsensitive) == 0)
-            own = r;
-    }
+    if (const int row = FindTableRow(users, "Name", name); row >= 0)
+        FTargetAddress = users.Text(row, users.FieldIndex("IP"));
     O1->setText(vcl::FromAnsi(name));
-    ifg->setVisible(false);
-    ccfg->setVisible(false);
-    const bool self = name == DM->OwnName;
-    AFK1->setVisible(self);
-    if (self && own >= 0 && users.Text(own, users.FieldIndex("Typ")) == "1") {
-        ifg->setVisible(true);
-        ccfg->setVisible(true);
-    }
+    const useractions::TPopupItems items = useractions::RoomPopupItems(name, DM->OwnName, users);
+    AFK1->setVisible(items.Away);
+    ifg->setVisible(items.PaidItems);
+    ccfg->setVisible(items.PaidItems);
     ChatPopup->InitItems();
     const QPoint at(x() + RightPanel->x() - 170, y() + VTS->y() + 24);
     ChatPopup->popup(QPoint(std::max(0, at.x()), at.y()));
@@ -933,78 +904,28 @@ void TChatForm::Ignore1Click() {
             vcl::DialogKind::InformationYesNo,
             QStringLiteral("Add user %1 to ignore list?").arg(vcl::FromAnsi(target))))
         return;
-    if (!self || !DM)
-        return;
-    if (!DM->IgnoreList->Add(target, Qt::CaseInsensitive))
-        return;
-    DM->LobbyUsers->RemoveUser(target);
-    MemTable &users = *DM->AUserTable;
-    if (const int row = FindTableRow(users, "Name", target); row >= 0 && users.MoveTo(row))
-        users.Delete();
-    MemTable &roomUsers = *DM->RoomUsers->UserTable();
-    if (const int row = FindTableRow(roomUsers, "Name", target); row >= 0 && roomUsers.MoveTo(row))
-        roomUsers.Delete();
-    DM->RoomUsers->RemoveUser(target);
-    if (!SaveTableFile(*DM->IgnoreTable, ProgramPath("Data\\ignore.dat")))
-        ShowWriteFailure("Data\\ignore.dat");
+    if (self && DM)
+        useractions::IgnoreUser(*DM, target);
 }
 
 void TChatForm::AFK1Click() {
     if (!DM)
         return;
-    const MemTable &users = *DM->AUserTable;
-    for (int r = 0; r < users.RecordCount(); ++r) {
-        if (users.Text(r, users.FieldIndex("Name")).compare(DM->OwnName, Qt::CaseInsensitive))
-            continue;
-        const bool online = users.Text(r, users.FieldIndex("Status")).toLower() == "online";
-        Send(Cmd::MakeOwnStateCommand(online ? Cmd::SAFK : Cmd::RAFK, DM->OwnName));
-        return;
-    }
+    const QByteArray command = useractions::AwayCommand(*DM);
+    if (!command.isEmpty())
+        Send(command);
 }
 
 void TChatForm::Buddy1Click() {
-    if (!DM)
-        return;
-    if (!DM->BuddyList->Add(FTargetName, Qt::CaseSensitive))
-        return;
-    MemTable &buddies = *DM->BuddyTable;
-    if (!SaveTableFile(buddies, ProgramPath("Data\\buddy.dat")))
-        ShowWriteFailure("Data\\buddy.dat");
+    if (DM)
+        useractions::AddBuddy(*DM, FTargetName);
 }
 
-void TChatForm::Openbuddylist1Click() {
-    if (!DM || BPanel->isVisible())
-        return;
-    QByteArray payload;
-    for (const QByteArray &buddy : DM->BuddyList->ClearStatuses())
-        payload += Cmd::MakeGS(buddy);
-    BPanel->move(Panel1->width() / 2 - BPanel->width() / 2,
-                 Panel1->height() / 2 - BPanel->height() / 2);
-    BPanel->show();
-    BPanel->raise();
-    if (!payload.isEmpty())
-        Send(payload);
-}
+void TChatForm::Openbuddylist1Click() { BPanel->Open(); }
 
-void TChatForm::BDelButClick() {
-    if (!DM || DM->BuddyTable->IsEmpty())
-        return;
-    // The question names the current row; the cursor may move while it is up (RGS answers set
-    // the buddies' states), so the row is found again by that name afterwards.
-    const QByteArray name = DM->BuddyTable->AsString("Name");
-    QPointer<TChatForm> self(this);
-    if (!vcl::AskInformation(
-            vcl::DialogKind::InformationYesNo,
-            QStringLiteral("Remove user %1 from buddy list?").arg(vcl::FromAnsi(name))))
-        return;
-    if (!self || !DM)
-        return;
-    if (DM->BuddyList->Remove(name) &&
-        !SaveTableFile(*DM->BuddyTable, ProgramPath("Data\\buddy.dat")))
-        ShowWriteFailure("Data\\buddy.dat");
-}
+void TChatForm::BDelButClick() { BPanel->BDelButClick(); }
 
-void TChatForm::BCloseButClick() { BPanel->hide(); }
+void TChatForm::BCloseButClick() { BPanel->BCloseButClick(); }
 
 void TChatForm::RaiseHand1Click() {
     if (!DM || FTargetName != DM->OwnName)
@@ -1111,12 +1032,13 @@ void TChatForm::ApplySkin(const TWindowLook &look) {
     Frame->SetBWidth(look.BorderWidth);
     SetColour(this, QPalette::Window, look.FormColor);
     Frame->SetColor(look.FormColor);
-    BPanel->SetColor(look.FormColor);
+    BPanel->ApplyLook(look);
+    PIPanel->ApplyLook(look);
     for (TSKPanel *p : {RightPanel, VOutPanel, SKPanel25, MVideoPanel, MAudioPanel, PassPanel})
         p->SetColor(look.FormColor);
     SetColour(Panel1, QPalette::Window, look.FormColor);
     for (TSKButton *b :
-         {ExitBut, BDelBut, BCloseBut, CloseBut, NOKBut, VShowBut, VCapBut, VOptBut, SKButton1}) {
+         {ExitBut, CloseBut, NOKBut, VShowBut, VCapBut, VOptBut, SKButton1}) {
         SetColour(b, QPalette::ButtonText, look.ButtonsFontColor);
         SetFont(b, look.FontName, look.ButtonFontSize);
     }
@@ -1125,15 +1047,13 @@ void TChatForm::ApplySkin(const TWindowLook &look) {
         STBLib->SetButtonColor(DM->Skin.TalkButtonColor);
         STBLib->SetTitleColor(look.TitleColor);
         ChatPopup->SetUIStyle(SkinStyleFromByte(DM->Skin.MainStyleCode));
+        BPanel->BudPopup->SetUIStyle(SkinStyleFromByte(DM->Skin.MainStyleCode));
     }
     for (TSKEdit *e : {URLNavEdit, PassEdit}) {
         e->SetColor(look.EditsColor);
         e->SetBorderColor(look.EditsBorderColor);
         SetColour(e, QPalette::Text, ReadableTextColor(look.EditsColor));
     }
-    SetColour(BGrid, QPalette::Text, RGBColor(0, 255, 0));
-    SetColour(BGrid, QPalette::Base, look.EditsColor);
-    SetColour(Label4, QPalette::WindowText, look.TitleColor);
     SetColour(Label2, QPalette::WindowText, look.TitleColor);
     for (QLabel *l : SKPanel25->findChildren<QLabel *>())
         SetColour(l, QPalette::WindowText, look.LabelColor);

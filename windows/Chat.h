@@ -26,10 +26,12 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class TBBClient;
+class TBuddyPanel;
 class TCamImage;
 class TCamBox;
 class TChatView;
 class TMBut;
+class TPaidIconPanel;
 class TUserListView;
 class TSKButton;
 class TSKEdit;
@@ -154,6 +156,10 @@ public:
     void VTSMouseUp(const QByteArray &name, const QByteArray &rank);
     void Message2Click();
     void Info1Click();
+    // ChatUsers.cpp: "Send File" (a target with an address), the paid member's icons and colour.
+    void SendFile1Click();
+    void ifgClick();
+    void ccfgClick();
     void Ignore1Click();
     void AFK1Click();
     void Buddy1Click();
@@ -225,10 +231,11 @@ public:
     QLabel *Label2 = nullptr;
     TSKEdit *PassEdit = nullptr;
     TSKButton *CloseBut = nullptr, *NOKBut = nullptr;
-    TSKPanel *BPanel = nullptr;
+    TBuddyPanel *BPanel = nullptr; // with the buddy popup BudPopup
     QLabel *Label4 = nullptr;
     QTableView *BGrid = nullptr;
     TSKButton *BDelBut = nullptr, *BCloseBut = nullptr;
+    TPaidIconPanel *PIPanel = nullptr;
     QTimer *MCTimer = nullptr;
     VCap::TVideoCapture *VCapture = nullptr;
     TBBClient *DVClient = nullptr;

@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -151,6 +150,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent) {
     BuildMenu();
     BuildFrameStrips();
     BuildPanels();
+    BuildUserActions();
     LoadHelpLinks();
 
     // Key preview: the window sees every key of its controls first.
@@ -176,6 +176,8 @@ void TMainForm::BuildMenu() {
     Favorites1 = MakeAction(services, "Favorites1", QStringLiteral("Favorites"));
     SkinEditor1 = MakeAction(services, "SkinEditor1", QStringLiteral("Skin Editor"));
     ReceivedFiles1 = MakeAction(services, "ReceivedFiles1", QStringLiteral("Received Files"));
+    Ignorelist1 = MakeAction(services, "Ignorelist1", QStringLiteral("Ignore list"));
+    BuddyList1 = MakeAction(services, "BuddyList1", QStringLiteral("Buddy List"));
     QMenu *rooms = MainMenu->AddItem(QStringLiteral("Rooms"));
     CreateRoom1 = MakeAction(rooms, "CreateRoom1", QStringLiteral("Create Room"));
     EnterRoom1 = MakeAction(rooms, "EnterRoom1", QStringLiteral("Join Room"));
@@ -190,8 +192,15 @@ void TMainForm::BuildMenu() {
     Name1 = MakeAction(OnPopup, "Name1", QString());
     SendMessage1 = MakeAction(OnPopup, "SendMessage1", QStringLiteral("Send Message"));
     UserInfo1 = MakeAction(OnPopup, "UserInfo1", QStringLiteral("User Info"));
+    SendFile1 = MakeAction(OnPopup, "SendFile1", QStringLiteral("Send File"));
+    Ignore1 = MakeAction(OnPopup, "Ignore1", QStringLiteral("Ignore"));
+    AFKItem = MakeAction(OnPopup, "AFKItem", QStringLiteral("AFK"));
+    BuddyItem = MakeAction(OnPopup, "BuddyItem", QStringLiteral("Add to buddy list"));
     dcv1 = MakeAction(OnPopup, "dcv1", QStringLiteral("Global Kick"));
-    dcv1->setVisible(false);
+    psd1 = MakeAction(OnPopup, "psd1", QStringLiteral("Paid Member Icons"));
+    sfg1 = MakeAction(OnPopup, "sfg1", QStringLiteral("Paid Member Color"));
+    for (QAction *hidden : {AFKItem, dcv1, psd1, sfg1})
+        hidden->setVisible(false);
     OnPopup->InitItems();
 
     auto on = [this](QAction *a, const char *where, void (TMainForm::*handler)()) {
@@ -204,8 +213,6 @@ void TMainForm::BuildMenu() {
     on(oul, "main window: online users", &TMainForm::oulClick);
     on(CreateRoom1, "main window: create room", &TMainForm::CreateRoom1Click);
     on(EnterRoom1, "main window: join room", &TMainForm::JoinButClick);
-    on(SendMessage1, "main window: send message", &TMainForm::SendMessage1Click);
-    on(UserInfo1, "main window: user info", &TMainForm::UserInfo1Click);
     auto open = [this](QAction *a, const char *name) {
         connect(a, &QAction::triggered, this, [name] {
             GuardHandler("main window: open a window", [name] {
@@ -268,10 +275,7 @@ void TMainForm::BuildPanels() {
         VTS->setModel(DM->LobbyUsers);
     onLayout->addWidget(VTS);
     connect(VTS, &TUserListView::UserClicked, this, [this](const QByteArray &name) {
-        GuardHandler("lobby window: user click", [&] {
-            VTSUserClick(name);
-            OnPopup->popup(QCursor::pos());
-        });
+        GuardHandler("lobby window: user click", [&] { VTSMouseUp(name); });
     });
     usersLayout->addWidget(OnPanel);
 
@@ -878,6 +882,7 @@ void TMainForm::ApplySkin(const TWindowLook &look) {
         SetFont(b, look.FontName, look.ButtonFontSize);
     }
     Chat->ApplySkin(look);
+    ApplyUserPanelsSkin(look);
 
     // Default pictures of the strips follow the form colour until a lobby skin gives its own.
     if (FLobbySkin.GlyphCount == 0)
@@ -1062,17 +1067,3 @@ void TMainForm::SetComposerFontName(const QString &fontName) {
 QString TMainForm::GroupBoxText() const { return GroupBox->currentText(); }
 
 void TMainForm::SetOnlineUsersText(const QString &text) { Label3->setText(text); }
-
-// ---- The user popup ----
-
-void TMainForm::VTSUserClick(const QByteArray &name) {
-    FTargetName = name;
-    Name1->setText(vcl::FromAnsi(name));
-}
-
-void TMainForm::SendMessage1Click() { OpenPrivateWindow(FTargetName); }
-
-void TMainForm::UserInfo1Click() {
-    if (!FTargetName.isEmpty())
-        DM->SendCommand(Cmd::MakeGetInfo(FTargetName));
-}

@@ -22,7 +22,10 @@ class QMenu;
 class QSplitter;
 class QTableView;
 class TChatView;
+class TBuddyPanel;
+class TIgnorePanel;
 class TInfoTicker;
+class TPaidIconPanel;
 class TUserListView;
 class TSKButton;
 class TSKComboBox;
@@ -55,7 +58,8 @@ class TMainForm : public QWidget,
                   public ISkinnedWindow,
                   public ILobbySkinWindow,
                   public IChatFontWindow,
-                  public ILobbyBoxWindow {
+                  public ILobbyBoxWindow,
+                  public IBuddyListWindow {
     Q_OBJECT
 public:
     // ---- The font dialog and the create-room dialog ----
@@ -149,16 +153,43 @@ public:
     QMenu *HelpMenu = nullptr;
     QAction *About1 = nullptr;
     // The user-list popup, opened by a left click on a user: the user's name, "Send Message",
-    // "User Info" and "Global Kick" (dcv1, set by user type) so far.
+    // "User Info", "Send File", "Ignore", "AFK" (own user), "Add to buddy list" (not yet a
+    // buddy), "Global Kick" (dcv1, set by user type) and the paid member's two items (own user
+    // of Typ "1"). Its actions are in MainUsers.cpp.
     TSKPopupMenu *OnPopup = nullptr;
     QAction *Name1 = nullptr;
     QAction *SendMessage1 = nullptr;
     QAction *UserInfo1 = nullptr;
+    QAction *SendFile1 = nullptr;
+    QAction *Ignore1 = nullptr;
+    QAction *AFKItem = nullptr;
+    QAction *BuddyItem = nullptr;
     QAction *dcv1 = nullptr;
-    // The popup's target: the user clicked last.
-    void VTSUserClick(const QByteArray &name);
+    QAction *psd1 = nullptr; // "Paid Member Icons"
+    QAction *sfg1 = nullptr; // "Paid Member Color"
+    // "Services": the ignore and buddy panels.
+    QAction *Ignorelist1 = nullptr;
+    QAction *BuddyList1 = nullptr;
+    TIgnorePanel *IgnorePanel = nullptr;
+    TBuddyPanel *BPanel = nullptr;
+    TPaidIconPanel *PIPanel = nullptr;
+    // The left button released over a user of the list: the popup aims at the user's
+    // AUserTable row and opens (nothing for a user without a row).
+    void VTSMouseUp(const QByteArray &name);
     void SendMessage1Click();
     void UserInfo1Click();
+    void SendFile1Click();
+    void Ignore1Click();
+    void AFKItemClick();
+    void BuddyItemClick();
+    void dcv1Click();
+    void psd1Click();
+    void sfg1Click();
+    void Ignorelist1Click();
+    void BuddyList1Click();
+    // ---- IBuddyListWindow (a private window's "Buddy" button) ----
+    void ShowBuddyList() override { BuddyList1Click(); }
+    QByteArray TargetName() const { return FTargetName; }
 
     TSKPanel *STopPanel = nullptr, *SBotPanel = nullptr, *SLeftPanel = nullptr,
              *SRightPanel = nullptr;
@@ -200,7 +231,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QByteArray FTargetName;
+    // The popup's target: the row's name, status, country name, sex, age and address.
+    QByteArray FTargetName, FTargetStatus, FTargetCountry, FTargetSex, FTargetAge, FTargetAddress;
+    // MainUsers.cpp: the popup's further items, the Services items' handlers, the three panels
+    // and their skin.
+    void BuildUserActions();
+    void ApplyUserPanelsSkin(const TWindowLook &look);
     void BuildFrameStrips();
     void BuildMenu();
     void BuildRooms();

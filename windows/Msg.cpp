@@ -443,7 +443,8 @@ bool TMsgForm::eventFilter(QObject *watched, QEvent *event) {
 
 // ---- Opening by the user ----
 
-TMsgForm *OpenPrivateWindow(const QByteArray &partner) {
+TMsgForm *OpenPrivateWindow(const QByteArray &partner,
+                            const std::function<QPoint(const QWidget &window)> &placeNew) {
     if (!DM || partner.isEmpty())
         return nullptr;
     if (TMsgForm *form = PartnerWindow(partner)) {
@@ -456,7 +457,7 @@ TMsgForm *OpenPrivateWindow(const QByteArray &partner) {
     }
     auto *form = new TMsgForm;
     RegisterMsgWindow(*form, *form, partner, "0");
-    form->move(0, 0);
+    form->move(placeNew ? placeNew(*form) : QPoint(0, 0));
     form->show();
     form->SetFrameCaption(vcl::FromAnsi(partner));
     return form;

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QTimer;
 class TChatView;
@@ -98,5 +100,6 @@ private:
 
 // Opening by the user (the room and lobby user lists): the partner's window restored and
 // brought to the front, or a new one named by NewMsgFormName, registered in MsgFormTable and
-// shown at the screen's origin. Answers the window.
-TMsgForm *OpenPrivateWindow(const QByteArray &partner);
+// shown at the screen's origin, or where placeNew puts it. Answers the window.
+TMsgForm *OpenPrivateWindow(const QByteArray &partner,
+                            const std::function<QPoint(const QWidget &window)> &placeNew = {});

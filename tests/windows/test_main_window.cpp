@@ -691,12 +691,12 @@ TEST_F(MainWindowTest, TheCreateRoomAndFontDialogsReachTheLobbyWindow) {
 // ---- Users ----
 
 // A click on a user of the lobby list aims the popup at that user: "Send Message" opens the
-// user's private window (once, registered, at the screen's origin), "User Info" asks for the
-// user's information.
+// user's private window (once, registered, to the left of the lobby window and level with its
+// top), "User Info" asks for the user's information.
 TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
     Connect();
     TMainForm *w = Open();
-    w->move(300, 200); // a private window does not follow the lobby window
+    w->move(900, 200);
     AddLobbyUser("bob", "0");
     dm->LobbyUsers->AddUser("bob", "0", "");
     ASSERT_EQ(w->VTS->Names(), QList<QByteArray>{"bob"});
@@ -717,9 +717,20 @@ TEST_F(MainWindowTest, ThePopupSendsAMessageOrAsksForTheUsersInformation) {
             windows << m;
     ASSERT_EQ(windows.size(), 1) << "one window per partner";
     EXPECT_EQ(windows[0]->PartnerName(), "bob");
-    EXPECT_EQ(windows[0]->pos(), QPoint(0, 0));
+    EXPECT_EQ(windows[0]->pos(), QPoint(900 - windows[0]->width(), 200));
     EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "bob"));
     QPointer<TMsgForm> form = windows[0];
+    form->close();
+    EXPECT_TRUE(WindowGone(form));
+    // A lobby window at the screen's left edge: the new window stays on the screen.
+    w->move(0, 50);
+    w->VTSMouseUp("bob");
+    w->OnPopup->close();
+    w->SendMessage1->trigger();
+    form = qobject_cast<TMsgForm *>(vcl::FindForm(vcl::FromAnsi(
+        dm->MsgFormTable->Locate("Name", "bob") ? dm->MsgFormTable->AsString("FormName") : "")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->pos(), QPoint(0, 50));
     form->close();
     EXPECT_TRUE(WindowGone(form));
 

@@ -22,6 +22,8 @@
 #include "testserver/VoiceRelay.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
+#include "windows/ListPanels.h"
+#include "windows/PaidPanel.h"
 #include "windows/Main.h"
 #include "windows/Msg.h"
 #include "windows/UserList.h"
@@ -633,6 +635,49 @@ TEST_F(RoomWindowTest, SendMessageOpensThePrivateWindowAtTheOrigin) {
     EXPECT_TRUE(dm->MsgFormTable->Locate("Name", "tessa"));
     form->close();
     EXPECT_TRUE(WindowGone(form));
+}
+
+// "Send File" opens the send-file dialog for a target with a known address only (a buddy has
+// none); the paid member's items show on the own paid user and open the icon panel.
+TEST_F(RoomWindowTest, SendFileNeedsAnAddressAndPaidItemsOpenTheIconPanel) {
+    QList<QByteArray> sendFileFor;
+    dm->OpenSendFileWindow = [&](const QByteArray &user) { sendFileFor << user; };
+    LogOn();
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Wait([&] { return w->VTS->Names() == QList<QByteArray>{"alice"}; }));
+    MemTable &users = *dm->AUserTable;
+    if (!users.Locate("Name", "tessa"))
+        users.AppendRecord({QByteArray("tessa")});
+    users.SetAsString("IP", "");
+    w->VTSMouseUp("tessa", "0");
+    w->ChatPopup->hide();
+    w->SendFile1->trigger();
+    EXPECT_TRUE(sendFileFor.isEmpty()) << "no address";
+    ASSERT_TRUE(users.Locate("Name", "tessa"));
+    users.SetAsString("IP", "127.0.0.9");
+    w->VTSMouseUp("tessa", "0");
+    w->ChatPopup->hide();
+    EXPECT_FALSE(w->ifg->isVisible());
+    w->SendFile1->trigger();
+    EXPECT_EQ(sendFileFor, QList<QByteArray>{"tessa"});
+
+    dm->BuddyTable->AppendRecord({QByteArray("carol"), QByteArray()});
+    w->Openbuddylist1Click();
+    w->BPanel->BGridMouseUp(5);
+    EXPECT_EQ(w->BPanel->MenuItem2->text(), "carol");
+    w->BPanel->BudPopup->close();
+    w->BPanel->BudSendFile->trigger();
+    EXPECT_EQ(sendFileFor.size(), 1) << "a buddy has no address";
+
+    ASSERT_TRUE(users.Locate("Name", "alice"));
+    users.SetAsString("Typ", "1");
+    w->VTSMouseUp("alice", "0");
+    w->ChatPopup->hide();
+    ASSERT_TRUE(w->ifg->isVisible());
+    EXPECT_TRUE(w->ccfg->isVisible());
+    w->ifg->trigger();
+    EXPECT_TRUE(w->PIPanel->isVisible());
 }
 
 // The page opens in the user's browser, and only a web address is taken.
