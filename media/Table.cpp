@@ -245,6 +245,10 @@ TFileTableForm::TFileTableForm(QWidget *parent) : QWidget(parent) {
     // grid's size does.
     TableGrid->installEventFilter(this);
     body->installEventFilter(this);
+    // The columns that fit their texts are measured once the grid has taken a change of rows
+    // (the data module's notice comes before it).
+    connect(FModel, &QAbstractItemModel::modelReset, this,
+            [this] { GuardHandler("received files: rows", [this] { FitColumns(); }); });
 
     PopupMenu1 = new TSKPopupMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -291,6 +295,12 @@ void TFileTableForm::ApplySkin() {
     SetColour(header, QPalette::Window, look.FormColor);
     SetReadableText(header, look.FormColor);
     SetColour(header, QPalette::ButtonText, ReadableTextColor(look.FormColor));
+    // The popup in the lobby's style, on the grid's colour.
+    if (DM)
+        PopupMenu1->SetUIStyle(SkinStyleFromByte(DM->Skin.MainStyleCode));
+    PopupMenu1->Look.Color = look.EditsColor;
+    PopupMenu1->Look.BarColor = look.EditsColor;
+    PopupMenu1->Look.FontColor = ReadableTextColor(look.EditsColor);
     FitColumns();
     update();
 }

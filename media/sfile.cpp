@@ -233,6 +233,7 @@ void TFileForm::SendButClick() {
     if (!DM || !DM->MainClient->Active() || FReceiving || FFilePath.isEmpty())
         return;
     Label4->setText(QStringLiteral("Sending request. Please wait!"));
+    PBar->setValue(0);
     const QByteArray name = vcl::ToAnsi(QFileInfo(FFilePath).fileName());
     DM->SendCommand(
         Cmd::MakeSFile(DM->OwnName, FOtherUser, DM->LocalAddress, FOtherAddress, name, FSizeText));

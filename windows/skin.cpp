@@ -164,7 +164,6 @@ TSkinForm::TSkinForm(QWidget *parent) : QWidget(parent) {
     CentreOnDesktop(this);
 
     // The backup holds the skin as it was when the editor was first made on this installation.
-    FIgnoreTreeRelease = false;
     MakeBackup();
 }
 
@@ -426,10 +425,6 @@ void TSkinForm::ApplySkin(const TWindowLook &look) {
 // ---- The tree ----
 
 void TSkinForm::TVMouseUp(QPoint position) {
-    if (FIgnoreTreeRelease) {
-        FIgnoreTreeRelease = false;
-        return;
-    }
     const QTreeWidgetItem *item = TV->itemAt(position);
     if (!item)
         return;
@@ -691,8 +686,6 @@ void TSkinForm::LSLButClick() {
         OpenFileDialog(QStringLiteral("Open"), DataFolder(), QString::fromLatin1(kLobbySkinFilter));
     if (!self || path.isEmpty() || !DM)
         return;
-    // The dialog's closing click may reach the tree as a release.
-    FIgnoreTreeRelease = true;
     const QString full = QFileInfo(path).absoluteFilePath();
     if (!DM->LoadLobbySkin(full)) {
         vcl::ShowError(QStringLiteral("The lobby skin file \"%1\" could not be read.").arg(full));

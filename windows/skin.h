@@ -87,7 +87,6 @@ public:
     // The colour being edited (a colour word).
     TColor EditedColour() const { return FEditedColour; }
     // Set after a lobby skin was loaded: the tree's next mouse release is ignored.
-    bool IgnoresNextTreeRelease() const { return FIgnoreTreeRelease; }
 
     // ---- Handlers ----
     // The tree's mouse release at a point of its viewport.
@@ -210,6 +209,5 @@ private:
     int FCurrentNode = 0;
     TColor FEditedColour = 0;
     bool FDragging = false;
-    bool FIgnoreTreeRelease = false;
     bool FFirstShow = true;
 };

@@ -281,11 +281,20 @@ TEST_F(FileForms, ColumnsFitTheGrid) {
     }
 
     // The window: columns in the order Date, From, File Name, size; a list longer than the grid
-    // shows the scroll bar and narrows "File Name" by its width.
-    for (int i = 0; i < 3; ++i)
-        AddRow("bob", "f" + QByteArray::number(i) + ".txt");
+    // shows the scroll bar and narrows "File Name" by its width. A row arriving while it is
+    // open widens the columns that fit their texts.
     TFileTableForm *w = FilesWindow();
     ASSERT_TRUE(w);
+    const QByteArray longDate = "Wednesday 31 12 2026  23:59:59";
+    dm->FileTable->AppendRecord({QByteArray("bob"), QByteArray("f0.txt"), longDate,
+                                 QByteArray("1023.99Kb")});
+    const QFontMetrics cells(w->TableGrid->font());
+    EXPECT_GE(w->TableGrid->columnWidth(TFileTableForm::DateColumn),
+              cells.horizontalAdvance(QString::fromLatin1(dm->FileTable->Text(0, 2))));
+    EXPECT_GT(w->TableGrid->columnWidth(TFileTableForm::SizeColumn),
+              cells.horizontalAdvance("1023.99Kb"));
+    for (int i = 1; i < 3; ++i)
+        AddRow("bob", "f" + QByteArray::number(i) + ".txt");
     EXPECT_EQ(w->windowTitle(), "Received Files");
     EXPECT_EQ(w->pos(), QPoint(0, 0));
     QHeaderView *header = w->TableGrid->horizontalHeader();
@@ -295,7 +304,7 @@ TEST_F(FileForms, ColumnsFitTheGrid) {
                       ->headerData(header->logicalIndex(v), Qt::Horizontal)
                       .toString();
     EXPECT_EQ(titles, (QStringList{"Date", "From", "File Name", ""}));
-    EXPECT_EQ(w->TableGrid->columnWidth(TFileTableForm::SizeColumn), 49);
+    EXPECT_GE(w->TableGrid->columnWidth(TFileTableForm::SizeColumn), 49);
     auto others = [&] {
         return w->TableGrid->columnWidth(TFileTableForm::DateColumn) +
                w->TableGrid->columnWidth(TFileTableForm::FromColumn) +

@@ -3,6 +3,7 @@
 // from them, and a setting taken from a record and given back.
 #include "media/CamDialogs.h"
 #include "media/VCap.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
 
 #include "platform/vcl/Dialogs.h"
@@ -407,4 +408,60 @@ TEST_F(VCapModesTest, SettingIsTakenFromARecordAndGivenBack) {
     Events.clear();
     Capture.LoadConfig(nullptr);
     EXPECT_TRUE(Events.isEmpty());
+}
+
+// The sound source's modes come from a real input: a private PulseAudio server's microphone.
+TEST(VCapAudioModes, TakenFromTheSourceAndGivenBack) {
+    if (!InTestChild()) {
+        RunInPulseChild();
+        return;
+    }
+    VCap::ClearCapDevices();
+    FakeVideoBackend fake({Camera("cam0", "Cam")});
+    TVideoCapture capture;
+    int changes = 0;
+    capture.OnChangeACapMode = [&](TVideoCapture *) { ++changes; };
+    int initErrors = 0;
+    capture.CapInitError = [&](TVideoCapture *) { ++initErrors; };
+    VCap::EnumAllDevices();
+    const VCap::TCapDeviceList &inputs = VCap::CapDevices(VCap::TCapCategory::AudioSources);
+    ASSERT_FALSE(VCap::FindDeviceMoniker(inputs, "CI_Mic").isEmpty());
+
+    const TAudioCapMode mono16k{VCap::PcmSubType(), 16000, 16, 1, 32000};
+    TGraphConfig record;
+    record.WantAudio = record.WantPreview = true;
+    record.VCapSource = "Cam";
+    record.ACapSource = "CI_Mic";
+    record.ACapMode = mono16k;
+    capture.LoadConfig(&record);
+    EXPECT_EQ(initErrors, 0);
+    EXPECT_EQ(capture.AudioSourceName(), "CI_Mic");
+    ASSERT_GT(capture.AudioCapModeCount(), 1);
+    EXPECT_TRUE(VCap::SameAudioMode(capture.AudioCapMode(), mono16k));
+    EXPECT_EQ(capture.AudioCapMode().AvgSampleRate, 32000u);
+    const int changed = changes;
+
+    // The current mode again changes nothing; another one by index is taken.
+    EXPECT_TRUE(capture.SetAudioCapMode(mono16k));
+    EXPECT_EQ(changes, changed);
+    int other = 0;
+    while (other < capture.AudioCapModeCount() &&
+           VCap::SameAudioMode(capture.AudioCapModeByIndex(other), mono16k))
+        ++other;
+    ASSERT_LT(other, capture.AudioCapModeCount());
+    EXPECT_TRUE(capture.SetAudioCapModeByIndex(other));
+    EXPECT_EQ(changes, changed + 1);
+    EXPECT_FALSE(capture.SetAudioCapModeByIndex(capture.AudioCapModeCount()));
+    EXPECT_EQ(capture.AudioCapModeByIndex(-1), TAudioCapMode());
+
+    TGraphConfig back;
+    capture.SaveConfig(&back);
+    EXPECT_EQ(back.ACapSource, "CI_Mic");
+    EXPECT_EQ(back.ACapMode, capture.AudioCapModeByIndex(other));
+
+    // Without WantAudio the source is not bound: no modes.
+    record.WantAudio = false;
+    capture.LoadConfig(&record);
+    EXPECT_EQ(capture.AudioCapModeCount(), 0);
+    EXPECT_EQ(capture.AudioCapMode(), TAudioCapMode());
 }

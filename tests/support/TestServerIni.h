@@ -8,8 +8,38 @@
 
 #include <QString>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A port of 127.0.0.1 that nothing listens on (the system's choice, released again): a media
+// link pointed there fails at once instead of reaching whatever runs on the fixed ports.
+inline quint16 UnusedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Media ports left at their defaults are replaced by unused ones: a room window of the test
+// opens its voice and video links, and they must not reach a server of the machine.
 inline bool ListenForProgram(testserver::ChatServer &server, const QString &programFolder,
                              TServerSettings settings = {}) {
+    const TServerSettings defaults;
+    if (settings.VoicePort == defaults.VoicePort)
+        settings.VoicePort = UnusedLoopbackPort();
+    if (settings.VideoPort == defaults.VideoPort)
+        settings.VideoPort = UnusedLoopbackPort();
     settings.ChatPort = 0;
     if (!server.Listen(settings))
         return false;

@@ -9,6 +9,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
@@ -39,6 +40,8 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
     ResForm = &res;
     dm->OwnName = "alice";
     dm->UserType = "1";
+    // The window's video link must not reach a server on the fixed port.
+    dm->ServerSettings.VideoPort = UnusedLoopbackPort();
 
     QPointer<TChatForm> w = new TChatForm;
     w->SetRoomName("Lounge");

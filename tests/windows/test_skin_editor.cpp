@@ -491,10 +491,7 @@ TEST_F(SkinEditor, LobbySkinsAreLoadedWhenTheyReadAndTheDefaultOneDeletesTheChoi
     Click(form->LSLBut);
     EXPECT_EQ(ReadAll(Path("Data/lobsk.dat")),
               QFileInfo(Path("skins/blue.msk")).absoluteFilePath().toUtf8() + "\r\n");
-    // The next release on the tree does nothing; the one after acts.
-    ClickNode(form, 2);
-    EXPECT_EQ(form->CurrentNode(), 18);
-    EXPECT_EQ(ShownPanel(form), "LSPanel");
+    // The file dialog leaves no stray click behind: the user's next click on the tree acts.
     ClickNode(form, 2);
     EXPECT_EQ(form->CurrentNode(), 2);
 
