@@ -4,7 +4,10 @@
 # .run/root/Data/server.ini (written with the defaults when missing); the program's data root is
 # .run/root. Run again while the first is open, it starts one more program against the same
 # server, with a data root of its own (.run/root2, .run/root3, ...), so that two users can talk. A bot user talks in the room "Music": a sentence spoken by espeak-ng into
-# .run/bot-speech.wav (8000 Hz mono 16-bit, by sox), or a tune when they are missing.
+# .run/bot-speech.wav (8000 Hz mono 16-bit, by sox), or a tune when they are missing. The server
+# serves the smileys and a few chat pictures (drawn at build time) over HTTP on the settings'
+# http_port, which the run sets to 8380 (a port any user may take) and where the settings' smiley
+# folder points ("http://127.0.0.1/smileys/"; the port is http_port's).
 # Extra arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +38,14 @@ if [ "$run" != "$top/.run/root" ] && [ -f "$pidfile" ] && kill -0 "$(cat "$pidfi
   cp "$top/.run/root/Data/server.ini" "$run/Data/server.ini"
 else
   : >"$log"
+  ini="$run/Data/server.ini"
+  if [ ! -f "$ini" ]; then
+    printf '[server]\naddress=127.0.0.1\nhttp_port=8380\n' >"$ini"
+  elif grep -q '^http_port=80$' "$ini"; then
+    sed -i 's/^http_port=80$/http_port=8380/' "$ini"
+  fi
+  grep -q '^smiley_base_url=' "$ini" ||
+    printf '\n[web]\nsmiley_base_url=http://127.0.0.1/smileys/\n' >>"$ini"
   speech="$top/.run/bot-speech.wav"
   spoken="$top/.run/bot-speech-espeak.wav"
   rm -f "$speech" "$spoken"
@@ -48,7 +59,7 @@ else
   fi
   rm -f "$spoken"
   "$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" "${bot[@]}" \
-    >"$log" 2>&1 &
+    --pictures "$top/build/testserver/pictures" >"$log" 2>&1 &
   server=$!
   echo "$server" >"$pidfile"
 fi

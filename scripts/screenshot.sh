@@ -27,6 +27,8 @@
 #   lobbylist  the lobby's user list with staff, framed and away users, its popup, the ignore
 #            panel, the buddy panel with its popup, the paid member's icon panel: lobbylist.png,
 #            lobbypopup.png, ignorelist.png, buddylist.png, paidicons.png
+#   smileys  the lobby chat with smileys and inline pictures from the test server: smileys.png
+#   linkpanel  the private window with its insert-link panel open: linkpanel.png
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -78,8 +80,12 @@ shoot() {
     lobbylist)
       program=test_windows suite=LobbyListScreenshot variable=TRELWYN_LOBBYLIST_SCREENSHOT
       value="$out" pictures="lobbylist lobbypopup ignorelist buddylist paidicons" screen=1280x1024x24 ;;
+    smileys | linkpanel)
+      program=test_windows variable=TRELWYN_${what^^}_SCREENSHOT value="$out/$what.png"
+      pictures=$what screen=1280x1024x24
+      if [ "$what" = smileys ]; then suite=SmileyScreenshot; else suite=LinkPanelScreenshot; fi ;;
     *)
-      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files|lobbylist]..." >&2
+      echo "usage: $0 [skin|logon|dialogs|main|room|roomvideo|admin|mixer|camera|favorites|skined|files|lobbylist|smileys|linkpanel]..." >&2
       exit 2 ;;
   esac
   local prog="$out/tests/$program"
@@ -104,5 +110,5 @@ shoot() {
   echo "screenshot $what: $(for p in $pictures; do printf '%s ' "$build/$p.png"; done)"
 }
 
-[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files lobbylist
+[ $# -gt 0 ] || set -- skin logon dialogs main room roomvideo admin mixer camera favorites skined files lobbylist smileys linkpanel
 for what in "$@"; do shoot "$what"; done

@@ -48,6 +48,9 @@ TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" mixer
 step "camera configuration screenshots (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" camera
 
+step "smileys and link panel screenshots (Xvfb)"
+TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" smileys linkpanel
+
 step "favorites screenshot (Xvfb)"
 TRELWYN_BUILD_DIR=build "$top/scripts/screenshot.sh" favorites
 

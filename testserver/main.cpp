@@ -1,6 +1,6 @@
 // trelwyn-testserver: the loopback chat server for trying the program out.
 //   trelwyn-testserver --settings FILE [--keepalive MS] [--botchat MS]
-//                      [--talking-bot [--bot-speech WAV]]
+//                      [--talking-bot [--bot-speech WAV]] [--pictures DIR]
 // FILE is a "server.ini" (written with the defaults when missing); the server listens on
 // 127.0.0.1 at its chat port with its envelope constants, and prints every command it
 // receives (passwords masked) until it is stopped (SIGINT or SIGTERM). It also serves a few
@@ -9,9 +9,12 @@
 // the wave file (16-bit mono PCM at 8000 Hz), or a short tune without one. Two bots sit in
 // "General Chat" and say a line there every --botchat milliseconds (0: they stay quiet). Room
 // video is relayed on the video port, and the bot "webcam" in "Lounge" sends a moving picture
-// from its camera once a second.
+// from its camera once a second. The files of --pictures (the smileys and chat pictures drawn at
+// build time, in "pictures" beside the program when not given) are served over HTTP on the http
+// port of the settings.
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
+#include "testserver/PictureServer.h"
 #include "testserver/TalkingBot.h"
 #include "testserver/VideoBot.h"
 #include "testserver/VideoRelay.h"
@@ -69,6 +72,8 @@ int main(int argc, char **argv) {
     parser.addOption(botChatOption);
     parser.addOption(botOption);
     parser.addOption(speechOption);
+    QCommandLineOption picturesOption("pictures", "The folder served over HTTP.", "DIR");
+    parser.addOption(picturesOption);
     parser.process(app);
     if (!parser.isSet(settingsOption)) {
         std::fprintf(stderr, "trelwyn-testserver: --settings FILE is required\n");
@@ -99,6 +104,16 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "trelwyn-testserver: cannot serve icons on 127.0.0.1:%u\n",
                          unsigned(port));
     }
+    testserver::PictureServer pictures;
+    pictures.Folder = parser.isSet(picturesOption)
+                          ? parser.value(picturesOption)
+                          : QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    if (pictures.Listen(settings.HttpPort))
+        std::printf("trelwyn-testserver: pictures of %s on http://127.0.0.1:%u/\n",
+                    qPrintable(pictures.Folder), unsigned(pictures.Port()));
+    else
+        std::fprintf(stderr, "trelwyn-testserver: cannot serve pictures on 127.0.0.1:%u\n",
+                     unsigned(settings.HttpPort));
     testserver::VoiceRelay voice;
     if (voice.Listen(settings.VoicePort))
         std::printf("trelwyn-testserver: voice on 127.0.0.1:%u\n", unsigned(voice.Port()));

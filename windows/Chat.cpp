@@ -292,6 +292,8 @@ void TChatForm::BuildPanels() {
     role.LineSuffix = " <br>";
     role.CtrlEnter = TChatViewRole::TCtrlEnter::AsEnter;
     role.OnEscape = [this] { close(); };
+    role.LocalFiles = ChatImages::TLocalFiles::FileTwoSlashes;
+    role.LinkPanelHost = body;
     Chat = new TChatView(Panel1, std::move(role));
 
     auto *panelLayout = new QVBoxLayout(Panel1);

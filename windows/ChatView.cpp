@@ -17,6 +17,10 @@
 #include "core/client/pub.h"
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Codec.h"
+#include "core/wire/Smileys.h"
+#include "windows/ChatLinkPanel.h"
+#include "windows/ChatPictures.h"
+#include "windows/ChatViewMenu.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -58,6 +62,22 @@ QImage MyColorPicture() {
     return img;
 }
 
+// The insert-link button's picture: two links of a chain.
+QImage LinkPicture() {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(8, 8);
+    p.rotate(-45);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(30, 60, 160), 2.2));
+    p.drawRoundedRect(QRectF(-7.5, -3, 9, 6), 3, 3);
+    p.setPen(QPen(QColor(40, 140, 220), 2.2));
+    p.drawRoundedRect(QRectF(-1.5, -3, 9, 6), 3, 3);
+    return img;
+}
+
 void SetTextColour(QWidget *w, TColor colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Text, ToQColor(colour));
@@ -92,6 +112,8 @@ TChatView::TChatView(QWidget *window, TChatViewRole role)
     ChMemo->OnImageRequest = [this](const QString &source) {
         return ImageSource ? ImageSource(source) : QImage();
     };
+    Pictures = new TChatPictureQueue(ChMemo, FRole.LocalFiles, this);
+    ImageSource = [this](const QString &source) { return Pictures->ChMemoImageRequest(source); };
 
     SendPanel = new QWidget(window);
     SendPanel->setObjectName("SendPanel");
@@ -159,7 +181,16 @@ TChatView::TChatView(QWidget *window, TChatViewRole role)
         MyColorBut->setFixedSize(24, 24);
         bar->addWidget(MyColorBut);
     }
+    URLBut = MakeButton(BottomPanel, "URLBut", QString(), QStringLiteral("Insert URL"));
+    URLBut->SetGlyph(LinkPicture());
+    URLBut->setFixedSize(24, 24);
+    bar->addWidget(URLBut);
     bar->addStretch(1);
+
+    LinkPanel = new TChatLinkPanel(FRole.LinkPanelHost ? FRole.LinkPanelHost : window, SendMemo,
+                                   FRole.PrivateCopy);
+    LinkPanel->WindowShowing = [this] { return Showing(); };
+    Menu = new TChatViewMenu(ChMemo, SendMemo, FRole.PrivateCopy, this);
 
     SendTimer = new QTimer(this);
     SendTimer->setObjectName("SendTimer");
@@ -185,6 +216,8 @@ TChatView::TChatView(QWidget *window, TChatViewRole role)
             SizeBoxClick();
         });
     });
+    connect(URLBut, &QAbstractButton::clicked, this,
+            guarded("chat view: insert link", &TChatView::URLButClick));
     if (MyColorBut)
         connect(MyColorBut, &QAbstractButton::clicked, this,
                 guarded("chat view: name colour", &TChatView::MyColorButClick));
@@ -227,7 +260,15 @@ void TChatView::AppendChatLine(const QByteArray &, const QByteArray &html) {
     // Incoming HTML is sanitised again here, whatever the sender's client did. Only what the
     // view reads of a line is kept (the sender cut its text to 51,200 characters): a hostile
     // line of megabytes is neither sanitised whole nor held in ChatLines.
-    AppendShownLine(SanitizeChatHtml(html.left(ChatLine::kMaxHtml)) + FRole.LineSuffix);
+    AppendShownLine(ReplaceSmileys(SanitizeChatHtml(html.left(ChatLine::kMaxHtml))) +
+                    FRole.LineSuffix);
+}
+
+QByteArray TChatView::ReplaceSmileys(const QByteArray &html) const {
+    const QByteArray base = DM ? SmileyBaseUrlFor(DM->ServerSettings.SmileyBaseUrl,
+                                                  DM->ServerSettings.Address)
+                               : SmileyBaseUrlFor(QByteArray(), QStringLiteral("127.0.0.1"));
+    return ::ReplaceSmileys(html, base);
 }
 
 void TChatView::AppendShownLine(const QByteArray &line) {
@@ -360,6 +401,8 @@ void TChatView::ChMemoHotSpotClick(const QString &url) {
         DM->OpenUrl(vcl::ToAnsi(url));
 }
 
+void TChatView::URLButClick() { LinkPanel->URLButClick(); }
+
 // ---- Set-up and skin ----
 
 void TChatView::ApplyChatFont() {
@@ -393,7 +436,8 @@ void TChatView::SetUpComposer(bool withChatFont) {
 }
 
 void TChatView::ApplySkin(const TWindowLook &look) {
-    for (TSKButton *b : {SendBut, BBut, IBut, Fbut, MyColorBut}) {
+    LinkPanel->ApplySkin(look);
+    for (TSKButton *b : {SendBut, BBut, IBut, Fbut, MyColorBut, URLBut}) {
         if (!b)
             continue;
         QPalette pal = b->palette();

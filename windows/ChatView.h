@@ -7,6 +7,7 @@
 
 #include "COMPONENTS/SKIN/SKPublic.h"
 #include "core/client/ChatFormat.h"
+#include "core/client/ChatImages.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -22,6 +23,9 @@
 class QKeyEvent;
 class QTimer;
 class QWidget;
+class TChatLinkPanel;
+class TChatPictureQueue;
+class TChatViewMenu;
 class TMColorGrid;
 class TSKButton;
 class TSKComboBox;
@@ -60,6 +64,13 @@ struct TChatViewRole {
     // After the line went out, before the composer is emptied: the private window plays its
     // sound, shows "Sending message..." and its own line (the formatted line, markers kept).
     std::function<void(const QByteArray &html)> OnSent;
+    // Picture sources taken as local files: the room's view takes every "file://" one.
+    ChatImages::TLocalFiles LocalFiles = ChatImages::TLocalFiles::FileThreeSlashes;
+    // The private window's copies of the link panel ("Enter Address") and the view's menu
+    // (26 pixels below the pointer, only over a link or a selection).
+    bool PrivateCopy = false;
+    // Where the insert-link panel is centred; unset: the widget the view is made in.
+    QWidget *LinkPanelHost = nullptr;
 };
 
 class TChatView : public QObject {
@@ -83,6 +94,10 @@ public:
     TMColorGrid *ColorGrid = nullptr;
     TSKButton *MyColorBut = nullptr; // null in the private window
     QTimer *SendTimer = nullptr;     // 100 ms after Enter, single shot
+    TSKButton *URLBut = nullptr;     // "Insert URL": opens the link panel
+    TChatLinkPanel *LinkPanel = nullptr;
+    TChatViewMenu *Menu = nullptr;       // ChPopupMenu
+    TChatPictureQueue *Pictures = nullptr; // ChMemoSrcTable, ChMemoGet and their timers
 
     // Where the formatting bar's own controls start (the window's buttons go left of it).
     void SetBarLeftMargin(int pixels);
@@ -100,6 +115,8 @@ public:
     // One received line: cut to what the view reads (ChatLine::kMaxHtml), sanitised again, one
     // line added to the view and to ChatLines (the newest 1000 stay; the oldest leaves the view).
     void AppendChatLine(const QByteArray &sender, const QByteArray &html);
+    // The smiley codes of a received line (already sanitised) as pictures of the smiley folder.
+    QByteArray ReplaceSmileys(const QByteArray &html) const;
     // One line exactly as it is to be shown (the window built it, suffix included).
     void AppendShownLine(const QByteArray &line);
     // The outgoing line of a composer text (8-bit, CR LF line breaks).
@@ -126,6 +143,7 @@ public:
     void FbutClick();
     void ClearTextChat1Click();
     void ChMemoHotSpotClick(const QString &url);
+    void URLButClick();
     // The window's key preview: true when the key was taken here (the window then drops it).
     // target is the control that has the key.
     bool FormKeyDown(QKeyEvent *key, QWidget *target);
@@ -133,7 +151,8 @@ public:
     // The colour dialog of MyColorBut (tests put a scripted answer in its place); no value
     // when the user cancels.
     std::function<std::optional<QColor>(const QColor &initial)> PickColor;
-    // Answers the pictures of received lines (chat images and smileys); unset: none shown.
+    // Answers the pictures of received lines (chat images and smileys): the picture queue's
+    // request; unset: none shown.
     std::function<QImage(const QString &source)> ImageSource;
 
     // Whether a link address may be opened: http, https, ftp and mailto only.

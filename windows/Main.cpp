@@ -320,6 +320,7 @@ void TMainForm::BuildPanels() {
     role.LineSuffix = "<br> ";
     role.CtrlEnter = TChatViewRole::TCtrlEnter::NewLineAtEnd;
     role.OnEscape = [this] { close(); };
+    role.LinkPanelHost = LChatPanel;
     Chat = new TChatView(Panel1, std::move(role));
 
     auto *panelLayout = new QVBoxLayout(Panel1);

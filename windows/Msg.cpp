@@ -17,6 +17,7 @@
 #include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
+#include "windows/ChatLinkPanel.h"
 #include "windows/ChatView.h"
 #include "core/ui/DialogKit.h"
 
@@ -130,6 +131,7 @@ TMsgForm::TMsgForm(QWidget *parent) : QWidget(parent) {
     role.HasMyColor = false;
     role.CtrlEnter = TChatViewRole::TCtrlEnter::NewLineAtCaret;
     role.OnEscape = [this] { close(); };
+    role.PrivateCopy = true;
 
     QWidget *body = Frame->Body();
     Chat = new TChatView(body, std::move(role));
@@ -215,8 +217,7 @@ void TMsgForm::InitPMWindow() {
 }
 
 void TMsgForm::AppendPMLine(const QByteArray &name, const QByteArray &html) {
-    // Smileys are not replaced yet: the view shows their codes as typed.
-    const QByteArray shown = SanitizeChatHtml(html);
+    const QByteArray shown = Chat->ReplaceSmileys(SanitizeChatHtml(html));
     Chat->AppendShownLine(
         FormatPMLine(name, shown, DM ? DM->OwnName : QByteArray(), Chat->HtmlSize()));
 }
@@ -318,6 +319,7 @@ void TMsgForm::showEvent(QShowEvent *event) {
 void TMsgForm::FormShow() {
     if (FFirstShow) {
         InitPMWindow();
+        Chat->LinkPanel->LoadHistory();
         Chat->ApplyChatFont();
     }
     // A window left of or above the screen's origin comes back to it.
@@ -362,7 +364,8 @@ void TMsgForm::Activated() {
     if (!isActiveWindow() || (windowState() & Qt::WindowMinimized))
         return;
     StopFlash();
-    if (isVisible())
+    // The open insert-link panel keeps the focus it has.
+    if (isVisible() && !Chat->LinkPanel->URLPanel->isVisible())
         Chat->SendMemo->setFocus();
     ClearFlashMark();
 }
@@ -407,6 +410,9 @@ bool TMsgForm::FormKeyPress(QKeyEvent *key, QWidget *target) {
         return false;
     const QString typed = key->text();
     if (typed.size() != 1 || !typed[0].isPrint() || !Chat->SendMemo->isVisible())
+        return false;
+    // What is typed into the open insert-link panel stays there.
+    if (Chat->LinkPanel->URLPanel->isVisible())
         return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;

@@ -1,5 +1,7 @@
 #include "core/wire/ServerIni.h"
 
+#include "core/wire/Smileys.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -97,6 +99,10 @@ bool SaveServerIni(const QString &Path, const TServerSettings &S) {
     Line("shift", ByteList(S.Envelope.Shift));
     Line("offset_min", QByteArray::number(S.Envelope.OffsetMin));
     Line("offset_max", QByteArray::number(S.Envelope.OffsetMax));
+    if (!S.SmileyBaseUrl.isEmpty()) {
+        Text.append("\n[web]\n");
+        Line("smiley_base_url", S.SmileyBaseUrl);
+    }
     QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly))
         return false;
@@ -124,6 +130,10 @@ TServerSettings LoadServerIni(const QString &Path) {
     ReadPort(Ini, QStringLiteral("server/room_icon_port"), S.RoomIconPort);
     ReadPort(Ini, QStringLiteral("server/file_port"), S.FilePort);
     ReadPort(Ini, QStringLiteral("server/http_port"), S.HttpPort);
+    const QByteArray SmileyBase =
+        Ini.value(QStringLiteral("web/smiley_base_url")).toString().trimmed().toLatin1();
+    if (IsUsableSmileyBaseUrl(SmileyBase))
+        S.SmileyBaseUrl = SmileyBase;
 
     TEnvelopeSettings E = S.Envelope;
     TEnvelopeSettings Candidate = E;

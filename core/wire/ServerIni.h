@@ -15,6 +15,9 @@ struct TServerSettings {
     quint16 RoomIconPort = 3348;
     quint16 FilePort = 3350;
     quint16 HttpPort = 80;
+    // The web folder of the smiley pictures ("[web] smiley_base_url"); empty: the folder
+    // "smileys" on the server's host (core/wire/Smileys.h). Written only when set.
+    QByteArray SmileyBaseUrl;
     TEnvelopeSettings Envelope = TEnvelopeSettings::Defaults();
 
     bool operator==(const TServerSettings &) const = default;

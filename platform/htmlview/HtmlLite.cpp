@@ -434,8 +434,45 @@ void ThtmlLite::ClearSelection() {
 // ---- Pictures and looks ----
 
 void ThtmlLite::InsertImage(const QString &source, const QImage &image) {
-    if (image.isNull())
-        return;
+    if (!image.isNull())
+        SetPicture(source, image);
+}
+
+void ThtmlLite::ShowNoImage(const QString &source) {
+    static const QImage nothing = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        return img;
+    }();
+    SetPicture(source, nothing);
+}
+
+QList<QImage> ThtmlLite::ShownImages(int index) const {
+    QList<QImage> out;
+    const QTextDocument *doc = FLines.at(size_t(index))->Document.get();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            for (int i = 0; i < it.fragment().length(); ++i)
+                out << doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        }
+    return out;
+}
+
+bool ThtmlLite::ShowsImage(const QString &source) const {
+    return std::any_of(FLines.begin(), FLines.end(), [&](const std::unique_ptr<TShownLine> &l) {
+        return std::any_of(l->Read.Pieces.begin(), l->Read.Pieces.end(), [&](const TChatPiece &p) {
+            return p.Kind == TChatPiece::TKind::Picture && p.Source == source;
+        });
+    });
+}
+
+void ThtmlLite::SetPicture(const QString &source, const QImage &image) {
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     bool changed = false;
     for (auto &line : FLines) {
         const bool shows = std::any_of(
@@ -444,12 +481,28 @@ void ThtmlLite::InsertImage(const QString &source, const QImage &image) {
             });
         if (!shows)
             continue;
+        // A line that shows this very picture already stays as it is.
+        const auto held = line->Pictures.constFind(source);
+        if (held != line->Pictures.cend() &&
+            (held->cacheKey() == image.cacheKey() || *held == image))
+            continue;
         line->Pictures.insert(source, image);
         Build(*line, false);
+        // Only the lines that show the picture are laid out again; the others move.
+        Lay(*line);
         changed = true;
     }
-    if (changed)
-        RelayAll();
+    if (!changed)
+        return;
+    int top = FOrigin;
+    for (auto &line : FLines) {
+        line->Top = top;
+        top += line->Height;
+    }
+    UpdateRange();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    viewport()->update();
 }
 
 void ThtmlLite::SetDefaultFont(const QFont &font) {

@@ -60,6 +60,12 @@ public:
     // The picture for a source: every shown place of that source takes it (the owner answers a
     // picture it fetched later this way).
     void InsertImage(const QString &source, const QImage &image);
+    // The shown places of a source show nothing (a picture that could not be read).
+    void ShowNoImage(const QString &source);
+    // The pictures a shown line draws, in order (the placeholder where nobody answered yet).
+    QList<QImage> ShownImages(int index) const;
+    // Whether a shown line has a picture of that source.
+    bool ShowsImage(const QString &source) const;
     // What stands for a picture that nobody answered (yet).
     static QImage Placeholder();
 
@@ -103,6 +109,7 @@ private:
     void Build(TShownLine &line, bool ask);
     void Lay(TShownLine &line);
     void RebuildAll();
+    void SetPicture(const QString &source, const QImage &image);
     void RelayAll();
     void UpdateRange();
     int TextWidth() const;

@@ -1,0 +1,141 @@
+// Smileys and chat pictures in a lobby chat view that already shows 1000 lines:
+// - a line with five smileys and one picture, all cached (read before), from its arrival to the
+//   view scrolled to it (drawing the view is the same for every line: bench_chatview); beside it, in the same run, a plain line of the same words (the reference), so
+//   the pictures' share shows (target: under 3 ms a line);
+// - the queue step that shows a picture from the image cache on disk (read, decoded and put into
+//   the lines that show it) in the full view.
+#include "bench/WidgetBenchMain.h"
+
+#include "core/client/ChatFormat.h"
+#include "core/client/pub.h"
+#include "platform/htmlview/HtmlLite.h"
+#include "platform/memdata/MemTable.h"
+#include "windows/ChatPictures.h"
+#include "windows/ChatView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString kPictures = QStringLiteral(TRELWYN_BINARY_DIR "/testserver/pictures");
+const QByteArray kPicture = "<img src=\"http://127.0.0.1/pictures/lake.jpg\">";
+
+// A program folder whose image cache holds the smileys and the picture.
+struct TCachedFolder {
+    QTemporaryDir root;
+    TCachedFolder() {
+        SetProgramFolder(root.path());
+        QDir(root.path()).mkpath("WebPages/Images");
+        for (const QString &name : QDir(kPictures).entryList(QDir::Files))
+            QFile::copy(kPictures + "/" + name, root.path() + "/WebPages/Images/" + name);
+    }
+};
+
+QByteArray Words(int i, const QByteArray &extra) {
+    TChatStyle style;
+    style.NameColor = 0x00FFFF;
+    style.TextColor = 0xFF8040;
+    return FormatChatLine("line " + QByteArray::number(i) + " hello :) there :D how :( are " +
+                              "you ;) friend :cool: look " + extra,
+                          style, "bot");
+}
+
+QByteArray Plain(int i) {
+    TChatStyle style;
+    style.NameColor = 0x00FFFF;
+    style.TextColor = 0xFF8040;
+    return FormatChatLine("line " + QByteArray::number(i) + " hello ok there big how sad are " +
+                              "you wink friend shades look here",
+                          style, "bot");
+}
+
+struct TLobbyView {
+    QWidget host;
+    TChatView *chat;
+    TLobbyView() {
+        TChatViewRole role;
+        role.LineSuffix = "<br> ";
+        chat = new TChatView(&host, role);
+        auto *layout = new QVBoxLayout(&host);
+        layout->addWidget(chat->ChMemoPanel);
+        host.resize(800, 500);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    // Runs the picture queue until it is empty (its timers fired at once).
+    void Drain() {
+        TChatPictureQueue *q = chat->Pictures;
+        while (!q->ChMemoSrcTable->IsEmpty())
+            q->ChMemoGetTimerTimer();
+    }
+    void Fill() {
+        for (int i = 0; i < 1000; ++i)
+            chat->AppendChatLine("bot", Plain(i));
+        // The pictures once, so that they are read.
+        chat->AppendChatLine("bot", Words(0, kPicture));
+        Drain();
+        Settle();
+    }
+    // One turn of the event loop, as between two lines: the view scrolls to its end.
+    void Settle() { QCoreApplication::processEvents(); }
+};
+
+void BM_SmileyLineIntoAFullView(benchmark::State &state) {
+    TCachedFolder folder;
+    TLobbyView view;
+    view.Fill();
+    int i = 1;
+    for (auto _ : state) {
+        view.chat->AppendChatLine("bot", Words(i++, kPicture));
+        view.Settle();
+    }
+    // Every picture was at hand: nothing waits.
+    state.counters["queued"] = view.chat->Pictures->ChMemoSrcTable->RecordCount();
+}
+BENCHMARK(BM_SmileyLineIntoAFullView)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainLineIntoAFullView(benchmark::State &state) {
+    TCachedFolder folder;
+    TLobbyView view;
+    view.Fill();
+    int i = 1;
+    for (auto _ : state) {
+        view.chat->AppendChatLine("bot", Plain(i++));
+        view.Settle();
+    }
+}
+BENCHMARK(BM_PlainLineIntoAFullView)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_PictureFromTheDiskCacheIntoAFullView(benchmark::State &state) {
+    TCachedFolder folder;
+    ThtmlLite view;
+    view.resize(800, 500);
+    view.show();
+    for (int i = 0; i < 1000; ++i)
+        view.AppendLine(QString::fromLatin1(Plain(i)));
+    std::unique_ptr<TChatPictureQueue> queue;
+    view.OnImageRequest = [&](const QString &source) { return queue->ChMemoImageRequest(source); };
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A queue that has read nothing: the picture comes from the file.
+        queue = std::make_unique<TChatPictureQueue>(&view, ChatImages::TLocalFiles::FileThreeSlashes,
+                                                    nullptr);
+        view.AppendLine(QStringLiteral("<img src=\"http://127.0.0.1/p%1/lake.jpg\">").arg(i++));
+        view.RemoveFirstLine();
+        state.ResumeTiming();
+        queue->ChMemoGetTimerTimer();
+    }
+}
+BENCHMARK(BM_PictureFromTheDiskCacheIntoAFullView)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) { return RunWidgetBenchmarks(argc, argv); }
