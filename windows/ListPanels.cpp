@@ -3,13 +3,13 @@
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "COMPONENTS/SKIN/SKPopupMenu.h"
 #include "core/client/Data.h"
+#include "core/client/DataWindows.h"
 #include "core/client/UserActions.h"
 #include "core/client/UserModels.h"
 #include "core/client/pub.h"
 #include "core/ui/DialogKit.h"
 #include "core/wire/Commands.h"
 #include "core/wire/Guard.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/Msg.h"
@@ -23,7 +23,7 @@ using dialogkit::SetColour;
 using dialogkit::SetFont;
 
 void OpenSendFileFor(const QByteArray &user) {
-    if (!DM || user.isEmpty() || vcl::FindForm(QString::fromLatin1(FormNames::FileForm)))
+    if (!DM || user.isEmpty() || Windows().Find(QString::fromLatin1(FormNames::FileForm)))
         return;
     if (DM->OpenSendFileWindow)
         DM->OpenSendFileWindow(user);

@@ -231,8 +231,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The popup's target: the row's name, status, country name, sex, age and address.
-    QByteArray FTargetName, FTargetStatus, FTargetCountry, FTargetSex, FTargetAge, FTargetAddress;
+    // The popup's target: the Name of the user's AUserTable row (the send-file dialog finds the
+    // address itself; nothing here reads the row's other fields).
+    QByteArray FTargetName;
     // MainUsers.cpp: the popup's further items, the Services items' handlers, the three panels
     // and their skin.
     void BuildUserActions();

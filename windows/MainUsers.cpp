@@ -62,13 +62,7 @@ void TMainForm::VTSMouseUp(const QByteArray &name) {
     const int row = FindTableRow(users, "Name", name);
     if (row < 0)
         return;
-    auto field = [&](const char *f) { return users.Text(row, users.FieldIndex(f)); };
-    FTargetName = field("Name");
-    FTargetStatus = field("Status");
-    FTargetCountry = CountryNameFromCode(*DM->CountryTable, field("Country"));
-    FTargetSex = field("Sex");
-    FTargetAge = field("Age");
-    FTargetAddress = field("IP");
+    FTargetName = users.Text(row, users.FieldIndex("Name"));
 
     const useractions::TPopupItems items =
         useractions::LobbyPopupItems(FTargetName, DM->OwnName, users, *DM->BuddyTable);
