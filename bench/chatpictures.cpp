@@ -3,7 +3,9 @@
 //   view scrolled to it (drawing the view is the same for every line: bench_chatview); beside it, in the same run, a plain line of the same words (the reference), so
 //   the pictures' share shows (target: under 3 ms a line);
 // - the queue step that shows a picture from the image cache on disk (read, decoded and put into
-//   the lines that show it) in the full view.
+//   the lines that show it) in the full view;
+// - the worst pictures the bounds let through, 4096 by 4096 in JPEG and in PNG (read on a worker
+//   thread, not the window's).
 #include "bench/WidgetBenchMain.h"
 
 #include "core/client/ChatFormat.h"
@@ -13,6 +15,7 @@
 #include "windows/ChatPictures.h"
 #include "windows/ChatView.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -72,8 +75,11 @@ struct TLobbyView {
     // Runs the picture queue until it is empty (its timers fired at once).
     void Drain() {
         TChatPictureQueue *q = chat->Pictures;
-        while (!q->ChMemoSrcTable->IsEmpty())
-            q->ChMemoGetTimerTimer();
+        while (!q->ChMemoSrcTable->IsEmpty() || q->Reading()) {
+            if (!q->Reading())
+                q->ChMemoGetTimerTimer();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
     }
     void Fill() {
         for (int i = 0; i < 1000; ++i)
@@ -131,10 +137,37 @@ void BM_PictureFromTheDiskCacheIntoAFullView(benchmark::State &state) {
         view.AppendLine(QStringLiteral("<img src=\"http://127.0.0.1/p%1/lake.jpg\">").arg(i++));
         view.RemoveFirstLine();
         state.ResumeTiming();
+        // The step, the read on the worker and the picture put into the view.
         queue->ChMemoGetTimerTimer();
+        while (queue->Reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
 }
 BENCHMARK(BM_PictureFromTheDiskCacheIntoAFullView)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+QByteArray Encoded(const QImage &image, const char *format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+void BM_LargestPictureRead(benchmark::State &state, const char *format) {
+    // Noise with a gradient: a picture that does not compress to nothing.
+    QImage big(4096, 4096, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(big.scanLine(y));
+        for (int x = 0; x < big.width(); ++x)
+            line[x] = qRgb(x / 16, y / 16, ((x * 7 + y * 13) ^ (x >> 3)) & 0xFF);
+    }
+    const QByteArray bytes = Encoded(big, format);
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ChatImages::DecodeChatPicture(bytes));
+}
+BENCHMARK_CAPTURE(BM_LargestPictureRead, jpeg, "JPG")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargestPictureRead, png, "PNG")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

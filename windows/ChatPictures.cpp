@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace ChatImages;
@@ -94,48 +96,70 @@ void TChatPictureQueue::Queue(const QString &source, const QString &url) {
         ChMemoGetTimer->start();
 }
 
-QByteArray TChatPictureQueue::CachedBytes(const QString &cacheName) {
+QString TChatPictureQueue::CachedFile(const QString &cacheName) {
     if (cacheName.isEmpty())
-        return QByteArray();
+        return QString();
     // Only a plain file of that name inside the cache folder is read.
     const QFileInfo info(QDir(CacheFolder()).filePath(cacheName));
-    if (!info.isFile() || info.isSymLink() || info.size() > kMaxPictureBytes)
-        return QByteArray();
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.isSymLink())
+        return QString();
+    return info.filePath();
+}
+
+QByteArray TChatPictureQueue::FileBytes(const QString &path) {
+    QFile file(path);
+    if (file.size() > kMaxPictureBytes || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.read(kMaxPictureBytes);
 }
 
 void TChatPictureQueue::Show(const QString &source, const QString &cacheName,
-                             const QByteArray &bytes) {
-    const QImage image = DecodeChatPicture(bytes);
+                             const QByteArray &bytes, bool fromCache) {
+    FReading = true;
+    const QString path = fromCache ? CachedFile(cacheName) : QString();
+    QPointer<TChatPictureQueue> self(this);
+    // The answer goes back through the application object, which outlives the worker threads;
+    // the queue is looked at there only, on the window's thread.
+    QThreadPool::globalInstance()->start([self, source, cacheName, bytes, path] {
+        const QImage image = DecodeChatPicture(path.isEmpty() ? bytes : FileBytes(path));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, source, cacheName, image] {
+                if (self)
+                    GuardHandler("chat pictures: read", [&] { self->Shown(source, cacheName, image); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TChatPictureQueue::Shown(const QString &source, const QString &cacheName,
+                              const QImage &image) {
+    FReading = false;
     if (!image.isNull() && !cacheName.isEmpty())
-        FRead.insert(cacheName, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
-    if (!FView)
-        return;
-    if (image.isNull())
-        FView->ShowNoImage(source);
-    else
-        FView->InsertImage(source, image);
+        FRead.insert(cacheName, new QImage(image),
+                     int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    if (FView) {
+        if (image.isNull())
+            FView->ShowNoImage(source);
+        else
+            FView->InsertImage(source, image);
+    }
+    ChMemoGetTimer->start();
 }
 
 void TChatPictureQueue::ChMemoGetTimerTimer() {
     ChMemoGetTimer->stop();
-    if (ChMemoSrcTable->IsEmpty())
+    // A picture being read starts the step again when it is done.
+    if (FReading || ChMemoSrcTable->IsEmpty())
         return;
     ChMemoSrcTable->First();
     const QString source = QString::fromUtf8(ChMemoSrcTable->AsString("SRC"));
     const QByteArray url = ChMemoSrcTable->AsString("URL");
     const QString name = CacheName(QString::fromUtf8(url));
-    if (!name.isEmpty()) {
-        const QByteArray cached = CachedBytes(name);
-        if (!cached.isEmpty()) {
-            ChMemoSrcTable->Delete();
-            Show(source, name, cached);
-            ChMemoGetTimer->start();
-            return;
-        }
+    if (!CachedFile(name).isEmpty()) {
+        ChMemoSrcTable->Delete();
+        Show(source, name, QByteArray(), true);
+        return;
     }
     if (url.toLower().startsWith("http://")) {
         ChMemoGet->Get(url);
@@ -168,7 +192,7 @@ void TChatPictureQueue::ChMemoGetHttpGet(const QByteArray &ms, const QByteArray 
         ChMemoSrcTable->MoveTo(row);
         ChMemoSrcTable->Delete();
         const QString name = CacheName(QString::fromUtf8(url));
-        Show(source, name, ms);
+        Show(source, name, ms, false);
         // Saved as it came, whether or not it could be read; a name that is no plain file name
         // is shown but not saved.
         if (!name.isEmpty() && QDir().mkpath(CacheFolder())) {

@@ -2,6 +2,8 @@
 // the pictures the view's lines show are looked up in the image cache "WebPages\Images" or
 // fetched over HTTP, one at a time on the window's own getter, and put into every line that
 // shows them. A picture already read is answered at once; the others wait in ChMemoSrcTable.
+// Pictures are read and decoded on a worker thread, one at a time per view, so that neither a
+// slow disk nor a large picture holds up the window.
 #pragma once
 
 #include "core/client/ChatImages.h"
@@ -47,16 +49,23 @@ public:
     static QString CacheFolder();
     // More rows than this are not queued: their places keep the stand-in.
     static constexpr int kMaxRows = 300;
+    // Whether a picture is being read on the worker thread (the queue step waits for it).
+    bool Reading() const { return FReading; }
 
 private:
     void Queue(const QString &source, const QString &url);
-    // Gives the picture of the bytes to every place of the source (nothing when unreadable).
-    void Show(const QString &source, const QString &cacheName, const QByteArray &bytes);
+    // Reads the picture (the bytes, or else the cache file of the name) on the worker thread and
+    // then gives it to every place of the source (nothing when it is unreadable).
+    void Show(const QString &source, const QString &cacheName, const QByteArray &bytes,
+              bool fromCache);
+    void Shown(const QString &source, const QString &cacheName, const QImage &image);
     bool DeleteRowOfUrl(const QByteArray &url);
-    static QByteArray CachedBytes(const QString &cacheName);
+    static QString CachedFile(const QString &cacheName);
+    static QByteArray FileBytes(const QString &path);
 
     QPointer<ThtmlLite> FView;
     ChatImages::TLocalFiles FLocalFiles;
     // Pictures read, by cache name: a later line showing one takes it at once.
     QCache<QString, QImage> FRead;
+    bool FReading = false;
 };

@@ -57,6 +57,11 @@ QImage DecodeChatPicture(const QByteArray &bytes) {
         (announced.width() > kMaxDecodedSide || announced.height() > kMaxDecodedSide ||
          announced.isEmpty()))
         return QImage();
+    // A large picture is read straight at the size it is kept at, where the format can (JPEG
+    // scales while it decodes), so neither the time nor the memory of the full size is spent.
+    if (announced.isValid() &&
+        (announced.width() > kMaxKeptSide || announced.height() > kMaxKeptSide))
+        reader.setScaledSize(announced.scaled(kMaxKeptSide, kMaxKeptSide, Qt::KeepAspectRatio));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QImage();

@@ -62,7 +62,7 @@ protected:
             [&] {
                 if (q->ChMemoGetTimer->isActive())
                     q->ChMemoGetTimerTimer();
-                return q->ChMemoSrcTable->IsEmpty();
+                return q->ChMemoSrcTable->IsEmpty() && !q->Reading();
             },
             kTimeout);
     }

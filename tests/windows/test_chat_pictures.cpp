@@ -75,14 +75,14 @@ protected:
         return root.path() + "/WebPages/Images" + (name.isEmpty() ? QString() : "/" + name);
     }
     QStringList CacheFiles() const { return QDir(Cache()).entryList(QDir::Files); }
-    // Runs the queue until it is empty: the step timer is fired as soon as it is started, the
-    // fetches answer over the network.
+    // Runs the queue until it is empty and its last picture is shown: the step timer is fired as
+    // soon as it is started, the fetches answer over the network, the reads on the worker.
     bool Drain() {
         return QTest::qWaitFor(
             [&] {
                 if (queue->ChMemoGetTimer->isActive())
                     queue->ChMemoGetTimerTimer();
-                return queue->ChMemoSrcTable->IsEmpty();
+                return queue->ChMemoSrcTable->IsEmpty() && !queue->Reading();
             },
             kTimeout);
     }
@@ -325,7 +325,7 @@ TEST(LobbySmileys, AReceivedSmileyShowsTheServedPicture) {
             [&] {
                 if (queue->ChMemoGetTimer->isActive())
                     queue->ChMemoGetTimerTimer();
-                return queue->ChMemoSrcTable->IsEmpty();
+                return queue->ChMemoSrcTable->IsEmpty() && !queue->Reading();
             },
             kTimeout));
         EXPECT_EQ(w->Chat->ChMemo->ShownImages(0),
