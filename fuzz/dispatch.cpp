@@ -145,7 +145,7 @@ public:
         FOther = sender;
     }
     void ListenForFile(const QString &folder, const QByteArray &, const QByteArray &name,
-                       int) override {
+                       const QByteArray &, int) override {
         // Only plain names of the announcement reach the file server.
         if (!folder.startsWith(ProgramFolder()) || name.contains('/') || name.contains('\\'))
             std::abort();
