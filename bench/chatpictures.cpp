@@ -6,6 +6,7 @@
 //   the lines that show it) in the full view;
 // - the worst pictures the bounds let through, 4096 by 4096 in JPEG and in PNG (read on a worker
 //   thread, not the window's).
+#include "bench/LobbyView.h"
 #include "bench/WidgetBenchMain.h"
 
 #include "core/client/ChatFormat.h"
@@ -59,19 +60,8 @@ QByteArray Plain(int i) {
                           style, "bot");
 }
 
-struct TLobbyView {
-    QWidget host;
-    TChatView *chat;
-    TLobbyView() {
-        TChatViewRole role;
-        role.LineSuffix = "<br> ";
-        chat = new TChatView(&host, role);
-        auto *layout = new QVBoxLayout(&host);
-        layout->addWidget(chat->ChMemoPanel);
-        host.resize(800, 500);
-        host.show();
-        QCoreApplication::processEvents();
-    }
+// The lobby view with the picture queue run by hand.
+struct TPictureView : TLobbyView {
     // Runs the picture queue until it is empty (its timers fired at once).
     void Drain() {
         TChatPictureQueue *q = chat->Pictures;
@@ -95,7 +85,7 @@ struct TLobbyView {
 
 void BM_SmileyLineIntoAFullView(benchmark::State &state) {
     TCachedFolder folder;
-    TLobbyView view;
+    TPictureView view;
     view.Fill();
     int i = 1;
     for (auto _ : state) {
@@ -109,7 +99,7 @@ BENCHMARK(BM_SmileyLineIntoAFullView)->Iterations(2000)->Unit(benchmark::kMicros
 
 void BM_PlainLineIntoAFullView(benchmark::State &state) {
     TCachedFolder folder;
-    TLobbyView view;
+    TPictureView view;
     view.Fill();
     int i = 1;
     for (auto _ : state) {

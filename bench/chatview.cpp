@@ -5,6 +5,7 @@
 //   did before it kept lines, and the bare cost of reading a line (the floor);
 // - each hostile line of the table below, from its arrival to the view drawn, and the worst;
 // - the memory of a view after 20,000 lines against that after 1000 (RSS counters).
+#include "bench/LobbyView.h"
 #include "bench/WidgetBenchMain.h"
 
 #include "windows/ChatView.h"
@@ -47,21 +48,6 @@ double RssMegabytes() {
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
-
-struct TLobbyView {
-    QWidget host;
-    TChatView *chat;
-    TLobbyView() {
-        TChatViewRole role;
-        role.LineSuffix = "<br> ";
-        chat = new TChatView(&host, role);
-        auto *layout = new QVBoxLayout(&host);
-        layout->addWidget(chat->ChMemoPanel);
-        host.resize(800, 500);
-        host.show();
-        QCoreApplication::processEvents();
-    }
-};
 
 // One turn of the event loop after a line, as the window has between two frames: the view
 // scrolls to its end and draws what is in sight.

@@ -3,6 +3,7 @@
 // Prints Google Benchmark's table, then ours, OpenSSL's and the ratio side by side.
 #include "core/wire/codek.h"
 #include "core/wire/pubEnvelope.h"
+#include "bench/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,23 +115,6 @@ void OpenSslDecryptBench(benchmark::State &State, int Size) {
     State.SetBytesProcessed(State.iterations() * Size);
 }
 
-// Our operation beside OpenSSL's doing the same key schedule and blocks.
-struct TPair {
-    std::string Ours, Theirs;
-};
-
-// Keeps the console output and remembers each run's time per iteration.
-class TSideBySide : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Nanos;
-    void ReportRuns(const std::vector<Run> &Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run &R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Nanos[R.benchmark_name()] = R.real_accumulated_time * 1e9 / double(R.iterations);
-    }
-};
-
 } // namespace
 #pragma GCC diagnostic pop
 
@@ -152,25 +136,13 @@ int main(int argc, char **argv) {
         Pairs.push_back({"TBlowfishCipher_encrypt" + N, "OpenSSL_BF_encrypt" + N});
         Pairs.push_back({"TBlowfishCipher_decrypt" + N, "OpenSSL_BF_decrypt" + N});
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TSideBySide Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
+    if (!RunSideBySide(argc, argv, Reporter))
+        return 1;
 
-    std::printf("\n%-30s %14s %14s %8s\n", "ours vs OpenSSL (same blocks)", "ours us", "OpenSSL us",
-                "ratio");
-    double Worst = 0;
-    for (const TPair &P : Pairs) {
-        const auto A = Reporter.Nanos.find(P.Ours), B = Reporter.Nanos.find(P.Theirs);
-        if (A == Reporter.Nanos.end() || B == Reporter.Nanos.end())
-            continue;
-        const double Ratio = A->second / B->second;
-        Worst = std::max(Worst, Ratio);
-        std::printf("%-30s %14.2f %14.2f %7.2fx\n", P.Ours.c_str(), A->second / 1000,
-                    B->second / 1000, Ratio);
-    }
+    // Our operation beside OpenSSL's doing the same key schedule and blocks.
+    const double Worst = PrintPairs(Reporter, Pairs, "ours vs OpenSSL (same blocks)", 30,
+                                    "ours us", 14, "OpenSSL us", 14);
     std::printf("worst ratio %.2fx (target 1.20x)\n", Worst);
     return 0;
 }

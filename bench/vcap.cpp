@@ -4,6 +4,7 @@
 // Prints Google Benchmark's table, then each against the plain copy at 320x240 and 640x480.
 #include "media/VCap.h"
 #include "platform/video/FakeCamera.h"
+#include "bench/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,21 +65,6 @@ void QImageCopyBench(benchmark::State &State, int Width, int Height) {
     State.SetBytesProcessed(State.iterations() * F.View.size);
 }
 
-class TSideBySide : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Nanos;
-    void ReportRuns(const std::vector<Run> &Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run &R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Nanos[R.benchmark_name()] = R.real_accumulated_time * 1e9 / double(R.iterations);
-    }
-};
-
-struct TPair {
-    std::string Ours, Reference;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -97,21 +83,10 @@ int main(int argc, char **argv) {
         Pairs.push_back({"Grab_24bit" + N, "QImage_copy" + N});
         Pairs.push_back({"Grab_16bit" + N, "QImage_copy" + N});
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TSideBySide Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
+    if (!RunSideBySide(argc, argv, Reporter))
+        return 1;
 
-    std::printf("\n%-24s %12s %14s %8s\n", "grab vs QImage copy", "grab us", "QImage copy us",
-                "ratio");
-    for (const TPair &P : Pairs) {
-        const auto A = Reporter.Nanos.find(P.Ours), B = Reporter.Nanos.find(P.Reference);
-        if (A == Reporter.Nanos.end() || B == Reporter.Nanos.end())
-            continue;
-        std::printf("%-24s %12.2f %14.2f %7.2fx\n", P.Ours.c_str(), A->second / 1000,
-                    B->second / 1000, A->second / B->second);
-    }
+    PrintPairs(Reporter, Pairs, "grab vs QImage copy", 24, "grab us", 12, "QImage copy us", 14);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/MediaRelay.h"
 #include "tests/support/PulseServer.h"
+#include "bench/SideBySide.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -276,17 +277,6 @@ void BareSpeexEncode(benchmark::State &State) {
     speex_encoder_destroy(encoder);
 }
 
-class TSideBySide : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Nanos;
-    void ReportRuns(const std::vector<Run> &Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run &R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Nanos[R.benchmark_name()] = R.real_accumulated_time * 1e9 / double(R.iterations);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -305,12 +295,9 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("CaptureRoad_20ms", CaptureRoad)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BareSpeexEncode_20ms", BareSpeexEncode)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     TSideBySide Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
+    if (!RunSideBySide(argc, argv, Reporter))
+        return 1;
 
     const auto A = Reporter.Nanos.find("CaptureRoad_20ms");
     const auto B = Reporter.Nanos.find("BareSpeexEncode_20ms");
