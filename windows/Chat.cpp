@@ -26,6 +26,7 @@
 #include "windows/PaidPanel.h"
 #include "windows/Msg.h"
 #include "windows/UserList.h"
+#include "windows/UserPopup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -895,18 +896,7 @@ void TChatForm::Message2Click() { OpenPrivateWindow(FTargetName); }
 
 void TChatForm::Info1Click() { Send(Cmd::MakeGetInfo(FTargetName)); }
 
-void TChatForm::Ignore1Click() {
-    if (!DM || FTargetName.isEmpty() || FTargetName == DM->OwnName)
-        return;
-    const QByteArray target = FTargetName;
-    QPointer<TChatForm> self(this);
-    if (!vcl::AskInformation(
-            vcl::DialogKind::InformationYesNo,
-            QStringLiteral("Add user %1 to ignore list?").arg(vcl::FromAnsi(target))))
-        return;
-    if (self && DM)
-        useractions::IgnoreUser(*DM, target);
-}
+void TChatForm::Ignore1Click() { userpopup::AskAndIgnore(this, FTargetName); }
 
 void TChatForm::AFK1Click() {
     if (!DM)

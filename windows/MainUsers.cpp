@@ -16,6 +16,7 @@
 #include "windows/ListPanels.h"
 #include "windows/Msg.h"
 #include "windows/PaidPanel.h"
+#include "windows/UserPopup.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -101,18 +102,7 @@ void TMainForm::UserInfo1Click() {
 
 void TMainForm::SendFile1Click() { OpenSendFileFor(FTargetName); }
 
-void TMainForm::Ignore1Click() {
-    if (!DM || FTargetName.isEmpty() || FTargetName == DM->OwnName)
-        return;
-    const QByteArray target = FTargetName;
-    QPointer<TMainForm> self(this);
-    if (!vcl::AskInformation(
-            vcl::DialogKind::InformationYesNo,
-            QStringLiteral("Add user %1 to ignore list?").arg(vcl::FromAnsi(target))))
-        return;
-    if (self && DM)
-        useractions::IgnoreUser(*DM, target);
-}
+void TMainForm::Ignore1Click() { userpopup::AskAndIgnore(this, FTargetName); }
 
 void TMainForm::AFKItemClick() {
     if (!DM)

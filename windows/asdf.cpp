@@ -887,19 +887,22 @@ void TASD::DelRoomButClick() {
         DM->SendCommand(del.Command);
 }
 
-void TASD::RSButClick() {
+bool TASD::LobbyAndRoomChosen() {
     if (BoxField(GroupBox).isEmpty() || BoxField(RoomBox).isEmpty()) {
         TellMissing(QStringLiteral("Please select Lobby and Room!"));
-        return;
+        return false;
     }
-    ShowCentred(RIPanel);
+    return true;
+}
+
+void TASD::RSButClick() {
+    if (LobbyAndRoomChosen())
+        ShowCentred(RIPanel);
 }
 
 void TASD::RRbutClick() {
-    if (BoxField(GroupBox).isEmpty() || BoxField(RoomBox).isEmpty()) {
-        TellMissing(QStringLiteral("Please select Lobby and Room!"));
+    if (!LobbyAndRoomChosen())
         return;
-    }
     NRNameEdit->setText(RoomBox->currentText());
     ShowCentred(RNPanel);
 }
@@ -924,33 +927,24 @@ void TASD::RR1butClick() {
     RNPanel->hide();
 }
 
-void TASD::SCButClick() {
+void TASD::ChooseUserColor(QLabel *swatch,
+                           QByteArray (*makeCommand)(const QByteArray &, const QByteArray &)) {
     const QByteArray user = UserName(false);
     if (user.isEmpty())
         return;
     QPointer<TASD> self(this);
-    const std::optional<QColor> chosen = PickColor(Image1->palette().color(QPalette::Window));
+    const std::optional<QColor> chosen = PickColor(swatch->palette().color(QPalette::Window));
     if (!self || !chosen)
         return;
     const TColor colour = FromQColor(*chosen);
-    FillNameColorSwatch(colour);
+    FillSwatch(swatch, colour);
     if (Connected())
-        DM->SendCommand(Cmd::MakeChColor(user, QByteArray::number(colour)));
+        DM->SendCommand(makeCommand(user, QByteArray::number(colour)));
 }
 
-void TASD::SBbutClick() {
-    const QByteArray user = UserName(false);
-    if (user.isEmpty())
-        return;
-    QPointer<TASD> self(this);
-    const std::optional<QColor> chosen = PickColor(Image3->palette().color(QPalette::Window));
-    if (!self || !chosen)
-        return;
-    const TColor colour = FromQColor(*chosen);
-    FillBoxColorSwatch(colour);
-    if (Connected())
-        DM->SendCommand(Cmd::MakeChBoxColor(user, QByteArray::number(colour)));
-}
+void TASD::SCButClick() { ChooseUserColor(Image1, Cmd::MakeChColor); }
+
+void TASD::SBbutClick() { ChooseUserColor(Image3, Cmd::MakeChBoxColor); }
 
 void TASD::SIButClick() {
     if (UserName(false).isEmpty())
@@ -1044,12 +1038,20 @@ void TASD::GCheckClick() { BLobbyRow->setVisible(!GCheck->isChecked()); }
 
 void TASD::BGroupBoxCloseUp() { SendGetRooms(BGroupBox, BRoomBox, false); }
 
-void TASD::AddBlackButClick() {
-    const QByteArray name = Field(BlNameEdit->text()), address = Field(BlIPEdit->text());
+bool TASD::BlackNameOrAddress(QByteArray &name, QByteArray &address) {
+    name = Field(BlNameEdit->text());
+    address = Field(BlIPEdit->text());
     if (name.isEmpty() && address.isEmpty()) {
         TellMissing(QStringLiteral("Please enter User name or IP!"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TASD::AddBlackButClick() {
+    QByteArray name, address;
+    if (!BlackNameOrAddress(name, address))
+        return;
     const bool whole = GCheck->isChecked();
     const QByteArray lobby = whole ? QByteArray() : BoxField(BGroupBox);
     const QByteArray room = whole ? QByteArray() : BoxField(BRoomBox);
@@ -1069,11 +1071,9 @@ void TASD::AddBlackButClick() {
 }
 
 void TASD::DelBlackButClick() {
-    const QByteArray name = Field(BlNameEdit->text()), address = Field(BlIPEdit->text());
-    if (name.isEmpty() && address.isEmpty()) {
-        TellMissing(QStringLiteral("Please enter User name or IP!"));
+    QByteArray name, address;
+    if (!BlackNameOrAddress(name, address))
         return;
-    }
     if (Ask(asd::DeleteBlackQuestion(name, address)) && Connected())
         DM->SendCommand(Cmd::MakeDelBlack(name, address));
 }

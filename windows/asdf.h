@@ -264,6 +264,16 @@ private:
     void FillIconGrid();
     void FillSwatch(QLabel *swatch, TColor color);
     void SendGetRooms(TSKComboBox *lobbyBox, TSKComboBox *roomBox, bool evenWithoutLobby);
+    // The colour dialog opened on the swatch's colour; the colour confirmed fills the swatch and
+    // goes to the server in the command made of the user name and the colour's number.
+    void ChooseUserColor(QLabel *swatch, QByteArray (*makeCommand)(const QByteArray &user,
+                                                                   const QByteArray &color));
+    // Both a lobby and a room chosen in GroupBox and RoomBox; otherwise false after the
+    // missing-input message.
+    bool LobbyAndRoomChosen();
+    // The black list's user name and address as command fields; false after the missing-input
+    // message when both are empty.
+    bool BlackNameOrAddress(QByteArray &name, QByteArray &address);
 
     MemTable *FInfoTable = nullptr;
     MemTable *FBTable = nullptr;

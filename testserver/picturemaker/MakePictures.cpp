@@ -54,6 +54,12 @@ struct Face {
     }
     void Smile() { Arc(QRectF(5, 6, 10, 8.5), 200, 140); }
     void Frown() { Arc(QRectF(5.5, 12, 9, 6), 25, 130); }
+    // A mouth drawn as an open line along the path.
+    void Stroke(const QPainterPath &path) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kInk, 1.3, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(path);
+    }
     void Line(QPointF a, QPointF b, double width = 1.4, QColor c = kInk) {
         p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(a, b);
@@ -206,9 +212,7 @@ const std::map<std::string, Drawing> &Smileys() {
              QPainterPath m;
              m.moveTo(6, 14);
              m.cubicTo(8, 12, 10, 16, 14, 13);
-             f.p.setBrush(Qt::NoBrush);
-             f.p.setPen(QPen(kInk, 1.3, Qt::SolidLine, Qt::RoundCap));
-             f.p.drawPath(m);
+             f.Stroke(m);
          }},
         {"rolleyes.gif",
          [](Face &f) {
@@ -224,9 +228,7 @@ const std::map<std::string, Drawing> &Smileys() {
              m.moveTo(5.5, 11.5);
              m.quadTo(7.5, 15, 10, 12);
              m.quadTo(12.5, 15, 14.5, 11.5);
-             f.p.setBrush(Qt::NoBrush);
-             f.p.setPen(QPen(kInk, 1.3, Qt::SolidLine, Qt::RoundCap));
-             f.p.drawPath(m);
+             f.Stroke(m);
          }},
         {"gonk.gif",
          [](Face &f) {
@@ -266,9 +268,7 @@ const std::map<std::string, Drawing> &Smileys() {
              m.moveTo(5, 13.5);
              m.quadTo(7.5, 11, 10, 13.5);
              m.quadTo(12.5, 16, 15, 13.5);
-             f.p.setBrush(Qt::NoBrush);
-             f.p.setPen(QPen(kInk, 1.3, Qt::SolidLine, Qt::RoundCap));
-             f.p.drawPath(m);
+             f.Stroke(m);
          }},
         {"semidashstar.gif",
          [](Face &f) {
