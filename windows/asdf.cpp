@@ -304,6 +304,19 @@ TASD::TASD(QWidget *parent) : QWidget(parent) {
 
 TASD::~TASD() = default;
 
+QLabel *TASD::AddLabel(QWidget *parent, const char *name, const QString &text, QRect place) {
+    QLabel *l = MakeLabel(parent, name, text, place);
+    FLabels << l;
+    return l;
+}
+
+TSKButton *TASD::AddButton(QWidget *parent, const char *name, const QString &caption, QRect place,
+                           const char *where, void (TASD::*handler)()) {
+    TSKButton *b = MakeButton(parent, name, caption, place);
+    connect(b, &QAbstractButton::clicked, this, GuardedSlot(where, this, handler));
+    return b;
+}
+
 void TASD::BuildUsersPage() {
     QWidget *page = UsersPage;
     auto section = [&](const char *name, const char *titleName, const QString &title, QRect place) {
@@ -315,24 +328,16 @@ void TASD::BuildUsersPage() {
         FSections << panel;
         return panel;
     };
-    auto label = [&](QWidget *parent, const char *name, const QString &text, QRect place) {
-        QLabel *l = MakeLabel(parent, name, text, place);
-        FLabels << l;
-        return l;
-    };
     auto button = [&](QWidget *parent, const char *name, const QString &caption, QRect place,
                       void (TASD::*handler)()) {
-        TSKButton *b = MakeButton(parent, name, caption, place);
-        connect(b, &QAbstractButton::clicked, this,
-                GuardedSlot("administrator console", this, handler));
-        return b;
+        return AddButton(parent, name, caption, place, "administrator console", handler);
     };
     const int left = 4, right = 4 + kColumnW + 6;
 
     // ---- User Editor ----
     TSKPanel *editor =
         section("Panel1", "Label1", QStringLiteral("User Editor"), QRect(left, 4, kColumnW, 122));
-    label(editor, "Label2", QStringLiteral("User Name"), QRect(8, 24, 76, 20));
+    AddLabel(editor, "Label2", QStringLiteral("User Name"), QRect(8, 24, 76, 20));
     NameEdit = MakeEdit(editor, "NameEdit", QRect(86, 23, 124, kRowH));
     connect(NameEdit, &QLineEdit::returnPressed, this,
             GuardedSlot("administrator console: name", this, &TASD::NameEditEnter));
@@ -342,15 +347,15 @@ void TASD::BuildUsersPage() {
                      &TASD::BDelButClick);
     GKickBut = button(editor, "GKickBut", QStringLiteral("Global Kick"), QRect(168, 50, 160, 24),
                       &TASD::GKickButClick);
-    label(editor, "Label3", QStringLiteral("User Status:"), QRect(8, 78, 110, 18));
+    AddLabel(editor, "Label3", QStringLiteral("User Status:"), QRect(8, 78, 110, 18));
     StatLabel = MakeLabel(editor, "StatLabel", QString(), QRect(120, 78, 110, 18));
-    label(editor, "Label5", QStringLiteral("All OnLine Users"), QRect(8, 98, 110, 18));
+    AddLabel(editor, "Label5", QStringLiteral("All OnLine Users"), QRect(8, 98, 110, 18));
     Label6 = MakeLabel(editor, "Label6", QStringLiteral("------"), QRect(120, 98, 110, 18));
 
     // ---- Red Dot ----
     TSKPanel *dots =
         section("Panel2", "Label7", QStringLiteral("Red Dot"), QRect(left, 130, kColumnW, 72));
-    label(dots, "Label8", QStringLiteral("Set Red Dot:"), QRect(8, 24, 100, 18));
+    AddLabel(dots, "Label8", QStringLiteral("Set Red Dot:"), QRect(8, 24, 100, 18));
     URdotBut = button(dots, "URdotBut", QStringLiteral("Update Red Dot"), QRect(186, 20, 142, 24),
                       &TASD::URdotButClick);
     NWBox = MakeCheck(dots, "NWBox", QStringLiteral("No Text"), QRect(8, 48, 78, 20));
@@ -361,17 +366,17 @@ void TASD::BuildUsersPage() {
     // ---- User Type ----
     TSKPanel *type =
         section("Panel3", "Label9", QStringLiteral("User Type"), QRect(left, 206, kColumnW, 104));
-    label(type, "Label10", QStringLiteral("Set User type"), QRect(8, 24, 90, 18));
+    AddLabel(type, "Label10", QStringLiteral("Set User type"), QRect(8, 24, 90, 18));
     TypeBox =
         MakeBox(type, "TypeBox", QRect(100, 22, 124, kRowH),
                 {QStringLiteral("Normal"), QStringLiteral("Payed"), QStringLiteral("Moderator"),
                  QStringLiteral("Admin"), QStringLiteral("Low Admin")});
-    label(type, "Label11", QStringLiteral("Date Exp"), QRect(8, 52, 60, 18));
-    label(type, "Label12", QStringLiteral("Day"), QRect(70, 52, 28, 18));
+    AddLabel(type, "Label11", QStringLiteral("Date Exp"), QRect(8, 52, 60, 18));
+    AddLabel(type, "Label12", QStringLiteral("Day"), QRect(70, 52, 28, 18));
     TypDBox = MakeBox(type, "TypDBox", QRect(98, 50, 48, kRowH), asd::DayEntries());
-    label(type, "Label13", QStringLiteral("Month"), QRect(150, 52, 40, 18));
+    AddLabel(type, "Label13", QStringLiteral("Month"), QRect(150, 52, 40, 18));
     TypMBox = MakeBox(type, "TypMBox", QRect(190, 50, 48, kRowH), asd::MonthEntries());
-    label(type, "Label14", QStringLiteral("Year"), QRect(242, 52, 30, 18));
+    AddLabel(type, "Label14", QStringLiteral("Year"), QRect(242, 52, 30, 18));
     TypYBox = MakeBox(type, "TypYBox", QRect(272, 50, 58, kRowH), asd::YearEntries());
     UTypBut = button(type, "UTypBut", QStringLiteral("Update user type"), QRect(100, 76, 150, 24),
                      &TASD::UTypButClick);
@@ -379,9 +384,9 @@ void TASD::BuildUsersPage() {
     // ---- Delete Room\Lobby and the room actions ----
     TSKPanel *rooms = section("Panel4", "Label15", QStringLiteral("Delete Room\\Lobby"),
                               QRect(left, 314, kColumnW, 132));
-    label(rooms, "Label16", QStringLiteral("Lobby Name"), QRect(8, 24, 82, 18));
+    AddLabel(rooms, "Label16", QStringLiteral("Lobby Name"), QRect(8, 24, 82, 18));
     GroupBox = MakeBox(rooms, "GroupBox", QRect(92, 22, 236, kRowH));
-    label(rooms, "Label17", QStringLiteral("Room Name"), QRect(8, 50, 82, 18));
+    AddLabel(rooms, "Label17", QStringLiteral("Room Name"), QRect(8, 50, 82, 18));
     RoomBox = MakeBox(rooms, "RoomBox", QRect(92, 48, 236, kRowH));
     DelRoomBut = button(rooms, "DelRoomBut", QStringLiteral("Delete"), QRect(92, 74, 90, 24),
                         &TASD::DelRoomButClick);
@@ -404,15 +409,15 @@ void TASD::BuildUsersPage() {
         return s;
     };
     Image1 = swatch("Image1", 24);
-    label(Panel6, "Label20", QStringLiteral("User name color"), QRect(40, 27, 150, 18));
+    AddLabel(Panel6, "Label20", QStringLiteral("User name color"), QRect(40, 27, 150, 18));
     SCBut = button(Panel6, "SCBut", QStringLiteral("Set Color"), QRect(222, 23, 106, 24),
                    &TASD::SCButClick);
     Image2 = swatch("Image2", 52);
-    label(Panel6, "Label21", QStringLiteral("User Icon"), QRect(40, 55, 150, 18));
+    AddLabel(Panel6, "Label21", QStringLiteral("User Icon"), QRect(40, 55, 150, 18));
     SIBut = button(Panel6, "SIBut", QStringLiteral("Set Icon"), QRect(222, 51, 106, 24),
                    &TASD::SIButClick);
     Image3 = swatch("Image3", 80);
-    label(Panel6, "Label22", QStringLiteral("User name box color"), QRect(40, 83, 150, 18));
+    AddLabel(Panel6, "Label22", QStringLiteral("User name box color"), QRect(40, 83, 150, 18));
     SBbut = button(Panel6, "SBbut", QStringLiteral("Set Color"), QRect(222, 79, 106, 24),
                    &TASD::SBbutClick);
     ResetBut = button(Panel6, "ResetBut", QStringLiteral("Reset Icon and Color"),
@@ -444,9 +449,9 @@ void TASD::BuildUsersPage() {
             GuardedSlot("administrator console: codec", this, &TASD::CodecListClick));
     CodecPanel = MakeLabel(codec, "CodecPanel", QString(), QRect(8, 152, 200, 18));
     FLabels << CodecPanel;
-    label(codec, "Label25", QStringLiteral("Lobby Name"), QRect(8, 176, 82, 18));
+    AddLabel(codec, "Label25", QStringLiteral("Lobby Name"), QRect(8, 176, 82, 18));
     ALobBox = MakeBox(codec, "ALobBox", QRect(92, 174, 236, kRowH));
-    label(codec, "Label26", QStringLiteral("Room Name"), QRect(8, 202, 82, 18));
+    AddLabel(codec, "Label26", QStringLiteral("Room Name"), QRect(8, 202, 82, 18));
     ARoomBox = MakeBox(codec, "ARoomBox", QRect(92, 200, 236, kRowH));
     SetACBut = button(codec, "SetACBut", QStringLiteral("Set codec"), QRect(92, 226, 106, 24),
                       &TASD::SetACButClick);
@@ -461,7 +466,7 @@ void TASD::BuildUsersPage() {
     IPanel->resize(260, 210);
     FSections << IPanel;
     FTitles << MakeLabel(IPanel, "Label27", QStringLiteral("Icons List"), QRect(8, 4, 244, 18));
-    label(IPanel, "Label28", QStringLiteral("Click on icon to chage"), QRect(8, 22, 244, 18));
+    AddLabel(IPanel, "Label28", QStringLiteral("Click on icon to chage"), QRect(8, 22, 244, 18));
     IconGrid = new QListWidget(IPanel);
     IconGrid->setObjectName("IconGrid");
     IconGrid->setIconSize(QSize(20, 20));
@@ -481,7 +486,7 @@ void TASD::BuildUsersPage() {
     FSections << RIPanel;
     FTitles << MakeLabel(RIPanel, "Label29", QStringLiteral("Room Icons List"),
                          QRect(8, 4, 284, 18));
-    label(RIPanel, "Label30", QStringLiteral("Click on icon to chage"), QRect(8, 22, 284, 18));
+    AddLabel(RIPanel, "Label30", QStringLiteral("Click on icon to chage"), QRect(8, 22, 284, 18));
     RIList = new QListWidget(RIPanel);
     RIList->setObjectName("RIList");
     RIList->setGeometry(8, 42, 284, 248);
@@ -510,17 +515,10 @@ void TASD::BuildUsersPage() {
 
 void TASD::BuildBlackPage() {
     QWidget *page = BlackPage;
-    auto label = [&](QWidget *parent, const char *name, const QString &text, QRect place) {
-        QLabel *l = MakeLabel(parent, name, text, place);
-        FLabels << l;
-        return l;
-    };
     auto button = [&](QWidget *parent, const char *name, const QString &caption, QRect place,
                       void (TASD::*handler)()) {
-        TSKButton *b = MakeButton(parent, name, caption, place);
-        connect(b, &QAbstractButton::clicked, this,
-                GuardedSlot("administrator console: black list", this, handler));
-        return b;
+        return AddButton(parent, name, caption, place, "administrator console: black list",
+                         handler);
     };
     TSKPanel *panel = MakePanel(page, "Panel9");
     panel->BevelOuter = TBevelCut::bvRaised;
@@ -528,17 +526,17 @@ void TASD::BuildBlackPage() {
     FSections << panel;
     FTitles << MakeLabel(panel, "Label32", QStringLiteral("Black List Editor"),
                          QRect(8, 2, 300, 18));
-    label(panel, "Label33", QStringLiteral("User Name"), QRect(8, 26, 82, 18));
+    AddLabel(panel, "Label33", QStringLiteral("User Name"), QRect(8, 26, 82, 18));
     BlNameEdit = MakeEdit(panel, "BlNameEdit", QRect(92, 24, 150, kRowH));
     IPBut = button(panel, "IPBut", QStringLiteral("IP"), QRect(248, 23, 44, 24), &TASD::IPButClick);
-    label(panel, "Label34", QStringLiteral("User IP"), QRect(310, 26, 60, 18));
+    AddLabel(panel, "Label34", QStringLiteral("User IP"), QRect(310, 26, 60, 18));
     BlIPEdit = MakeEdit(panel, "BlIPEdit", QRect(372, 24, 140, kRowH));
-    label(panel, "Label35", QStringLiteral("Expired Date"), QRect(8, 54, 82, 18));
-    label(panel, "Label36", QStringLiteral("Day"), QRect(92, 54, 28, 18));
+    AddLabel(panel, "Label35", QStringLiteral("Expired Date"), QRect(8, 54, 82, 18));
+    AddLabel(panel, "Label36", QStringLiteral("Day"), QRect(92, 54, 28, 18));
     BlDBox = MakeBox(panel, "BlDBox", QRect(120, 52, 48, kRowH), asd::DayEntries());
-    label(panel, "Label37", QStringLiteral("Month"), QRect(174, 54, 40, 18));
+    AddLabel(panel, "Label37", QStringLiteral("Month"), QRect(174, 54, 40, 18));
     BlMBox = MakeBox(panel, "BlMBox", QRect(214, 52, 48, kRowH), asd::MonthEntries());
-    label(panel, "Label38", QStringLiteral("Year"), QRect(268, 54, 30, 18));
+    AddLabel(panel, "Label38", QStringLiteral("Year"), QRect(268, 54, 30, 18));
     BlYBox = MakeBox(panel, "BlYBox", QRect(298, 52, 60, kRowH), asd::YearEntries());
     GCheck = MakeCheck(panel, "GCheck", QStringLiteral("Trelwyn system"), QRect(8, 80, 200, 20));
     connect(GCheck, &QAbstractButton::clicked, this,
@@ -546,9 +544,9 @@ void TASD::BuildBlackPage() {
     BLobbyRow = new QWidget(panel);
     BLobbyRow->setObjectName("BLobbyRow");
     BLobbyRow->setGeometry(0, 104, 676, 26);
-    label(BLobbyRow, "Label39", QStringLiteral("Lobby Name"), QRect(8, 4, 82, 18));
+    AddLabel(BLobbyRow, "Label39", QStringLiteral("Lobby Name"), QRect(8, 4, 82, 18));
     BGroupBox = MakeBox(BLobbyRow, "BGroupBox", QRect(92, 2, 220, kRowH));
-    label(BLobbyRow, "Label40", QStringLiteral("Room Name"), QRect(330, 4, 82, 18));
+    AddLabel(BLobbyRow, "Label40", QStringLiteral("Room Name"), QRect(330, 4, 82, 18));
     BRoomBox = MakeBox(BLobbyRow, "BRoomBox", QRect(414, 2, 220, kRowH));
     connect(BGroupBox, &QComboBox::activated, this,
             GuardedSlot("administrator console: black-list lobby", this, &TASD::BGroupBoxCloseUp));
@@ -582,15 +580,12 @@ void TASD::BuildInfoPage() {
     panel->setGeometry(4, 4, 676, 86);
     FSections << panel;
     FTitles << MakeLabel(panel, "Label41", QStringLiteral("Annoncement"), QRect(8, 2, 300, 18));
-    QLabel *info = MakeLabel(panel, "Label42", QStringLiteral("Info"), QRect(8, 26, 40, 18));
-    FLabels << info;
+    AddLabel(panel, "Label42", QStringLiteral("Info"), QRect(8, 26, 40, 18));
     InfoEdit = MakeEdit(panel, "InfoEdit", QRect(50, 24, 618, kRowH));
     auto button = [&](const char *name, const QString &caption, QRect place,
                       void (TASD::*handler)()) {
-        TSKButton *b = MakeButton(panel, name, caption, place);
-        connect(b, &QAbstractButton::clicked, this,
-                GuardedSlot("administrator console: announcements", this, handler));
-        return b;
+        return AddButton(panel, name, caption, place, "administrator console: announcements",
+                         handler);
     };
     RinfoBut =
         button("RinfoBut", QStringLiteral("Refresh"), QRect(8, 54, 96, 24), &TASD::RinfoButClick);

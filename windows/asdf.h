@@ -251,6 +251,11 @@ private:
     void BuildUsersPage();
     void BuildBlackPage();
     void BuildInfoPage();
+    // A field caption, kept among the captions the skin colours.
+    QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QRect place);
+    // A button whose clicks run handler, its faults caught under the name `where`.
+    TSKButton *AddButton(QWidget *parent, const char *name, const QString &caption, QRect place,
+                         const char *where, void (TASD::*handler)());
     void FormShow();
     // The user name typed, as a command field; empty after the missing-input message when
     // `tell` is set.
