@@ -9,9 +9,11 @@
 class QObject;
 class TCustomWinSocket;
 class TServerSocket;
+class TServerWinSocket;
 
 namespace testserver {
 
+// What to do with each connection; an unset handler is not called.
 struct LoopbackHandlers {
     std::function<void(TCustomWinSocket *)> Connect;
     std::function<void(TCustomWinSocket *)> Read;
@@ -25,5 +27,13 @@ TServerSocket *ListenOnLoopback(QObject *owner, quint16 port, LoopbackHandlers h
 // Closes and deletes the listener, if any, and its connections without reports of their
 // closing; listener becomes nullptr.
 void CloseLoopbackListener(TServerSocket *&listener);
+
+// The same for a bare listening socket object (the picture and icon ports): bound to 127.0.0.1
+// with room for 16 waiting connections.
+TServerWinSocket *ListenWinSocketOnLoopback(QObject *owner, quint16 port, LoopbackHandlers handlers,
+                                            quint16 &boundPort);
+// Closes and deletes the socket object, if any, and its connections without reports of their
+// closing; listener becomes nullptr.
+void CloseLoopbackWinSocket(TServerWinSocket *&listener);
 
 } // namespace testserver
