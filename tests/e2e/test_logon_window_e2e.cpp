@@ -2,6 +2,7 @@
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
 #include "tests/support/DispatchFakes.h"
+#include "tests/support/ServerSentinel.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 
@@ -78,18 +79,8 @@ protected:
     }
     void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: a marker sent after whatever the window sent; once the server has it, the
-    // server has everything before it too.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
+    // Waits until the server has everything sent before (tests/support/ServerSentinel.h).
+    void Settle() { ASSERT_TRUE(SettleWithServer(*dm, server, markers)); }
     static bool FocusIn(QWidget *control) {
         QWidget *f = control->window()->focusWidget();
         return f && (f == control || control->isAncestorOf(f));

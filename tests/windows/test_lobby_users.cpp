@@ -5,6 +5,7 @@
 // the server announces them.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
+#include "tests/support/ServerSentinel.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 #include "tests/windows/UserIconPicture.h"
@@ -82,18 +83,8 @@ protected:
     }
     TMainForm *Window() const { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); }
     QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // Once the server has the marker it has everything sent before it, and the client has
-    // everything the server answered before the marker's answer.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
+    // Waits until the server has everything sent before (tests/support/ServerSentinel.h).
+    void Settle() { ASSERT_TRUE(SettleWithServer(*dm, server, markers)); }
     // A left click on the user's row of the lobby list.
     void ClickUser(TMainForm *w, const QByteArray &name) {
         const int row = dm->LobbyUsers->FindNode(name);

@@ -2,6 +2,7 @@
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
 #include "tests/support/DispatchFakes.h"
+#include "tests/support/ServerSentinel.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 
@@ -112,17 +113,8 @@ protected:
     }
     TMainForm *Window() const { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); }
     QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: once the server has the marker it has everything sent before it.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
+    // Waits until the server has everything sent before (tests/support/ServerSentinel.h).
+    void Settle() { ASSERT_TRUE(SettleWithServer(*dm, server, markers)); }
     void Type(TMainForm *w, const QString &text) { w->Chat->SendMemo->setPlainText(text); }
     QString Composer(TMainForm *w) const { return w->Chat->SendMemo->toPlainText(); }
     void AddRoom(TMainForm *w, const QByteArray &name, const QByteArray &lock) {

@@ -4,6 +4,7 @@
 // keys, closing, the font dialog and one window per partner.
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
+#include "tests/support/ServerSentinel.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
@@ -74,17 +75,8 @@ protected:
         return w;
     }
     QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: once the server has the marker it has everything sent before it.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
+    // Waits until the server has everything sent before (tests/support/ServerSentinel.h).
+    void Settle() { ASSERT_TRUE(SettleWithServer(*dm, server, markers)); }
     QByteArray Flash(const QString &formName) {
         return dm->MsgFormTable->Locate("FormName", formName.toLatin1())
                    ? dm->MsgFormTable->AsString("Flash")
