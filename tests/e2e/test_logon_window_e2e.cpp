@@ -1,8 +1,8 @@
 // The real logon and registration windows against the loopback test chat server: typed and
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
+#include "tests/support/ChatServerFixture.h"
 #include "tests/support/DispatchFakes.h"
-#include "tests/support/ServerSentinel.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 
@@ -38,9 +38,8 @@ bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
     return QTest::qWaitFor(done, ms);
 }
 
-class LogonWindowE2E : public DataModuleFixture {
+class LogonWindowE2E : public ChatServerFixture {
 protected:
-    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateLogonWindow = [this] {
@@ -78,9 +77,6 @@ protected:
         w->PassEdit->setText(password);
     }
     void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // Waits until the server has everything sent before (tests/support/ServerSentinel.h).
-    void Settle() { ASSERT_TRUE(SettleWithServer(*dm, server, markers)); }
     static bool FocusIn(QWidget *control) {
         QWidget *f = control->window()->focusWidget();
         return f && (f == control || control->isAncestorOf(f));
@@ -94,9 +90,7 @@ protected:
         return Wait([&] { return w.isNull(); });
     }
 
-    testserver::ChatServer server;
     QList<QPointer<TFirstForm>> windows;
-    int markers = 0;
 };
 
 TEST_F(LogonWindowE2E, FirstShowConnectsAndLeavesTheChoiceToTheUser) {
