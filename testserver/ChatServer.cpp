@@ -5,6 +5,7 @@
 #include "core/net/ComClient.h"
 #include "core/net/ScktComp.h"
 #include "core/wire/pubEnvelope.h"
+#include "testserver/LoopbackListener.h"
 
 #include <QPointer>
 
@@ -52,42 +53,17 @@ ChatServer::~ChatServer() {
 bool ChatServer::Listen(const TServerSettings &settings) {
     Close();
     FEnvelope = settings.Envelope;
-    // The loopback address only: a test server must never be reachable from the network.
-    FListener = new TServerSocket(this);
-    FListener->SetBindAddress("127.0.0.1");
-    FListener->SetPort(settings.ChatPort);
-    FListener->OnClientConnect = [this](QObject *, TCustomWinSocket *s) { OnClientConnect(s); };
-    FListener->OnClientRead = [this](QObject *, TCustomWinSocket *s) { OnClientRead(s); };
-    FListener->OnClientDisconnect = [this](QObject *, TCustomWinSocket *s) {
-        OnClientDisconnect(s);
-    };
-    FListener->OnClientError = [](QObject *, TCustomWinSocket *s, TErrorEvent, int &code) {
-        code = 0;
-        if (s)
-            s->Close();
-    };
-    FListener->SetActive(true);
-    winsock::Endpoint bound;
-    if (!FListener->Active() ||
-        winsock::getsockname(FListener->Socket()->SocketHandle(), &bound) != 0) {
-        delete FListener;
-        FListener = nullptr;
-        return false;
-    }
-    FPort = bound.port;
-    return true;
+    LoopbackHandlers handlers;
+    handlers.Connect = [this](TCustomWinSocket *s) { OnClientConnect(s); };
+    handlers.Read = [this](TCustomWinSocket *s) { OnClientRead(s); };
+    handlers.Disconnect = [this](TCustomWinSocket *s) { OnClientDisconnect(s); };
+    FListener = ListenOnLoopback(this, settings.ChatPort, std::move(handlers), FPort);
+    return FListener != nullptr;
 }
 
 void ChatServer::Close() {
     FKeepAlive.stop();
-    if (FListener) {
-        // Closing the listener destroys its connections without reports.
-        FListener->OnClientDisconnect = nullptr;
-        FListener->OnClientRead = nullptr;
-        FListener->SetActive(false);
-        delete FListener;
-        FListener = nullptr;
-    }
+    CloseLoopbackListener(FListener);
     // The connections went with the listener; bots stay.
     const QList<int> ids = Sessions();
     for (int id : ids)

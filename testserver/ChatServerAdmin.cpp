@@ -5,31 +5,13 @@
 // the clients expect it: SetRDot to that user, SetUserType, UpIcon, RoomDeleted, ChRN and CLATC
 // to every client, ChCodec to the room, WKick to a user kicked out of the system.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 
 namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A colour as the clients read it: decimal digits (an UpIcon with anything else would make the
-// receiving handler fail).
-bool IsColourText(const QByteArray &text) {
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    for (char ch : text)
-        if (ch < '0' || ch > '9')
-            return false;
-    return true;
-}
 
 bool IsUserType(const QByteArray &type) {
     return type.size() == 1 && type[0] >= '0' && type[0] <= '4';

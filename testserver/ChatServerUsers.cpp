@@ -5,30 +5,13 @@
 // UpIcon. A command acts for the user its session logged on as; one that user may not give is
 // dropped.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 
 namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// A colour as the clients read it: 1 to 9 decimal digits.
-bool IsColourText(const QByteArray &text) {
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    for (char ch : text)
-        if (ch < '0' || ch > '9')
-            return false;
-    return true;
-}
 
 // The clients take icon names as plain file names.
 bool IsPlainName(const QByteArray &name) {

@@ -1,6 +1,7 @@
 #include "testserver/IconServer.h"
 
 #include "core/net/ScktComp.h"
+#include "testserver/LoopbackListener.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -69,66 +70,25 @@ QMap<QByteArray, QByteArray> IconServer::SeededRoomIcons() {
             {"music.bmp", MakeBitmap(30, 20, 0x000000, 0xC03030)}};
 }
 
-// A listening socket object bound to the loopback address only.
-class IconServer::Listener : public TServerWinSocket {
-public:
-    using TServerWinSocket::TServerWinSocket;
-
-    quint16 ListenOnLoopback(quint16 port) {
-        const winsock::TSocket s = winsock::socket();
-        if (s == winsock::INVALID_SOCKET)
-            return 0;
-        winsock::Endpoint local;
-        local.address = 0x7F000001;
-        local.port = port;
-        winsock::Endpoint bound;
-        if (winsock::bind(s, local) != 0 || winsock::listen(s, 16) != 0 ||
-            winsock::getsockname(s, &bound) != 0) {
-            winsock::closesocket(s);
-            return 0;
-        }
-        SetSocketHandle(s);
-        AsyncInitSocket(winsock::FD_ACCEPT);
-        SetConnected(true);
-        return bound.port;
-    }
-};
-
 IconServer::IconServer(QObject *parent) : QObject(parent) {}
 
 IconServer::~IconServer() { Close(); }
 
 bool IconServer::Listen(quint16 port) {
     Close();
-    FListener = new Listener(winsock::INVALID_SOCKET, this);
-    FListener->OnClientRead = [this](QObject *, TCustomWinSocket *s) { OnRead(s); };
-    FListener->OnClientDisconnect = [this](QObject *, TCustomWinSocket *s) {
+    LoopbackHandlers handlers;
+    handlers.Read = [this](TCustomWinSocket *s) { OnRead(s); };
+    handlers.Disconnect = [this](TCustomWinSocket *s) {
         FBuffers.remove(s);
         FAnswered.remove(s);
         emit ConnectionClosed();
     };
-    FListener->OnClientError = [](QObject *, TCustomWinSocket *s, TErrorEvent, int &code) {
-        code = 0;
-        if (s)
-            s->Close();
-    };
-    FPort = FListener->ListenOnLoopback(port);
-    if (FPort == 0) {
-        delete FListener;
-        FListener = nullptr;
-        return false;
-    }
-    return true;
+    FListener = ListenWinSocketOnLoopback(this, port, std::move(handlers), FPort);
+    return FListener != nullptr;
 }
 
 void IconServer::Close() {
-    if (FListener) {
-        FListener->OnClientDisconnect = nullptr;
-        FListener->OnClientRead = nullptr;
-        FListener->Close();
-        delete FListener;
-        FListener = nullptr;
-    }
+    CloseLoopbackWinSocket(FListener);
     FBuffers.clear();
     FAnswered.clear();
     FPort = 0;

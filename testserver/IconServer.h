@@ -10,6 +10,7 @@
 #include <QObject>
 
 class TCustomWinSocket;
+class TServerWinSocket;
 
 namespace testserver {
 
@@ -50,12 +51,11 @@ signals:
     void ConnectionClosed();
 
 private:
-    class Listener;
     void OnRead(TCustomWinSocket *socket);
     void Answer(TCustomWinSocket *socket, const QByteArray &name);
     void SendPieces(TCustomWinSocket *socket, QByteArray bytes, int sent);
 
-    Listener *FListener = nullptr; // owned (child)
+    TServerWinSocket *FListener = nullptr; // owned (child)
     quint16 FPort = 0;
     QMap<TCustomWinSocket *, QByteArray> FBuffers;
     QMap<TCustomWinSocket *, bool> FAnswered;

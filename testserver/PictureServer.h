@@ -12,6 +12,7 @@
 #include <QString>
 
 class TCustomWinSocket;
+class TServerWinSocket;
 
 namespace testserver {
 
@@ -55,11 +56,10 @@ signals:
     void RequestReceived(const QByteArray &path);
 
 private:
-    class Listener;
     void OnRead(TCustomWinSocket *socket);
     void Answer(TCustomWinSocket *socket, const THttpRequest &request);
 
-    Listener *FListener = nullptr; // owned (child)
+    TServerWinSocket *FListener = nullptr; // owned (child)
     quint16 FPort = 0;
     QMap<TCustomWinSocket *, QByteArray> FBuffers;
     QSet<TCustomWinSocket *> FAnswered;

@@ -11,12 +11,30 @@
 #include "app/Program.h"
 #include "core/ui/First.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
+#include "testserver/ChatServer.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // Ends the program when the test ends, also when an assertion ends it early.
 struct ProgramGuard {
     ~ProgramGuard() { StopProgram(); }
+};
+
+// The whole program on a program folder of its own against a test chat server, with dialogs
+// answered by script: Start() makes the server listen for the program and starts the program
+// with the folder as its root; the program ends with the fixture.
+struct ProgramOnTestServer {
+    [[nodiscard]] bool Start() {
+        return root.isValid() && ListenForProgram(server, root.path()) &&
+               StartProgram({"trelwyn", "--root", root.path()});
+    }
+
+    QTemporaryDir root;
+    testserver::ChatServer server;
+    vcl::ScriptedDialogs dialogs;
+    ProgramGuard guard;
 };
 
 // Logs on through the program's logon window once its logon button is enabled; false when it

@@ -30,18 +30,13 @@ bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTim
 void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 TEST(AdminConsoleE2E, RedDotsTypeAndBlackListThroughTheServer) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    testserver::ChatServer server;
-    ASSERT_TRUE(ListenForProgram(server, root.path()));
-    vcl::ScriptedDialogs dialogs;
-    ProgramGuard program;
-    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(LogOnThroughWindow("General Chat", "admin", "secret4"));
     auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
     ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }));
     TRawSession bob;
-    ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
+    ASSERT_TRUE(bob.LogOn(program.server.Port(), "bob", "secret2"));
     ASSERT_TRUE(Wait([&] { return DM->LobbyUsers->HasUser("bob"); }));
 
     // "Admins Pack" opens the console; its show asks for the online count.
@@ -89,11 +84,11 @@ TEST(AdminConsoleE2E, RedDotsTypeAndBlackListThroughTheServer) {
     console->GCheckClick();
     Click(console->AddBlackBut);
     ASSERT_TRUE(Wait([&] { return console->BTable()->RecordCount() == 1; }));
-    ASSERT_TRUE(Wait([&] { return !dialogs.shown.isEmpty(); }));
-    EXPECT_EQ(dialogs.shown.last().text, "User eve Added OK");
-    EXPECT_EQ(server.Data.BlackList.size(), 1);
+    ASSERT_TRUE(Wait([&] { return !program.dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(program.dialogs.shown.last().text, "User eve Added OK");
+    EXPECT_EQ(program.server.Data.BlackList.size(), 1);
     Click(console->RBlackBut);
-    ASSERT_TRUE(Wait([&] { return server.ReceivedWord("GetBlack").size() == 1; }));
+    ASSERT_TRUE(Wait([&] { return program.server.ReceivedWord("GetBlack").size() == 1; }));
     ASSERT_TRUE(Wait([&] { return console->BTable()->RecordCount() == 1; }));
     console->BlNameEdit->clear();
     console->GCheck->setChecked(false);
@@ -102,32 +97,27 @@ TEST(AdminConsoleE2E, RedDotsTypeAndBlackListThroughTheServer) {
     EXPECT_TRUE(console->GCheck->isChecked());
     Click(console->DelBlackBut);
     ASSERT_TRUE(Wait([&] { return console->BTable()->IsEmpty(); }));
-    EXPECT_EQ(dialogs.shown.last().text, "User eve Deleted OK");
-    EXPECT_TRUE(server.Data.BlackList.isEmpty());
+    EXPECT_EQ(program.dialogs.shown.last().text, "User eve Deleted OK");
+    EXPECT_TRUE(program.server.Data.BlackList.isEmpty());
 
     // Closed, the console is gone; a late reply finds nothing.
     console->close();
     ASSERT_TRUE(Wait([&] { return console.isNull(); }));
-    const qsizetype boxes = dialogs.shown.size();
-    server.Send(server.SessionNamed("admin"),
-                MakeCommand("RAddBlack", {"late", "", "", "", "", "1"}) +
-                    MakeCommand("RGetOnLineCount", {"9"}));
-    const qsizetype answers = server.ReceivedWord("p").size();
-    server.SendKeepAlive(server.SessionNamed("admin"));
-    ASSERT_TRUE(Wait([&] { return server.ReceivedWord("p").size() > answers; }));
-    EXPECT_EQ(dialogs.shown.size(), boxes);
+    const qsizetype boxes = program.dialogs.shown.size();
+    program.server.Send(program.server.SessionNamed("admin"),
+                        MakeCommand("RAddBlack", {"late", "", "", "", "", "1"}) +
+                            MakeCommand("RGetOnLineCount", {"9"}));
+    const qsizetype answers = program.server.ReceivedWord("p").size();
+    program.server.SendKeepAlive(program.server.SessionNamed("admin"));
+    ASSERT_TRUE(Wait([&] { return program.server.ReceivedWord("p").size() > answers; }));
+    EXPECT_EQ(program.dialogs.shown.size(), boxes);
 }
 
 // bob's own program: red dots an administrator sets close the open room with the notice, and
 // the next room sends no chat line of the user's.
 TEST(AdminConsoleE2E, TheUsersProgramObeysItsRedDots) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    testserver::ChatServer server;
-    ASSERT_TRUE(ListenForProgram(server, root.path()));
-    vcl::ScriptedDialogs dialogs;
-    ProgramGuard program;
-    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
     auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
     ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }));
@@ -141,27 +131,27 @@ TEST(AdminConsoleE2E, TheUsersProgramObeysItsRedDots) {
     QPointer<TChatForm> lounge = room();
 
     TRawSession admin;
-    ASSERT_TRUE(admin.LogOn(server.Port(), "admin", "secret4"));
+    ASSERT_TRUE(admin.LogOn(program.server.Port(), "admin", "secret4"));
     admin.Send(Cmd::MakeSetRDot("bob", asd::RedDotText(true, false, true, false)));
     ASSERT_TRUE(Wait([&] { return lounge.isNull(); }));
     EXPECT_TRUE(DM->RedDotFlags[0] && !DM->RedDotFlags[1] && DM->RedDotFlags[2] &&
                 !DM->RedDotFlags[3]);
     bool told = false;
-    for (const auto &s : dialogs.shown)
+    for (const auto &s : program.dialogs.shown)
         told = told || s.text == "Your red dot was changed! Please reenter chat!";
     EXPECT_TRUE(told);
 
     DM->SendCommand(Cmd::MakeJoinRoom("bob", "General Chat", "Music"));
     ASSERT_TRUE(Wait([&] { return room() && room()->isVisible(); }));
-    const qsizetype lines = server.ReceivedWord("ChatMsg").size();
+    const qsizetype lines = program.server.ReceivedWord("ChatMsg").size();
     room()->Chat->SendMemo->setPlainText("may I speak?");
     room()->Chat->SendButClick();
     DM->SendCommand(MakeCommand("p", {"marker"}));
     ASSERT_TRUE(Wait([&] {
-        return server.ReceivedWord("p").size() > 0 &&
-               server.ReceivedWord("p").last().Fields.value(0) == "marker";
+        return program.server.ReceivedWord("p").size() > 0 &&
+               program.server.ReceivedWord("p").last().Fields.value(0) == "marker";
     }));
-    EXPECT_EQ(server.ReceivedWord("ChatMsg").size(), lines) << "no text: nothing sent";
+    EXPECT_EQ(program.server.ReceivedWord("ChatMsg").size(), lines) << "no text: nothing sent";
 }
 
 } // namespace

@@ -52,8 +52,8 @@ struct THostileLine {
 };
 
 TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
-    QTemporaryDir root, watched;
-    ASSERT_TRUE(root.isValid() && watched.isValid());
+    QTemporaryDir watched;
+    ASSERT_TRUE(watched.isValid());
     const QString png = watched.filePath("secret.png");
     {
         QImage img(8, 8, QImage::Format_RGB32);
@@ -93,28 +93,26 @@ TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
         {"20,000 breaks", Repeat("<br>", 20000) + "x", ""},
     };
 
-    testserver::ChatServer server;
-    ASSERT_TRUE(ListenForProgram(server, root.path()));
-    vcl::ScriptedDialogs dialogs;
-    ProgramGuard program;
-    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
     auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
-    ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); })) << dialogs.shown.size();
+    ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }))
+        << program.dialogs.shown.size();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main()));
     ThtmlLite *view = main()->Chat->ChMemo;
-    ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("GetRooms").isEmpty(); }));
-    const int session = server.Sessions().value(0);
+    ASSERT_TRUE(Wait([&] { return !program.server.ReceivedWord("GetRooms").isEmpty(); }));
+    const int session = program.server.Sessions().value(0);
 
     double worst = 0;
     for (const THostileLine &line : lines) {
         SCOPED_TRACE(line.Name);
         const int before = view->LineCount();
-        const qsizetype answered = server.ReceivedWord("p").size();
+        const qsizetype answered = program.server.ReceivedWord("p").size();
         QElapsedTimer clock;
         clock.start();
-        server.Send(session, Cmd::MakeChatMsg(Cmd::LobbyRoom, "robin", line.Html));
-        server.SendKeepAlive(session);
+        program.server.Send(session, Cmd::MakeChatMsg(Cmd::LobbyRoom, "robin", line.Html));
+        program.server.SendKeepAlive(session);
         ASSERT_TRUE(Wait([&] { return view->LineCount() == before + 1; }));
         view->viewport()->repaint();
         const double shownMs = double(clock.nsecsElapsed()) / 1e6;
@@ -122,7 +120,7 @@ TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
         std::printf("[ hostile  ] %-30s shown %8.1f ms\n", line.Name, shownMs);
         EXPECT_TRUE(view->LineText(before).startsWith(line.Shows))
             << view->LineText(before).left(40).toStdString();
-        ASSERT_TRUE(Wait([&] { return server.ReceivedWord("p").size() == answered + 1; }))
+        ASSERT_TRUE(Wait([&] { return program.server.ReceivedWord("p").size() == answered + 1; }))
             << "the keep-alive behind the line";
         // Generous: the line is read, laid out and drawn in milliseconds (bench/chatview.cpp);
         // a client that froze on it (the measured freezes lasted 10 s to minutes) fails here.
@@ -151,7 +149,7 @@ TEST(HostileLinesE2E, EachIsShownAtOnceOpensNoFileAndTheKeepAliveIsAnswered) {
     QFile probe(png);
     ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
     EXPECT_TRUE(watch.Opened().contains("secret.png")) << "the watch sees openings";
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(program.dialogs.shown.isEmpty());
 }
 
 } // namespace

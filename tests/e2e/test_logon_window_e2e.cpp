@@ -1,6 +1,7 @@
 // The real logon and registration windows against the loopback test chat server: typed and
 // saved accounts, every check and refusal with its box and focus, the lobby password, the Enter
 // key, registration and the version refusal. Every box is scripted.
+#include "tests/support/ChatServerFixture.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
@@ -37,9 +38,8 @@ bool Wait(const std::function<bool()> &done, int ms = kTimeout) {
     return QTest::qWaitFor(done, ms);
 }
 
-class LogonWindowE2E : public DataModuleFixture {
+class LogonWindowE2E : public ChatServerFixture {
 protected:
-    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateLogonWindow = [this] {
@@ -77,19 +77,6 @@ protected:
         w->PassEdit->setText(password);
     }
     void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: a marker sent after whatever the window sent; once the server has it, the
-    // server has everything before it too.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
     static bool FocusIn(QWidget *control) {
         QWidget *f = control->window()->focusWidget();
         return f && (f == control || control->isAncestorOf(f));
@@ -103,9 +90,7 @@ protected:
         return Wait([&] { return w.isNull(); });
     }
 
-    testserver::ChatServer server;
     QList<QPointer<TFirstForm>> windows;
-    int markers = 0;
 };
 
 TEST_F(LogonWindowE2E, FirstShowConnectsAndLeavesTheChoiceToTheUser) {

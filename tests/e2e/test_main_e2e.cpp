@@ -31,14 +31,8 @@ namespace {
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
 TEST(MainWindowE2E, LogonOpensTheLobbyWindow) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    testserver::ChatServer server;
-    ASSERT_TRUE(ListenForProgram(server, root.path()));
-    vcl::ScriptedDialogs dialogs;
-
-    ProgramGuard program;
-    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
     auto logon = [] { return vcl::FindFormAs<TFirstForm>(FormNames::FirstForm); };
     ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
 
@@ -49,19 +43,19 @@ TEST(MainWindowE2E, LogonOpensTheLobbyWindow) {
     EXPECT_EQ(w->LobbyBoxItems(), (QStringList{"General Chat", "Games", "Private Club"}));
     EXPECT_EQ(w->GroupBox->currentText(), "General Chat");
     EXPECT_EQ(w->VTS->Names(), QList<QByteArray>{"bob"});
-    ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("GetRooms").isEmpty(); }));
-    EXPECT_EQ(server.ReceivedWord("GetRooms")[0].Fields,
+    ASSERT_TRUE(Wait([&] { return !program.server.ReceivedWord("GetRooms").isEmpty(); }));
+    EXPECT_EQ(program.server.ReceivedWord("GetRooms")[0].Fields,
               (QList<QByteArray>{"General Chat", "", "1"}));
     EXPECT_TRUE(Wait([&] { return !logon(); })) << "the logon window closes";
 
     w->Chat->SendMemo->setPlainText("hello lobby");
     w->Chat->SendButClick();
-    ASSERT_TRUE(Wait([&] { return !server.ReceivedWord("ChatMsg").isEmpty(); }));
-    const auto chat = server.ReceivedWord("ChatMsg")[0];
+    ASSERT_TRUE(Wait([&] { return !program.server.ReceivedWord("ChatMsg").isEmpty(); }));
+    const auto chat = program.server.ReceivedWord("ChatMsg")[0];
     EXPECT_EQ(chat.Fields.value(0), "LOBBY");
     EXPECT_EQ(chat.Fields.value(1), "bob");
     EXPECT_TRUE(chat.Fields.value(2).contains("hello lobby"));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(program.dialogs.shown.isEmpty());
 }
 
 } // namespace

@@ -18,28 +18,22 @@
 namespace {
 
 TEST(ProgramE2E, StartUpConnectsAndReconnectsAfterTheServerCloses) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    testserver::ChatServer server;
-    ASSERT_TRUE(ListenForProgram(server, root.path()));
-    vcl::ScriptedDialogs dialogs;
-
-    ProgramGuard program;
-    ASSERT_TRUE(StartProgram({"trelwyn", "--root", root.path()}));
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, kTimeout));
-    ASSERT_EQ(server.ReceivedWord("GetLob").size(), 1);
-    EXPECT_EQ(server.ReceivedWord("GetLob")[0].Fields, QList<QByteArray>{"8.55"});
-    EXPECT_EQ(DM->MainClient->Port(), server.Port());
+    ASSERT_EQ(program.server.ReceivedWord("GetLob").size(), 1);
+    EXPECT_EQ(program.server.ReceivedWord("GetLob")[0].Fields, QList<QByteArray>{"8.55"});
+    EXPECT_EQ(DM->MainClient->Port(), program.server.Port());
 
-    server.Disconnect(server.Sessions().value(0));
+    program.server.Disconnect(program.server.Sessions().value(0));
     // The reconnect timer is fired as soon as the disconnect started it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return DM->WaitTimer->isActive(); }, kTimeout));
     DM->WaitTimerTimer();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server.ReceivedWord("GetLob").size() == 2; }, kTimeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.server.ReceivedWord("GetLob").size() == 2; },
+                                kTimeout));
     ASSERT_TRUE(QTest::qWaitFor([&] { return DM->LobbyTable->RecordCount() == 3; }, kTimeout));
     EXPECT_TRUE(DM->MainClient->Active());
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(program.dialogs.shown.isEmpty());
 }
 
 } // namespace

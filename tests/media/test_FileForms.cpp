@@ -5,6 +5,7 @@
 // the folder, deletes, copies).
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/Timeout.h"
+#include "tests/support/UrlRecorder.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
 #include "core/client/pub.h"
@@ -39,17 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-class UrlRecorder : public vcl::UrlOpener {
-public:
-    UrlRecorder() { vcl::InstallUrlOpener(this); }
-    ~UrlRecorder() override { vcl::InstallUrlOpener(nullptr); }
-    bool Open(const QUrl &url) override {
-        opened << url.toString();
-        return true;
-    }
-    QStringList opened;
-};
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, 2 * kTimeout); }
 

@@ -14,6 +14,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/UrlOpener.h"
 #include "tests/support/Timeout.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QMap>
 #include <QPointer>
@@ -306,16 +307,7 @@ public:
     QString password;
 };
 
-class UrlRecorder : public vcl::UrlOpener {
-public:
-    UrlRecorder() { vcl::InstallUrlOpener(this); }
-    ~UrlRecorder() override { vcl::InstallUrlOpener(nullptr); }
-    bool Open(const QUrl &url) override {
-        opened << url.toString();
-        return true;
-    }
-    QStringList opened;
-};
+using ::UrlRecorder;
 
 // A data module under a private data root, with the window makers pointing at the fakes.
 class DataModuleFixture : public ::testing::Test {

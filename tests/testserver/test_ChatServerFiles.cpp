@@ -1,24 +1,14 @@
 // The loopback chat server's relay of file offers and their answers between two logged-on
 // connections of our own: names and addresses are the ones the server knows, whatever the
 // clients wrote.
-#include "tests/support/RawSession.h"
-#include "testserver/ChatServer.h"
+#include "tests/testserver/TwoUsersOnServer.h"
 
 #include <gtest/gtest.h>
 
-using testserver::ChatServer;
-
 namespace {
 
-class ServerFiles : public ::testing::Test {
+class ServerFiles : public TwoUsersOnServer {
 protected:
-    void SetUp() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(alice.LogOn(server.Port(), "alice", "secret1"));
-        ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
-    }
     // A keep-alive to both after what the commands before caused has been sent.
     void RoundTrip() {
         for (TRawSession *s : {&alice, &bob}) {
@@ -27,9 +17,6 @@ protected:
             ASSERT_TRUE(s->WaitFor("p", keepAlives + 1));
         }
     }
-
-    ChatServer server;
-    TRawSession alice, bob;
 };
 
 TEST_F(ServerFiles, OfferAndAnswersReachTheOtherUser) {

@@ -1,7 +1,6 @@
 // The loopback chat server's private messages, new rooms, user information and administrators'
 // messages, between two logged-on connections of our own and its bots.
-#include "tests/support/RawSession.h"
-#include "testserver/ChatServer.h"
+#include "tests/testserver/TwoUsersOnServer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +8,8 @@ using testserver::ChatServer;
 
 namespace {
 
-class ServerMessages : public ::testing::Test {
+class ServerMessages : public TwoUsersOnServer {
 protected:
-    void SetUp() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(alice.LogOn(server.Port(), "alice", "secret1"));
-        ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
-    }
     // Markers answered after everything the commands sent before them caused: the server
     // handles a connection's commands in order and sends at once.
     void RoundTrip() {
@@ -28,9 +20,6 @@ protected:
         server.SendKeepAlive(server.SessionNamed("bob"));
         ASSERT_TRUE(bob.WaitFor("p", keepAlives + 1));
     }
-
-    ChatServer server;
-    TRawSession alice, bob;
 };
 
 TEST_F(ServerMessages, PrivateMessageReachesThePartnerAndIsAcknowledged) {

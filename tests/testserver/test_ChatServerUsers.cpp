@@ -1,23 +1,13 @@
 // The loopback chat server's answers to the users' own commands, between logged-on connections
 // of our own: the away mark, buddy queries, kicks and the paid member's icon and colour.
-#include "tests/support/RawSession.h"
-#include "testserver/ChatServer.h"
+#include "tests/testserver/TwoUsersOnServer.h"
 
 #include <gtest/gtest.h>
 
-using testserver::ChatServer;
-
 namespace {
 
-class ServerUsers : public ::testing::Test {
+class ServerUsers : public TwoUsersOnServer {
 protected:
-    void SetUp() override {
-        TServerSettings settings;
-        settings.ChatPort = 0;
-        ASSERT_TRUE(server.Listen(settings));
-        ASSERT_TRUE(alice.LogOn(server.Port(), "alice", "secret1"));
-        ASSERT_TRUE(bob.LogOn(server.Port(), "bob", "secret2"));
-    }
     // Every answer to what the session sent before has arrived once its own GS is answered: the
     // server handles a connection's commands in order and sends at once.
     void RoundTrip(TRawSession &session) {
@@ -25,9 +15,6 @@ protected:
         session.Send(MakeCommand("GS", {"marker"}));
         ASSERT_TRUE(session.WaitFor("RGS", answers + 1));
     }
-
-    ChatServer server;
-    TRawSession alice, bob;
 };
 
 TEST_F(ServerUsers, AwayMarksReachTheWholeLobbyAndTheRoomList) {

@@ -13,6 +13,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/video/FakeCamera.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 
@@ -58,16 +59,9 @@ TEST(CameraScreenshot, ConfigurationSourceAndControls) {
     const QString out = qEnvironmentVariable("TRELWYN_CAMERA_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_CAMERA_SCREENSHOT to the folder for the pictures";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
-    dm->OwnName = "alice";
+    TestDataModule program;
+    ASSERT_TRUE(program.Start("alice"));
+    auto &dm = program.dm;
     QTcpServer videoPort;
     ASSERT_TRUE(videoPort.listen(QHostAddress::LocalHost, 0));
     dm->ServerSettings.VideoPort = videoPort.serverPort();
@@ -85,8 +79,8 @@ TEST(CameraScreenshot, ConfigurationSourceAndControls) {
     TGraphConfig setting;
     setting.WantPreview = setting.WantCapture = setting.WantBitmaps = true;
     setting.VCapSource = "USB 2.0 HD Webcam";
-    ASSERT_TRUE(SaveCamConfigFile(root.path(), setting));
-    ASSERT_TRUE(SaveVideoSpeed(root.path(), 3));
+    ASSERT_TRUE(SaveCamConfigFile(program.Path(), setting));
+    ASSERT_TRUE(SaveVideoSpeed(program.Path(), 3));
 
     QPointer<TChatForm> w = new TChatForm;
     w->SetRoomName("Lounge");

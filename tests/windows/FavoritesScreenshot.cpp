@@ -9,6 +9,7 @@
 #include "core/wire/TableFile.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "windows/Favorites.h"
 
@@ -59,16 +60,11 @@ TEST(FavoritesScreenshot, FolderTreeRecordsAndACapturedThumbnail) {
     const QString out = qEnvironmentVariable("TRELWYN_FAVORITES_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_FAVORITES_SCREENSHOT to the file for the picture";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
+    TestDataModule program;
+    ASSERT_TRUE(program.Start({}, {}, TestDataModule::Resources::Without));
 
     // A store from an earlier run: folders and records, one with a thumbnail.
-    ASSERT_TRUE(QDir().mkpath(root.path() + "/Favorites/Images"));
+    ASSERT_TRUE(QDir().mkpath(program.Path() + "/Favorites/Images"));
     ASSERT_TRUE(
         WriteFileBytes(ProgramPath("Favorites\\tree.dat"), BuildFolderTree({{0, "Favorites"},
                                                                             {1, "News"},

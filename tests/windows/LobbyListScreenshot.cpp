@@ -10,6 +10,7 @@
 #include "core/ui/Res.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "tests/windows/UserIconPicture.h"
 #include "windows/ListPanels.h"
@@ -56,17 +57,9 @@ TEST(LobbyListScreenshot, ListPanelsAndPopups) {
     const QString out = qEnvironmentVariable("TRELWYN_LOBBYLIST_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_LOBBYLIST_SCREENSHOT to the folder for the pictures";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
-    dm->OwnName = "alice";
-    dm->UserType = "1";
+    TestDataModule program;
+    ASSERT_TRUE(program.Start("alice", "1"));
+    auto &dm = program.dm;
 
     dm->IconsTable->AppendRecord({QByteArray("star.bmp"), UserIconBmp()});
     dm->IconsTable->AppendRecord({QByteArray("admin_shield.bmp"), DiscIcon(Qt::red, 'A')});

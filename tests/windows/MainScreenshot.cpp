@@ -8,6 +8,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "windows/ChatView.h"
 #include "windows/InfoTicker.h"
@@ -28,17 +29,9 @@ TEST(MainScreenshot, LobbyWithRoomsUsersAndChat) {
     const QString out = qEnvironmentVariable("TRELWYN_MAIN_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_MAIN_SCREENSHOT to the file for the picture";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
-    dm->OwnName = "alice";
-    dm->UserType = "1";
+    TestDataModule program;
+    ASSERT_TRUE(program.Start("alice", "1"));
+    auto &dm = program.dm;
 
     struct User {
         const char *name, *type, *box, *status;

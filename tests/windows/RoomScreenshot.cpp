@@ -9,6 +9,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
 #include "windows/Chat.h"
@@ -29,17 +30,9 @@ TEST(RoomScreenshot, RoomWithUsersTalkerAndChat) {
     const QString out = qEnvironmentVariable("TRELWYN_ROOM_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_ROOM_SCREENSHOT to the file for the picture";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
-    dm->OwnName = "alice";
-    dm->UserType = "1";
+    TestDataModule program;
+    ASSERT_TRUE(program.Start("alice", "1"));
+    auto &dm = program.dm;
     // The window's video link must not reach a server on the fixed port.
     dm->ServerSettings.VideoPort = UnusedLoopbackPort();
 

@@ -16,6 +16,7 @@
 #include "testserver/VideoBot.h"
 #include "testserver/VideoRelay.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "windows/Chat.h"
 #include "windows/ChatVideo.h"
@@ -41,16 +42,9 @@ TEST(RoomVideoScreenshot, ViewersWithTheBotAndTheOwnPreview) {
     const QString out = qEnvironmentVariable("TRELWYN_ROOMVIDEO_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_ROOMVIDEO_SCREENSHOT to the file for the picture";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
-    dm->OwnName = "alice";
+    TestDataModule program;
+    ASSERT_TRUE(program.Start("alice"));
+    auto &dm = program.dm;
     testserver::VideoRelay relay;
     ASSERT_TRUE(relay.Listen(0));
     dm->ServerSettings.VideoPort = relay.Port();

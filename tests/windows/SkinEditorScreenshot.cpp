@@ -8,6 +8,7 @@
 #include "core/client/pub.h"
 #include "platform/vcl/Dialogs.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 #include "tests/windows/DialogTestSupport.h"
 #include "windows/skin.h"
@@ -26,13 +27,8 @@ TEST(SkinEditorScreenshot, ColourAndStylePanelsInTwoStyles) {
     const QString out = qEnvironmentVariable("TRELWYN_SKINED_SCREENSHOT");
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_SKINED_SCREENSHOT to the folder for the pictures";
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
+    TestDataModule program;
+    ASSERT_TRUE(program.Start({}, {}, TestDataModule::Resources::Without));
 
     QPointer<TSkinForm> form = new TSkinForm;
     form->show();

@@ -3,6 +3,7 @@
 // markup in the composer and the shared history file, Paste; the menu opened by a right-click
 // over a link or a selection, its "Copy", "Copy ShortCut" and "Select" through the real menu, and
 // the private window's differences.
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -42,21 +43,13 @@ namespace {
 class ChatLinksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        SetProgramFolder(root.path());
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        dm->DataModuleCreate();
-        dm->OwnName = "alice";
-        ResForm = &res;
+        ASSERT_TRUE(program.Start("alice"));
         QApplication::clipboard()->clear();
     }
     void TearDown() override {
         for (QPointer<QWidget> &w : windows)
             delete w;
-        ResForm = nullptr;
-        DM = nullptr;
-        dm.reset();
+        program.Stop();
     }
     template <class T> T *Show() {
         auto *w = new T;
@@ -67,17 +60,14 @@ protected:
         return w;
     }
     QByteArray History() const {
-        QFile f(root.filePath("Data/urledit.dat"));
+        QFile f(program.FilePath("Data/urledit.dat"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
     }
     static void Click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void Type(TChatLinkPanel *p, const QString &text) { p->URLEdit->setEditText(text); }
     static QString Text(TChatLinkPanel *p) { return p->URLEdit->currentText(); }
 
-    QTemporaryDir root;
-    vcl::ScriptedDialogs dialogs;
-    std::unique_ptr<TDM> dm;
-    TResForm res;
+    TestDataModule program;
     QList<QPointer<QWidget>> windows;
 };
 
@@ -230,7 +220,7 @@ TEST_F(ChatLinksTest, PasteTakesTextFromTheClipboardOnly) {
 TEST_F(ChatLinksTest, AHistoryThatCannotBeWrittenLeavesTheComposerRight) {
     auto *lobby = Show<TMainForm>();
     // A folder where the file would be: the write fails, OK goes on.
-    ASSERT_TRUE(QDir(root.path()).mkpath("Data/urledit.dat"));
+    ASSERT_TRUE(QDir(program.Path()).mkpath("Data/urledit.dat"));
     Click(lobby->Chat->URLBut);
     Type(lobby->Chat->LinkPanel, "example.org");
     Click(lobby->Chat->LinkPanel->OKBut);
@@ -335,15 +325,8 @@ TEST_F(ChatMenuTest, ASelectionWithAnAmpersandIsInsertedAsShown) {
 }
 
 TEST(RoomPictures, TheRoomTakesEveryFileSourceAsALocalFile) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
+    TestDataModule program;
+    ASSERT_TRUE(program.Start());
     {
         auto room = std::make_unique<TChatForm>();
         auto lobby = std::make_unique<TMainForm>();

@@ -5,6 +5,7 @@
 // from their own path, long sources fetched whole, the cache-name rule and unreadable pictures.
 // Then the lobby window's own road: a smiley in a received line becomes the served picture.
 #include "tests/support/FileWatch.h"
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 
 #include "core/client/ChatImages.h"
@@ -298,21 +299,14 @@ TEST_F(ChatPicturesTest, PicturesComeFromAnOrdinaryWebServerToo) {
 // ---- The lobby window's road ----
 
 TEST(LobbySmileys, AReceivedSmileyShowsTheServedPicture) {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
+    TestDataModule program;
     testserver::PictureServer web;
     web.Folder = kPictures;
     ASSERT_TRUE(web.Listen(0));
     TServerSettings settings;
     settings.HttpPort = web.Port();
-    ASSERT_TRUE(SaveServerIni(root.filePath("Data/server.ini"), settings));
-    SetProgramFolder(root.path());
-    vcl::ScriptedDialogs dialogs;
-    auto dm = std::make_unique<TDM>();
-    DM = dm.get();
-    dm->DataModuleCreate();
-    TResForm res;
-    ResForm = &res;
+    ASSERT_TRUE(SaveServerIni(program.FilePath("Data/server.ini"), settings));
+    ASSERT_TRUE(program.Start());
     {
         QPointer<TMainForm> w = new TMainForm;
         w->show();
@@ -332,7 +326,7 @@ TEST(LobbySmileys, AReceivedSmileyShowsTheServedPicture) {
                   (QList<QImage>{Picture("colonpar.gif"), Picture("coolalien.gif")}));
         EXPECT_EQ(web.Requests(), (QList<QByteArray>{"/smileys/colonpar.gif",
                                                      "/smileys/coolalien.gif"}));
-        EXPECT_TRUE(QFile::exists(root.filePath("WebPages/Images/colonpar.gif")));
+        EXPECT_TRUE(QFile::exists(program.FilePath("WebPages/Images/colonpar.gif")));
         delete w;
     }
     ResForm = nullptr;

@@ -3,6 +3,7 @@
 // items by target, ignoring and the ignore panel, the away mark, the buddy panel with its popup,
 // "Send File", the global kick, and the paid member's icons and colour, which change only when
 // the server announces them.
+#include "tests/support/ChatServerFixture.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
@@ -41,9 +42,8 @@ bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTim
 // Stands in for the hidden main form: closing it is the program's end.
 class ProgramStandIn : public QWidget {};
 
-class LobbyUsersTest : public DataModuleFixture {
+class LobbyUsersTest : public ChatServerFixture {
 protected:
-    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMainWindow = [this] {
@@ -81,19 +81,6 @@ protected:
         return Window();
     }
     TMainForm *Window() const { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); }
-    QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // Once the server has the marker it has everything sent before it, and the client has
-    // everything the server answered before the marker's answer.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
     // A left click on the user's row of the lobby list.
     void ClickUser(TMainForm *w, const QByteArray &name) {
         const int row = dm->LobbyUsers->FindNode(name);
@@ -117,12 +104,10 @@ protected:
         return out;
     }
 
-    testserver::ChatServer server;
     TRawSession alice;
     ProgramStandIn program;
     QList<QPointer<TMainForm>> made;
     QList<QByteArray> sendFileFor;
-    int markers = 0;
 };
 
 // ---- The popup ----

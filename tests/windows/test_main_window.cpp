@@ -1,6 +1,7 @@
 // The real lobby window offscreen against the loopback test chat server: the lobby chat's send
 // road and its refusals, the receive road, hostile lines, keys and links, menus by user type,
 // lobbies, rooms, the password box, the ticker, the help links and the disconnect road.
+#include "tests/support/ChatServerFixture.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TestServerIni.h"
 #include "tests/support/Timeout.h"
@@ -69,9 +70,8 @@ public:
     }
 };
 
-class MainWindowTest : public DataModuleFixture {
+class MainWindowTest : public ChatServerFixture {
 protected:
-    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMainWindow = [this] {
@@ -111,18 +111,6 @@ protected:
         return Window();
     }
     TMainForm *Window() const { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); }
-    QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: once the server has the marker it has everything sent before it.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
     void Type(TMainForm *w, const QString &text) { w->Chat->SendMemo->setPlainText(text); }
     QString Composer(TMainForm *w) const { return w->Chat->SendMemo->toPlainText(); }
     void AddRoom(TMainForm *w, const QByteArray &name, const QByteArray &lock) {
@@ -141,10 +129,8 @@ protected:
         dm->AUserTable->SetAsInteger("boxcolor", box);
     }
 
-    testserver::ChatServer server;
     ProgramStandIn program;
     QList<QPointer<TMainForm>> made;
-    int markers = 0;
 };
 
 // ---- Send road ----

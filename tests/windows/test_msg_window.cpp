@@ -2,6 +2,7 @@
 // with its refusals and the own line shown at once, the acknowledgements, the receive road with
 // the minimized flashing window, flashing until restored or activated, the names of the lines,
 // keys, closing, the font dialog and one window per partner.
+#include "tests/support/ChatServerFixture.h"
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/RawSession.h"
 #include "tests/support/TestServerIni.h"
@@ -37,9 +38,8 @@ namespace {
 
 bool Wait(const std::function<bool()> &done) { return QTest::qWaitFor(done, kTimeout); }
 
-class MsgWindowTest : public DataModuleFixture {
+class MsgWindowTest : public ChatServerFixture {
 protected:
-    void BeforeCreate() override { ASSERT_TRUE(ListenForProgram(server, root.path())); }
     void SetUp() override {
         DataModuleFixture::SetUp();
         dm->CreateMsgWindow = [this] {
@@ -73,18 +73,6 @@ protected:
         EXPECT_TRUE(w && QTest::qWaitForWindowExposed(w));
         return w;
     }
-    QList<ReceivedCommand> Got(const QByteArray &word) const { return server.ReceivedWord(word); }
-    // The sentinel: once the server has the marker it has everything sent before it.
-    void Settle() {
-        const QByteArray marker = "marker" + QByteArray::number(++markers);
-        dm->SendCommand(MakeCommand("p", {marker}));
-        ASSERT_TRUE(Wait([&] {
-            for (const ReceivedCommand &c : Got("p"))
-                if (c.Fields.value(0) == marker)
-                    return true;
-            return false;
-        }));
-    }
     QByteArray Flash(const QString &formName) {
         return dm->MsgFormTable->Locate("FormName", formName.toLatin1())
                    ? dm->MsgFormTable->AsString("Flash")
@@ -95,10 +83,8 @@ protected:
         return w->StatusBar->palette().color(QPalette::WindowText);
     }
 
-    testserver::ChatServer server;
     QList<QPointer<TMsgForm>> made;
     QList<int> pauses;
-    int markers = 0;
 };
 
 // ---- Send road ----

@@ -1,6 +1,7 @@
 // The room window's video controls offscreen, without a chat connection: the viewer slots' size
 // rule, the viewer panel's "Show" and "Hide", the no-video flag, "Start Cap" with the video link
 // down, and received frames of one sender that come together (only the newest is decoded).
+#include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -41,17 +42,11 @@ TEST(ViewerSlotHeight, ThreeQuartersOfTheWidthUnlessThreeDoNotFit) {
 class RoomVideoWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        SetProgramFolder(root.path());
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        dm->DataModuleCreate();
-        ResForm = &res;
-        dm->OwnName = "alice";
+        ASSERT_TRUE(program.Start("alice"));
         // The video link of a window that may use media goes to this relay, never to a fixed
         // port of the machine.
         ASSERT_TRUE(relay.Listen(0));
-        dm->ServerSettings.VideoPort = relay.Port();
+        program.dm->ServerSettings.VideoPort = relay.Port();
         video::FakeDevice camera;
         camera.id = "fake-cam";
         camera.name = "Fake camera";
@@ -62,9 +57,7 @@ protected:
     }
     void TearDown() override {
         delete w;
-        ResForm = nullptr;
-        DM = nullptr;
-        dm.reset();
+        program.Stop();
     }
 
     void Show(bool mayUseMedia) {
@@ -81,10 +74,7 @@ protected:
             sender);
     }
 
-    QTemporaryDir root;
-    vcl::ScriptedDialogs dialogs;
-    std::unique_ptr<TDM> dm;
-    TResForm res;
+    TestDataModule program;
     testserver::VideoRelay relay;
     video::FakeVideoBackend cameras;
     QPointer<TChatForm> w;
@@ -122,7 +112,7 @@ TEST_F(RoomVideoWindow, ViewerPanelShowsAndHidesWithSlotsByTheRule) {
 }
 
 TEST_F(RoomVideoWindow, NoVideoFlagHidesTheStripAndTheViewers) {
-    dm->RedDotFlags[1] = true;
+    program.dm->RedDotFlags[1] = true;
     ASSERT_NO_FATAL_FAILURE(Show(true));
     EXPECT_FALSE(w->MVideoPanel->isVisible());
     w->VShowButClick();
@@ -145,7 +135,7 @@ TEST_F(RoomVideoWindow, StartCapNeedsTheVideoLink) {
 }
 
 TEST_F(RoomVideoWindow, CaptureSpeedAboveTenSecondsIsHeldToTen) {
-    QFile speed(ResolveUnder(root.path(), "Data\\vspeed.dat"));
+    QFile speed(ResolveUnder(program.Path(), "Data\\vspeed.dat"));
     ASSERT_TRUE(speed.open(QIODevice::WriteOnly));
     speed.write("25\r\n");
     speed.close();
