@@ -10,6 +10,7 @@
 #include "core/wire/Guard.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
+#include "windows/UserList.h"
 
 #include <QColorDialog>
 #include <QLabel>
@@ -26,17 +27,9 @@ constexpr int kINameRole = Qt::UserRole + 1;
 // An offered icon as the grid shows it: 20 by 20, see-through where it has its top-left
 // pixel's colour, as the user lists draw it.
 QIcon IconPicture(const QByteArray &bitmap) {
-    QImage img = QImage::fromData(bitmap, "BMP");
+    const QImage img = TransparentPicture(QImage::fromData(bitmap, "BMP"));
     if (img.isNull())
         return QIcon();
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = img.pixel(0, 0);
-    for (int y = 0; y < img.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (line[x] == key)
-                line[x] = 0;
-    }
     return QIcon(
         QPixmap::fromImage(img.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

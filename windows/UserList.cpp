@@ -10,10 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-// A picture drawn see-through where it has the colour of its top-left pixel.
-QImage Transparent(const QImage &picture) {
+QImage TransparentPicture(const QImage &picture) {
     if (picture.isNull())
         return picture;
     QImage img = picture.convertToFormat(QImage::Format_ARGB32);
@@ -26,6 +23,8 @@ QImage Transparent(const QImage &picture) {
     }
     return img;
 }
+
+namespace {
 
 QPixmap ResPicture(QPixmap TResForm::*picture) {
     return ResForm ? ResForm->*picture : QPixmap();
@@ -40,7 +39,7 @@ QImage LoadUserIcon(const QByteArray &iconName) {
     const int row = FindTableRow(icons, "iname", iconName);
     if (row < 0)
         return QImage();
-    return Transparent(QImage::fromData(icons.Text(row, icons.FieldIndex("bicon")), "BMP"));
+    return TransparentPicture(QImage::fromData(icons.Text(row, icons.FieldIndex("bicon")), "BMP"));
 }
 
 TUserRowLayout UserRowLayout(bool hasRow, bool hand, bool owner, bool mark, bool picture,

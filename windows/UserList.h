@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+// A picture drawn see-through where it has the colour of its top-left pixel (ARGB32); null for
+// a null picture.
+QImage TransparentPicture(const QImage &picture);
 // The icon of a user icon name from IconsTable (iname compared without regard to case), drawn
 // see-through where it has its top-left pixel's colour; null when there is none.
 QImage LoadUserIcon(const QByteArray &iconName);
