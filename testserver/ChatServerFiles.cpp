@@ -3,19 +3,12 @@
 // sessions' own, and the addresses the ones the server sees for their connections, whatever the
 // clients wrote (a client knows only its side of its connection).
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/net/ScktComp.h"
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
-
-namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-} // namespace
 
 bool ChatServer::HandleFiles(int session, const ReceivedCommand &c) {
     if (c.Word == "SFile")

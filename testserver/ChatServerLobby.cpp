@@ -2,6 +2,7 @@
 // arrives or leaves, the chat lines of a lobby or a room, the room previews and announcements,
 // and the seeded bots that keep "General Chat" alive.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/net/ComClient.h"
 #include "core/wire/pubEnvelope.h"
@@ -9,14 +10,6 @@
 namespace testserver {
 
 namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // The seeded bots: name, country code, sex, age, user type, name colour, and what they say.
 struct SeededBot {

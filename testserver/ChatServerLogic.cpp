@@ -1,17 +1,10 @@
 // The chat server's answers to the commands of a connection's life up to logon.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
-
-namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-} // namespace
 
 QList<ReceivedCommand> ChatServer::ReceivedWord(const QByteArray &word) const {
     QList<ReceivedCommand> out;

@@ -2,20 +2,13 @@
 // messages. A command acts for the user its session logged on as: the name a client writes
 // into a field is never taken for the sender.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
 
 namespace {
-
-QByteArray Field(const ReceivedCommand &c, int i) {
-    return i < c.Fields.size() ? c.Fields[i] : QByteArray();
-}
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // The window name a bot's private replies carry.
 constexpr const char *kBotWindow = "botmsg";

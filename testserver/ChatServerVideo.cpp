@@ -3,18 +3,11 @@
 // one VCapON for each camera on in the room, and VCapFrom recorded for the video relay. The user
 // is always the one the session logged on as, and the room the one it is in.
 #include "testserver/ChatServer.h"
+#include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
 
 namespace testserver {
-
-namespace {
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 bool ChatServer::HandleVideo(int session, const ReceivedCommand &c) {
     const QByteArray &word = c.Word;

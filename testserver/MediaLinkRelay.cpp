@@ -1,4 +1,5 @@
 #include "testserver/MediaLinkRelay.h"
+#include "testserver/CommandFields.h"
 
 #include "core/net/ScktComp.h"
 #include "testserver/LoopbackListener.h"
@@ -7,14 +8,6 @@
 #include <algorithm>
 
 namespace testserver {
-
-namespace {
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 MediaLinkRelay::MediaLinkRelay(QObject *parent) : QObject(parent) {}
 

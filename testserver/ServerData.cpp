@@ -1,14 +1,7 @@
 #include "testserver/ServerData.h"
+#include "testserver/CommandFields.h"
 
 namespace testserver {
-
-namespace {
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 Account *ServerData::FindAccount(const QByteArray &name) {
     for (Account &a : Accounts)

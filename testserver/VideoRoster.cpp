@@ -1,12 +1,9 @@
 #include "testserver/VideoRoster.h"
+#include "testserver/CommandFields.h"
 
 namespace testserver {
 
 namespace {
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 qsizetype IndexOf(const QList<QByteArray> &names, const QByteArray &name) {
     for (qsizetype i = 0; i < names.size(); ++i)

@@ -1,14 +1,7 @@
 #include "testserver/VoiceFloor.h"
+#include "testserver/CommandFields.h"
 
 namespace testserver {
-
-namespace {
-
-bool SameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 VoiceFloor::AskResult VoiceFloor::Ask(const QByteArray &room, const QByteArray &user) {
     if (room.isEmpty() || user.isEmpty())
