@@ -59,8 +59,7 @@ bool TSpDM::StartAudioEngine(int rate, int deviceIndex, int quality) {
     FQuality = quality;
     FCaptureId.clear();
     FCaptureIdle.reset();
-    // The push-wave filter of the original has no counterpart here: playback is the sound
-    // backend's own, so there is no filter file to find, copy or register.
+    // Playback is the sound backend's own: there is no filter file to find, copy or register.
     if (!LoadSpeexLibrary()) {
         vcl::ShowInformation(kNoEncoderText);
         return false;
@@ -227,7 +226,7 @@ void TSpDM::CaptureRoad(const char *buffer, qsizetype length) {
     FLevelRms = samples > 0 ? int(std::lround(std::sqrt(sum / double(samples)))) : 0;
 
     const QByteArray packet = FEncoder.EncodeVoicePacket(pcm);
-    if (DSClient->Active())
+    if (FLinkGreeted && DSClient->Active())
         DSClient->SendStream(packet);
 }
 
@@ -259,9 +258,16 @@ void TSpDM::DSClientConnect(TCustomWinSocket *) {
     const QByteArray roomName = room->VoiceRoomName();
     room->SetSoundStatus(true);
     DSClient->SendStream(Cmd::MakeMediaHello(roomName, DM ? DM->OwnName : QByteArray()));
+    // A buffer captured while the link came up waited for the lock: it goes after the greeting.
+    std::lock_guard<std::mutex> guard(FCaptureLock);
+    FLinkGreeted = DSClient->Active();
 }
 
 void TSpDM::DSClientDisconnect(TCustomWinSocket *) {
+    {
+        std::lock_guard<std::mutex> guard(FCaptureLock);
+        FLinkGreeted = false;
+    }
     if (IVoiceRoom *room = RoomWindow())
         room->SetSoundStatus(false);
 }

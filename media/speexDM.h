@@ -122,6 +122,8 @@ private:
     // buffer in flight. It guards FTalkRun and the encoder.
     std::mutex FCaptureLock;
     quint64 FTalkRun = 0; // the run whose buffers are encoded; 0: none
+    // The voice link has carried its greeting: only then do captured packets follow it.
+    bool FLinkGreeted = false;
     quint64 FLastRun = 0;
     TVoiceEncoder FEncoder;
     TVoiceDecoder FDecoder; // GUI thread only
