@@ -39,9 +39,9 @@ struct TChatViewRole {
     // The send road's first test, run before every other step: false stops the send (the
     // test may itself empty the composer, as the lobby's does while a room window is open).
     std::function<bool()> FirstTest;
-    // Step 1 of the room and lobby road: refuse while the no-write flag is set.
+    // The room and lobby copies refuse to send while the no-write flag is set.
     bool NoWriteTest = true;
-    // Step 8: the first "http://" word made a link.
+    // The first "http://" address of the line made a link.
     bool AutoLink = true;
     // The name element (own name and ": ") in the sent line.
     bool WithName = true;

@@ -41,7 +41,7 @@ bool IsBlankComposerText(const QByteArray &text);
 // still show.
 QByteArray ComposerTextToChat(const QString &text);
 
-// Steps 5 to 8 of the send road: links and images kept, sanitised, cut to 51200 characters, the
+// The composer's text made ready to send: links and images kept, sanitised, cut to 51200 characters, the
 // first web address linked (when autoLink). Empty when nothing is left to send.
 QByteArray PrepareOutgoingText(const QByteArray &composerText, bool autoLink);
 

@@ -211,7 +211,7 @@ public:
     // SLib takes the skin, then the skin editor, the main window, the logon window, the user
     // information window and the administrator console re-apply it, where they exist.
     void ApplySkinToForms();
-    // SLib takes the skin's colours and styles (start-up step 12 and ApplySkinToForms).
+    // SLib takes the skin's colours and styles (at start-up and in ApplySkinToForms).
     void ApplySkinToStyleSource();
     // Sets a lobby skin file's sizes and glyphs on the main window (no file: nothing). False
     // when the file is missing, cannot be read whole, or is too short for its sizes: then

@@ -205,7 +205,7 @@ void OpenWindowFor(TDM &dm, const QByteArray &sender, const QByteArray &html) {
     PlaySound(dm, "smsg.wav");
 }
 
-// Steps 2 and 3 of PrivMsg: the line goes to the partner's window, or opens one.
+// A private line goes to the partner's window, or opens one.
 void DeliverPM(TDM &dm, const QByteArray &sender, const QByteArray &html) {
     const TMsgFormRow row = FindMsgForm(dm, sender);
     if (!row.Found) {
