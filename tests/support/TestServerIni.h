@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -31,15 +33,20 @@ inline quint16 UnusedLoopbackPort() {
     return port;
 }
 
-// Media ports left at their defaults are replaced by unused ones: a room window of the test
-// opens its voice and video links, and they must not reach a server of the machine.
+// Ports left at their defaults are replaced by unused ones: the program of the test opens its
+// voice and video links, fetches icons and pictures, and none of it may reach a server that runs
+// on the machine's fixed ports (the run command's test server, for one).
 inline bool ListenForProgram(testserver::ChatServer &server, const QString &programFolder,
                              TServerSettings settings = {}) {
     const TServerSettings defaults;
-    if (settings.VoicePort == defaults.VoicePort)
-        settings.VoicePort = UnusedLoopbackPort();
-    if (settings.VideoPort == defaults.VideoPort)
-        settings.VideoPort = UnusedLoopbackPort();
+    for (auto [port, fixed] : {std::pair{&settings.VoicePort, defaults.VoicePort},
+                               std::pair{&settings.VideoPort, defaults.VideoPort},
+                               std::pair{&settings.UserIconPort, defaults.UserIconPort},
+                               std::pair{&settings.RoomIconPort, defaults.RoomIconPort},
+                               std::pair{&settings.FilePort, defaults.FilePort},
+                               std::pair{&settings.HttpPort, defaults.HttpPort}})
+        if (*port == fixed)
+            *port = UnusedLoopbackPort();
     settings.ChatPort = 0;
     if (!server.Listen(settings))
         return false;
