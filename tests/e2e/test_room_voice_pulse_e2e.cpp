@@ -96,7 +96,9 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
     std::printf("measured: room voice on a real sink, %s\n", Describe(played).c_str());
     EXPECT_GE(played.HeardShare, 0.95);
     EXPECT_LE(played.FirstDelayMs, 120);
-    EXPECT_NEAR(played.LastDelayMs, played.FirstDelayMs, 40);
+    // The delay does not grow past what the playback queue may hold: a busy machine may add a
+    // scheduling gap, but the queue drops its oldest sound rather than fall further behind.
+    EXPECT_LE(played.LastDelayMs, played.FirstDelayMs + TSpDM::kPlaybackBoundMs);
 
     // Ctrl held: the floor is asked for and granted at once (the floor is free), and the
     // microphone's tone goes out.
