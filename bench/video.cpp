@@ -73,10 +73,18 @@ void ReceivedDecodeBench(benchmark::State &State, int Width, int Height) {
 // The least viewer slot's picture.
 constexpr int kSlotWidth = 168, kSlotHeight = 104;
 
-// A received message of a frame of that size, compressed as it is (not halved).
+// A received message of a frame of that size, compressed as it is (not halved): smooth colour
+// ramps, so that even the 4096 x 4096 image fits in one message of the video link.
 QByteArray WholeFrameMessage(int Side) {
+    videoframe::TRgbImage Image;
+    Image.Width = Image.Height = Side;
+    Image.Pixels.resize(qsizetype(Side) * Side * 3);
+    auto *P = reinterpret_cast<uchar *>(Image.Pixels.data());
+    for (int Y = 0; Y < Side; ++Y)
+        for (int X = 0; X < Side; ++X, P += 3)
+            P[0] = uchar(X * 255 / Side), P[1] = uchar(Y * 255 / Side), P[2] = uchar((X + Y) / 64);
     return videoframe::MakeVideoFramePacket(
-        videoframe::CompressJpeg(CameraFrame(Side, Side), videoframe::kSendQuality), "hostile");
+        videoframe::CompressJpeg(Image, videoframe::kSendQuality), "hostile");
 }
 
 // The picture a slot holds: the decoded rows stretched to the slot.
