@@ -2,11 +2,15 @@
 // scale, compress at 50) beside a bare TurboJPEG compress at 50 of the already halved frame, the
 // yardstick of what the road's two extra steps cost; and the decode of a received frame as the
 // viewer slots do it. Prints Google Benchmark's table, then the send road against the bare
-// compress at 320x240 and 640x480.
+// compress at 320x240 and 640x480, and a received frame taken into the least viewer slot
+// (decoded at the decoder's scale for the slot, stretched to it once) against the whole decode
+// and one stretch of the same frame, at the largest frame a camera of the program sends and at
+// 4096 x 4096, which a hostile peer sends and the slot refuses.
+#include "bench/SideBySide.h"
 #include "media/VideoFrame.h"
 #include "platform/video/FakeCamera.h"
-#include "bench/SideBySide.h"
 
+#include <QImage>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,8 +59,8 @@ void BareCompressBench(benchmark::State &State, int Width, int Height) {
 void ReceivedDecodeBench(benchmark::State &State, int Width, int Height) {
     const videoframe::TRgbImage Frame = CameraFrame(Width, Height);
     const QByteArray Message = videoframe::MakeVideoFramePacket(
-        videoframe::MakeFrameImage(reinterpret_cast<const uchar *>(Frame.Pixels.constData()),
-                                   Width, Width * 3, Height),
+        videoframe::MakeFrameImage(reinterpret_cast<const uchar *>(Frame.Pixels.constData()), Width,
+                                   Width * 3, Height),
         "webcam");
     for (auto _ : State) {
         videoframe::TVideoFrame F;
@@ -64,6 +68,62 @@ void ReceivedDecodeBench(benchmark::State &State, int Width, int Height) {
         benchmark::DoNotOptimize(videoframe::DecodeJpeg(F.Image));
     }
     State.SetBytesProcessed(State.iterations() * Message.size());
+}
+
+// The least viewer slot's picture.
+constexpr int kSlotWidth = 168, kSlotHeight = 104;
+
+// A received message of a frame of that size, compressed as it is (not halved): smooth colour
+// ramps, so that even the 4096 x 4096 image fits in one message of the video link.
+QByteArray WholeFrameMessage(int Side) {
+    videoframe::TRgbImage Image;
+    Image.Width = Image.Height = Side;
+    Image.Pixels.resize(qsizetype(Side) * Side * 3);
+    auto *P = reinterpret_cast<uchar *>(Image.Pixels.data());
+    for (int Y = 0; Y < Side; ++Y)
+        for (int X = 0; X < Side; ++X, P += 3)
+            P[0] = uchar(X * 255 / Side), P[1] = uchar(Y * 255 / Side), P[2] = uchar((X + Y) / 64);
+    return videoframe::MakeVideoFramePacket(
+        videoframe::CompressJpeg(Image, videoframe::kSendQuality), "hostile");
+}
+
+// The picture a slot holds: the decoded rows stretched to the slot.
+QImage SlotPicture(const videoframe::TRgbImage &Rgb) {
+    const QImage Rows(reinterpret_cast<const uchar *>(Rgb.Pixels.constData()), Rgb.Width,
+                      Rgb.Height, qsizetype(Rgb.Width) * 3, QImage::Format_RGB888);
+    return Rows.scaled(kSlotWidth, kSlotHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// What the slot does with a received frame.
+void SlotFrameBench(benchmark::State &State, int Side) {
+    const QByteArray Message = WholeFrameMessage(Side);
+    qsizetype Decoded = 0;
+    for (auto _ : State) {
+        videoframe::TVideoFrame F;
+        videoframe::ReadVideoFramePacket(Message, F);
+        const videoframe::TRgbImage Rgb =
+            videoframe::DecodeReceivedFrame(F.Image, kSlotWidth, kSlotHeight);
+        Decoded = Rgb.Pixels.size();
+        if (!Rgb.IsNull())
+            benchmark::DoNotOptimize(SlotPicture(Rgb));
+    }
+    State.counters["decoded_bytes"] = double(Decoded);
+    State.counters["message_bytes"] = double(Message.size());
+}
+
+// The yardstick: the frame decoded whole, then stretched to the slot once.
+void WholeDecodeBench(benchmark::State &State, int Side) {
+    const QByteArray Message = WholeFrameMessage(Side);
+    qsizetype Decoded = 0;
+    for (auto _ : State) {
+        videoframe::TVideoFrame F;
+        videoframe::ReadVideoFramePacket(Message, F);
+        const videoframe::TRgbImage Rgb = videoframe::DecodeJpeg(F.Image);
+        Decoded = Rgb.Pixels.size();
+        if (!Rgb.IsNull())
+            benchmark::DoNotOptimize(SlotPicture(Rgb));
+    }
+    State.counters["decoded_bytes"] = double(Decoded);
 }
 
 } // namespace
@@ -83,10 +143,18 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMicrosecond);
         Pairs.push_back({"SendRoad" + N, "BareCompress50_half" + N});
     }
+    for (const int Side : {videoframe::kMaxReceivedSide, 4096}) {
+        const std::string N = "/" + std::to_string(Side) + "x" + std::to_string(Side);
+        benchmark::RegisterBenchmark(("SlotFrame" + N).c_str(), SlotFrameBench, Side)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WholeDecodeAndStretch" + N).c_str(), WholeDecodeBench, Side)
+            ->Unit(benchmark::kMillisecond);
+        Pairs.push_back({"SlotFrame" + N, "WholeDecodeAndStretch" + N});
+    }
     TSideBySide Reporter;
     if (!RunSideBySide(argc, argv, Reporter))
         return 1;
 
-    PrintPairs(Reporter, Pairs, "send road vs bare", 24, "road us", 12, "bare compress us", 16);
+    PrintPairs(Reporter, Pairs, "ours vs yardstick", 24, "ours us", 12, "yardstick us", 16);
     return 0;
 }

@@ -48,8 +48,8 @@ QByteArray CompressJpeg(const uchar *rgb, int width, int pitch, int height, int 
         return {};
     unsigned char *out = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(c, rgb, width, pitch, height, TJPF_RGB, &out, &size, TJSAMP_420,
-                               quality, 0);
+    const int rc =
+        tjCompress2(c, rgb, width, pitch, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
     QByteArray jpeg;
     if (rc == 0 && out && size > 0)
         jpeg = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
@@ -81,17 +81,30 @@ bool ReadJpegSize(const QByteArray &jpeg, int &width, int &height) {
     return true;
 }
 
-TRgbImage DecodeJpeg(const QByteArray &jpeg, bool half) {
+namespace {
+
+// Whether the decoder offers the scale 1 / divisor.
+bool DecoderScales(int divisor) {
+    int count = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i)
+        if (factors[i].num * divisor == factors[i].denom)
+            return true;
+    return false;
+}
+
+// A side at the decoder's scale 1 / divisor: rounded up, as the decoder makes it.
+int ScaledSide(int side, int divisor) { return (side + divisor - 1) / divisor; }
+
+// Decodes at the scale 1 / divisor an image whose sides are within maxSide.
+TRgbImage DecodeScaled(const QByteArray &jpeg, int maxSide, int divisor) {
     int width = 0, height = 0;
     // The size is known and bounded before anything of the picture is allocated.
-    if (!ReadJpegSize(jpeg, width, height) || width < 1 || height < 1 || width > kMaxFrameSide ||
-        height > kMaxFrameSide)
+    if (!ReadJpegSize(jpeg, width, height) || width < 1 || height < 1 || width > maxSide ||
+        height > maxSide)
         return {};
-    if (half) {
-        // The decoder's own 1/2 scale gives each side rounded up.
-        width = (width + 1) / 2;
-        height = (height + 1) / 2;
-    }
+    width = ScaledSide(width, divisor);
+    height = ScaledSide(height, divisor);
     TRgbImage image;
     image.Pixels = QByteArray(qsizetype(width) * height * kBytesPerPixel, Qt::Uninitialized);
     // A cut or damaged image reports a warning: it is refused like an error, and so is a
@@ -106,6 +119,31 @@ TRgbImage DecodeJpeg(const QByteArray &jpeg, bool half) {
     image.Width = width;
     image.Height = height;
     return image;
+}
+
+} // namespace
+
+TRgbImage DecodeJpeg(const QByteArray &jpeg, bool half) {
+    return DecodeScaled(jpeg, kMaxFrameSide, half ? 2 : 1);
+}
+
+int ReceivedScaleDivisor(int width, int height, int targetWidth, int targetHeight) {
+    int chosen = 1;
+    for (int divisor : {2, 4, 8}) {
+        if (ScaledSide(width, divisor) < targetWidth || ScaledSide(height, divisor) < targetHeight)
+            break;
+        if (DecoderScales(divisor))
+            chosen = divisor;
+    }
+    return chosen;
+}
+
+TRgbImage DecodeReceivedFrame(const QByteArray &jpeg, int targetWidth, int targetHeight) {
+    int width = 0, height = 0;
+    if (!ReadJpegSize(jpeg, width, height))
+        return {};
+    return DecodeScaled(jpeg, kMaxReceivedSide,
+                        ReceivedScaleDivisor(width, height, targetWidth, targetHeight));
 }
 
 QByteArray MakeFrameImage(const uchar *rgb, int width, int pitch, int height) {

@@ -201,6 +201,8 @@ public:
     // The picture a viewer slot shows (null: empty), and how many received images were decoded.
     QImage CamPicture(int slot) const;
     int DecodedFrames() const { return FDecodedFrames; }
+    // Received images waiting for their decode (at most one for each slot's user).
+    int PendingFrames() const { return int(FPendingFrames.size()); }
 
     // ---- Controls ----
     TSKForm *Frame = nullptr;

@@ -35,6 +35,10 @@
 
 // ---- Rules ----
 
+// Received frames are refused past half the camera's largest side (the most the program sends):
+// the frame codec's bound is the camera's.
+static_assert(videoframe::kMaxFrameSide == video::kMaxFrameSide);
+
 namespace chatwin {
 
 int ViewerSlotHeight(int slotWidth, int panelHeight) {
@@ -51,6 +55,9 @@ namespace {
 constexpr int kSlots = 3;
 // The box strip under each slot's picture.
 constexpr int kBoxStripHeight = 22;
+// The viewer panel's least width (the room window sets it): a slot's picture is at least this
+// wide and three quarters of it high, less the box strip.
+constexpr int kLeastViewerWidth = 168;
 
 bool ChatConnected() { return DM && DM->MainClient->Active(); }
 
@@ -97,9 +104,35 @@ TCamImage::TCamImage(QWidget *parent) : QWidget(parent) {
     setMinimumSize(1, 1);
 }
 
+QSize TCamImage::PictureSize() const {
+    if (!isVisible())
+        return {kLeastViewerWidth, kLeastViewerWidth * 3 / 4 - kBoxStripHeight};
+    const QSize shown = size() * devicePixelRatioF();
+    return shown.expandedTo({1, 1});
+}
+
 void TCamImage::SetPicture(const QImage &picture) {
-    FPicture = picture;
+    const QSize target = PictureSize();
+    FPicture = picture.size() == target
+                   ? picture
+                   : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    FPicture.setDevicePixelRatio(isVisible() ? devicePixelRatioF() : 1.0);
     update();
+}
+
+void TCamImage::FitPicture() {
+    if (!FPicture.isNull() && FPicture.size() != PictureSize())
+        SetPicture(FPicture);
+}
+
+void TCamImage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    GuardHandler("room window: viewer resize", [this] { FitPicture(); });
+}
+
+void TCamImage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    GuardHandler("room window: viewer shown", [this] { FitPicture(); });
 }
 
 void TCamImage::Clear() {
@@ -110,10 +143,9 @@ void TCamImage::Clear() {
 void TCamImage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!FPicture.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The picture has the slot's size: it is copied, not scaled.
+    if (!FPicture.isNull())
         p.drawImage(rect(), FPicture);
-    }
 }
 
 TCamBox::TCamBox(QWidget *parent) : TSKComboBox(parent) {}
@@ -404,7 +436,16 @@ void TChatForm::DecodePendingFrames() {
     FPendingFrames.clear();
     for (const auto &[senderBytes, jpeg] : pending) {
         const QString sender = vcl::FromAnsi(senderBytes);
-        const videoframe::TRgbImage rgb = videoframe::DecodeJpeg(jpeg);
+        // Decoded at the decoder's scale for the largest slot that shows the sender; each slot
+        // then stretches it once to its own size.
+        QSize target;
+        for (int i = 0; i < kSlots; ++i)
+            if (CamBox(i)->currentText() == sender)
+                target = target.expandedTo(CamImage(i)->PictureSize());
+        if (target.isEmpty())
+            continue;
+        const videoframe::TRgbImage rgb =
+            videoframe::DecodeReceivedFrame(jpeg, target.width(), target.height());
         ++FDecodedFrames;
         if (rgb.IsNull())
             continue;

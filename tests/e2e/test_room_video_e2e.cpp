@@ -1,12 +1,15 @@
 // Room video through the test server's video relay: the real client (data module, dispatcher,
 // room window with the webcam control on a fake camera) and a second user, bob, who is a bot of
 // the chat server with a raw video link. The client's camera frames reach bob halved and named;
-// bob's frames fill every slot of the client that shows him; hostile frames from the relay are
-// dropped and leave the slot as it was; the lobby's Disconnect and Connect take the video link
-// down and up; closing the room while the camera previews tells the room the camera is off.
+// bob's frames fill every slot of the client that shows him, each at the slot's size; hostile
+// frames from the relay (damaged, claiming a huge size, or real but larger than a camera of the
+// program sends) are dropped and leave the slot as it was; the lobby's Disconnect and Connect take
+// the video link down and up; closing the room while the camera previews tells the room the camera
+// is off.
 #include "tests/e2e/RoomVoiceFixture.h"
 #include "tests/support/Timeout.h"
 
+#include "COMPONENTS/SKIN/SKButton.h"
 #include "core/net/BBClient.h"
 #include "core/net/ComClient.h"
 #include "core/wire/Commands.h"
@@ -18,7 +21,6 @@
 #include "testserver/ChatServer.h"
 #include "testserver/VideoBot.h"
 #include "testserver/VideoRelay.h"
-#include "COMPONENTS/SKIN/SKButton.h"
 #include "windows/Chat.h"
 #include "windows/ChatVideo.h"
 
@@ -201,7 +203,9 @@ TEST_F(RoomVideoE2E, WatchedUserFillsEverySlotShowingHim) {
     ASSERT_TRUE(Wait([&] { return !window->CamPicture(0).isNull(); }));
     ASSERT_TRUE(Wait([&] { return !window->CamPicture(2).isNull(); }));
     EXPECT_TRUE(window->CamPicture(1).isNull());
-    EXPECT_EQ(window->CamPicture(0).size(), QSize(160, 120));
+    // Held at the slot's size (the viewer panel hidden: the least a slot has).
+    EXPECT_EQ(window->CamPicture(0).size(),
+              window->findChild<TCamImage *>(QStringLiteral("Cam1Image"))->PictureSize());
     EXPECT_EQ(window->CamPicture(0), window->CamPicture(2));
 
     // "X" empties slot 1 only; bob's next frame shows in slot 3 alone.
@@ -244,10 +248,17 @@ TEST_F(RoomVideoE2E, HostileFramesLeaveTheSlotAsItWas) {
     huge[sof + 6] = huge[sof + 8] = char(60000 & 0xFF);
     // The largest message a link takes (900 KB), its image no JPEG at all.
     const QByteArray big = QByteArray(int(TMediaLinkReader::kMaxMessage) - 16, '\x5A');
+    // A real 4096 x 4096 image, well within a message: past what a camera of the program sends.
+    const QByteArray camera4096 =
+        videoframe::CompressJpeg(testserver::MakeBotPicture(5, 4096, 4096), 50);
+    ASSERT_LT(camera4096.size(), int(TMediaLinkReader::kMaxMessage) - 16);
     const struct {
         const char *What;
         QByteArray Image;
-    } hostile[] = {{"damaged", damaged}, {"60000 x 60000", huge}, {"900 KB", big}};
+    } hostile[] = {{"damaged", damaged},
+                   {"60000 x 60000", huge},
+                   {"900 KB", big},
+                   {"4096 x 4096", camera4096}};
     for (const auto &h : hostile) {
         const int decoded = window->DecodedFrames();
         bobVideo.SendStream(videoframe::MakeVideoFramePacket(h.Image, "bob"));

@@ -162,14 +162,87 @@ TEST(VideoFrame, HostileImagesAreRefused) {
     };
     for (const TCase &c : cases) {
         EXPECT_TRUE(DecodeJpeg(c.Image).IsNull()) << c.What;
+        EXPECT_TRUE(DecodeReceivedFrame(c.Image, 168, 104).IsNull()) << c.What;
         // A refused image leaves the decoder fit for the next good one.
         EXPECT_FALSE(DecodeJpeg(good).IsNull()) << "after " << c.What;
+        EXPECT_FALSE(DecodeReceivedFrame(good, 168, 104).IsNull()) << "after " << c.What;
     }
     int w = 0, h = 0;
     ASSERT_TRUE(ReadJpegSize(ClaimingSize(60000, 60000), w, h));
     EXPECT_EQ(w, 60000);
     EXPECT_EQ(h, 60000);
     EXPECT_FALSE(DecodeJpeg(good).IsNull());
+}
+
+TEST(VideoFrame, ReceivedFramesDecodeAtTheDecodersScaleThatCoversTheirView) {
+    struct TCase {
+        int Width, Height, TargetWidth, TargetHeight, Divisor, DecodedWidth, DecodedHeight;
+    };
+    const TCase cases[] = {
+        // The largest frame the program sends, in the least slot: an eighth.
+        {2048, 2048, 168, 104, 8, 256, 256},
+        {2048, 1536, 336, 252, 4, 512, 384},
+        {640, 480, 168, 104, 2, 320, 240},
+        // Half would fall short of the slot's width: the whole picture.
+        {320, 240, 168, 104, 1, 320, 240},
+        {160, 120, 168, 104, 1, 160, 120},
+        {160, 120, 80, 60, 2, 80, 60},
+        // Each side rounded up, as the decoder makes it.
+        {2047, 1023, 128, 64, 8, 256, 128},
+        {2047, 1023, 257, 64, 4, 512, 256},
+        {1, 1, 168, 104, 1, 1, 1},
+        {2048, 2048, 0, 0, 8, 256, 256},
+    };
+    for (const TCase &c : cases) {
+        const QString what = QStringLiteral("%1x%2 for %3x%4")
+                                 .arg(c.Width)
+                                 .arg(c.Height)
+                                 .arg(c.TargetWidth)
+                                 .arg(c.TargetHeight);
+        EXPECT_EQ(ReceivedScaleDivisor(c.Width, c.Height, c.TargetWidth, c.TargetHeight), c.Divisor)
+            << what.toStdString();
+        const TRgbImage source = Ramp(c.Width, c.Height);
+        const TRgbImage decoded =
+            DecodeReceivedFrame(CompressJpeg(source, 90), c.TargetWidth, c.TargetHeight);
+        ASSERT_FALSE(decoded.IsNull()) << what.toStdString();
+        EXPECT_EQ(decoded.Width, c.DecodedWidth) << what.toStdString();
+        EXPECT_EQ(decoded.Height, c.DecodedHeight) << what.toStdString();
+        ASSERT_EQ(decoded.Pixels.size(), qsizetype(decoded.Width) * decoded.Height * 3);
+        // Still the same picture: its middle has the source's colour there.
+        const qsizetype at =
+            (qsizetype(decoded.Height / 2) * decoded.Width + decoded.Width / 2) * 3;
+        const qsizetype from = (qsizetype(c.Height / 2) * c.Width + c.Width / 2) * 3;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(uchar(decoded.Pixels[at + k]), uchar(source.Pixels[from + k]), 24)
+                << what.toStdString() << " channel " << k;
+    }
+}
+
+// No camera of the program sends more than half its largest frame: a bigger received image is
+// refused from its header, while the send road still takes the camera's largest frame.
+TEST(VideoFrame, ReceivedFramesPastAHalvedCameraPictureAreRefused) {
+    struct TCase {
+        int Width, Height;
+        bool Shown;
+    };
+    for (const TCase c :
+         {TCase{kMaxReceivedSide, 16, true}, TCase{16, kMaxReceivedSide, true},
+          TCase{kMaxReceivedSide + 1, 16, false}, TCase{16, kMaxReceivedSide + 1, false},
+          TCase{4096, 16, false}, TCase{16, 4096, false}}) {
+        const QByteArray image = CompressJpeg(Ramp(c.Width, c.Height), 50);
+        ASSERT_FALSE(image.isEmpty());
+        EXPECT_EQ(DecodeReceivedFrame(image, 168, 104).IsNull(), !c.Shown)
+            << c.Width << "x" << c.Height;
+        EXPECT_FALSE(DecodeJpeg(image).IsNull()) << c.Width << "x" << c.Height;
+    }
+    EXPECT_EQ(kMaxReceivedSide, kMaxFrameSide / 2);
+    EXPECT_TRUE(DecodeReceivedFrame(ClaimingSize(4096, 4096), 168, 104).IsNull());
+    const TRgbImage camera = Ramp(kMaxFrameSide, 8);
+    const QByteArray sent = FrameImage(camera);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadJpegSize(sent, w, h));
+    EXPECT_EQ(w, kMaxReceivedSide);
+    EXPECT_FALSE(DecodeReceivedFrame(sent, 168, 104).IsNull());
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -74,6 +74,21 @@ protected:
             sender);
     }
 
+    // A received frame's picture as a slot of that size shows it.
+    static QImage Stretched(const QByteArray &message, QSize size) {
+        const videoframe::TRgbImage rgb = videoframe::DecodeJpeg(message.chopped(16));
+        const QImage whole(reinterpret_cast<const uchar *>(rgb.Pixels.constData()), rgb.Width,
+                           rgb.Height, rgb.Width * 3, QImage::Format_RGB888);
+        return whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    }
+
+    // A frame of the bot's picture at that size, sent as it is (not halved as the program does).
+    static QByteArray WholeFrame(int n, int side, const QByteArray &sender) {
+        const videoframe::TRgbImage p = testserver::MakeBotPicture(n, side, side);
+        return videoframe::MakeVideoFramePacket(videoframe::CompressJpeg(p, 50), sender);
+    }
+
     TestDataModule program;
     testserver::VideoRelay relay;
     video::FakeVideoBackend cameras;
@@ -157,13 +172,84 @@ TEST_F(RoomVideoWindow, FramesOfOneSenderThatComeTogetherDrawOnlyTheNewest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->DecodedFrames() > 0; }, kTimeout));
     QTest::qWait(0);
     EXPECT_EQ(w->DecodedFrames(), 1);
-    const videoframe::TRgbImage newest = videoframe::DecodeJpeg(Frame(3, "bob").chopped(16));
-    ASSERT_FALSE(newest.IsNull());
+    // The slot shows the newest frame, stretched to its own size.
     const QImage shown = w->CamPicture(0).convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(shown.size(), QSize(newest.Width, newest.Height));
-    EXPECT_EQ(0, memcmp(shown.constScanLine(60), newest.Pixels.constData() + 60 * newest.Width * 3,
-                        size_t(newest.Width) * 3));
+    ASSERT_EQ(shown.size(), w->findChild<TCamImage *>("Cam1Image")->PictureSize());
+    EXPECT_EQ(shown, Stretched(Frame(3, "bob"), shown.size()));
+    EXPECT_NE(shown, Stretched(Frame(2, "bob"), shown.size()));
     EXPECT_TRUE(w->CamPicture(1).isNull());
+}
+
+// A flood of the largest frames under many names: the slots hold their own size and no more, the
+// frames waiting for their decode are one for each slot's user, and frames past what a camera of
+// the program sends are refused. A slot that changes size fits its picture once.
+TEST_F(RoomVideoWindow, FloodOfHugeFramesFromManyNamesKeepsEachSlotAtItsSize) {
+    ASSERT_NO_FATAL_FAILURE(Show(false));
+    w->VShowButClick();
+    ASSERT_TRUE(w->VPanel->isVisible());
+    QTest::qWait(0);
+    const QByteArray huge = WholeFrame(1, 4096, "x").chopped(16);
+    const QByteArray largest = WholeFrame(2, videoframe::kMaxReceivedSide, "x").chopped(16);
+    ASSERT_LE(huge.size() + 16, 900 * 1024) << "within a link's message";
+    const QByteArray watched[3] = {"u0", "u1", "u2"};
+    for (int box = 0; box < 3; ++box) {
+        for (const QByteArray &name : watched)
+            w->AddCameraBoxItem(box, QString::fromLatin1(name));
+        w->findChild<TCamBox *>(QStringLiteral("Cam%1Box").arg(box + 1))
+            ->setCurrentText(QString::fromLatin1(watched[box]));
+    }
+    // Forty names, three of them watched; u2 sends only frames past the bound.
+    for (int n = 0; n < 40; ++n) {
+        const QByteArray name = "u" + QByteArray::number(n);
+        w->DVClientRead(videoframe::MakeVideoFramePacket(huge, name));
+        if (name != "u2")
+            w->DVClientRead(videoframe::MakeVideoFramePacket(largest, name));
+        w->DVClientRead(videoframe::MakeVideoFramePacket(huge, name));
+    }
+    EXPECT_LE(w->PendingFrames(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->DecodedFrames() > 0; }, kTimeout));
+    QTest::qWait(0);
+    EXPECT_EQ(w->PendingFrames(), 0);
+    EXPECT_EQ(w->DecodedFrames(), 3);
+    auto fits = [&](int slot) {
+        const auto *image = w->findChild<TCamImage *>(QStringLiteral("Cam%1Image").arg(slot + 1));
+        const QImage picture = w->CamPicture(slot);
+        const QSize most = image->size() * image->devicePixelRatioF();
+        return picture.size() == image->PictureSize() && picture.width() <= most.width() &&
+               picture.height() <= most.height();
+    };
+    // Only each user's newest frame is decoded, and it is past the bound: every slot stays empty.
+    EXPECT_TRUE(w->CamPicture(0).isNull());
+    EXPECT_TRUE(w->CamPicture(1).isNull());
+    EXPECT_TRUE(w->CamPicture(2).isNull());
+
+    // Each watched user's newest frame is the largest a camera sends: it shows, at slot size.
+    for (const QByteArray &name : watched)
+        w->DVClientRead(videoframe::MakeVideoFramePacket(largest, name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->DecodedFrames() == 6; }, kTimeout));
+    for (int slot = 0; slot < 3; ++slot) {
+        ASSERT_FALSE(w->CamPicture(slot).isNull()) << slot;
+        EXPECT_TRUE(fits(slot)) << slot;
+    }
+    const QImage before = w->CamPicture(0);
+    for (const QByteArray &name : watched)
+        w->DVClientRead(videoframe::MakeVideoFramePacket(huge, name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->DecodedFrames() == 9; }, kTimeout));
+    EXPECT_EQ(w->CamPicture(0), before) << "a refused frame leaves the slot as it was";
+
+    // The viewers widened: each slot's picture takes the new size once.
+    w->resize(1100, w->height());
+    w->VPanel->setMaximumWidth(400);
+    auto *splitter = w->findChild<QSplitter *>("Splitter2");
+    ASSERT_TRUE(splitter);
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({sizes[0] + sizes[1] - 300, 300});
+    QTest::qWait(0);
+    ASSERT_EQ(w->VPanel->width(), 300);
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_TRUE(fits(slot)) << slot;
+        EXPECT_GT(w->CamPicture(slot).width(), before.width()) << slot;
+    }
 }
 
 } // namespace
