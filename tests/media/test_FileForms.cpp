@@ -587,8 +587,8 @@ TEST_F(FileForms, CopyOutlivesTheWindowItsBoxStandsOver) {
         wentWhileUp = true;
     });
     bool cancelled = true;
-    EXPECT_TRUE(filetable::CopyWithProgress(Path("big.bin"), Path("copy.bin"), owner.get(),
-                                            &cancelled));
+    EXPECT_TRUE(
+        filetable::CopyWithProgress(Path("big.bin"), Path("copy.bin"), owner.get(), &cancelled));
     EXPECT_TRUE(wentWhileUp);
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(ReadAll(Path("copy.bin")) == bytes);
