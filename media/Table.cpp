@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QWindow>
 
 #include <tuple>
 
@@ -148,8 +149,15 @@ bool CopyWithProgress(const QString &source, const QString &target, QWidget *own
         return false;
     const qint64 size = in.size();
     constexpr int kSteps = 1000;
+    // No parent: the owner may close during the copy (the box runs events) and would take the
+    // box along; it only stands over the owner.
     QProgressDialog progress(QStringLiteral("Copying file..."), QStringLiteral("Cancel"), 0,
-                             kSteps, owner);
+                             kSteps);
+    if (owner && owner->window()->windowHandle()) {
+        progress.winId();
+        if (QWindow *handle = progress.windowHandle())
+            handle->setTransientParent(owner->window()->windowHandle());
+    }
     progress.setWindowTitle(QStringLiteral("Copying file..."));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
@@ -271,8 +279,9 @@ TFileTableForm::TFileTableForm(QWidget *parent) : QWidget(parent) {
         });
     });
 
-    SaveDialog1 = [this](const QString &preset) {
-        return QFileDialog::getSaveFileName(this, QString(), preset);
+    // No parent: the window may close while the dialog is up, and would take it along.
+    SaveDialog1 = [](const QString &preset) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), preset);
     };
 
     resize(520, 320);
@@ -392,8 +401,13 @@ void TFileTableForm::Copy1Click() {
     const QString source = CurrentRowPath();
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return;
-    const QString target = SaveDialog1 ? SaveDialog1(vcl::FromAnsi(name)) : QString();
-    if (target.isEmpty())
+    if (!SaveDialog1)
+        return;
+    // The window may close while the dialog is up; a copy of the member runs.
+    const QPointer<TFileTableForm> self(this);
+    const auto save = SaveDialog1;
+    const QString target = save(vcl::FromAnsi(name));
+    if (!self || target.isEmpty())
         return;
     QPointer<QWidget> owner = qobject_cast<QWidget *>(Windows().Find(FormNames::MainForm));
     if (!owner)

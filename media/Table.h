@@ -50,9 +50,9 @@ QString NotPlainRowText();
 QString OpenFailedText(const QByteArray &fileName);
 QString CopyFailedText(const QString &target);
 
-// Copies source over target under a progress dialog titled "Copying file..." owned by owner;
-// the target is written whole or not at all. False when the copy failed or was cancelled
-// (cancelled says which).
+// Copies source over target under a progress dialog titled "Copying file..." standing over
+// owner (which may close meanwhile); the target is written whole or not at all. False when the
+// copy failed or was cancelled (cancelled says which).
 bool CopyWithProgress(const QString &source, const QString &target, QWidget *owner,
                       bool *cancelled = nullptr);
 

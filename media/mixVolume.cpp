@@ -177,8 +177,13 @@ void TMixVolForm::PropertiesClick() {
 void TMixVolForm::AdditionalClick() {
     // The action has toggled itself already: its new state is what the user chose.
     QString error;
-    if (!TmixPropForm::SetAdvancedShown(AdditionalItem->isChecked(), &error))
+    if (!TmixPropForm::SetAdvancedShown(AdditionalItem->isChecked(), &error)) {
+        // The window may close while the box is up.
+        const QPointer<TMixVolForm> self(this);
         vcl::ShowError(error);
+        if (!self)
+            return;
+    }
     RebuildMixer();
 }
 

@@ -134,8 +134,9 @@ TFileForm::TFileForm(QWidget *parent) : QWidget(parent) {
             self->FileServerTCPError();
     };
 
-    OpenD = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
+    // No parent: the window may close while the dialog is up, and would take it along.
+    OpenD = [] {
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(),
                                             QStringLiteral("All Files (*)"));
     };
     connect(SKButton2, &QAbstractButton::clicked, this,
@@ -214,8 +215,13 @@ void TFileForm::ApplySkin() {
 }
 
 void TFileForm::SKButton2Click() {
-    const QString path = OpenD ? OpenD() : QString();
-    if (!path.isEmpty())
+    if (!OpenD)
+        return;
+    // The window may close while the dialog is up; a copy of the member runs.
+    const QPointer<TFileForm> self(this);
+    const auto open = OpenD;
+    const QString path = open();
+    if (self && !path.isEmpty())
         FileChosen(path);
 }
 

@@ -15,4 +15,4 @@ void TChatForm::SendFile1Click() {
 
 void TChatForm::ifgClick() { PIPanel->Open(); }
 
-void TChatForm::ccfgClick() { ChooseNameColour(FTargetName); }
+void TChatForm::ccfgClick() { ChooseNameColour(this, FTargetName); }

@@ -222,8 +222,9 @@ TChatView::TChatView(QWidget *window, TChatViewRole role)
         connect(MyColorBut, &QAbstractButton::clicked, this,
                 guarded("chat view: name colour", &TChatView::MyColorButClick));
 
-    PickColor = [this](const QColor &initial) -> std::optional<QColor> {
-        const QColor chosen = QColorDialog::getColor(initial, FWindow);
+    // No parent: the window may close while the dialog is up, and would take it along.
+    PickColor = [](const QColor &initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, nullptr);
         if (!chosen.isValid())
             return std::nullopt;
         return chosen;
@@ -371,7 +372,9 @@ void TChatView::MyColorButClick() {
     if (!DM || !PickColor)
         return;
     QPointer<TChatView> self(this);
-    const std::optional<QColor> chosen = PickColor(ToQColor(DM->ChatNameColor));
+    // A copy runs: the member goes with the view if its window closes while the dialog is up.
+    const auto pick = PickColor;
+    const std::optional<QColor> chosen = pick(ToQColor(DM->ChatNameColor));
     if (!self || !DM || !chosen)
         return;
     const TColor colour = FromQColor(*chosen);

@@ -130,7 +130,7 @@ void TMainForm::dcv1Click() {
 
 void TMainForm::psd1Click() { PIPanel->Open(); }
 
-void TMainForm::sfg1Click() { ChooseNameColour(FTargetName); }
+void TMainForm::sfg1Click() { ChooseNameColour(this, FTargetName); }
 
 void TMainForm::Ignorelist1Click() { IgnorePanel->Ignorelist1Click(); }
 

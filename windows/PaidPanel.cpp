@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 
 using dialogkit::SetColour;
 using dialogkit::SetFont;
@@ -107,7 +108,7 @@ void TPaidIconPanel::ApplyLook(const TWindowLook &look) {
     SetFont(ICloseBut, look.FontName, look.ButtonFontSize);
 }
 
-void ChooseNameColour(const QByteArray &target) {
+void ChooseNameColour(QWidget *window, QByteArray target) {
     if (!DM)
         return;
     const MemTable &users = *DM->AUserTable;
@@ -116,10 +117,13 @@ void ChooseNameColour(const QByteArray &target) {
         return;
     const TColor current = TColor(SafeStrToInt(users.Text(row, users.FieldIndex("ncolor"))));
     // A box of the user's own action: modal, and with no parent that could go while it is up.
+    // The window may close meanwhile (a lost connection closes the lobby): its choice then goes
+    // with it.
+    const QPointer<QWidget> self(window);
     QColorDialog PColD(ToQColor(current));
     PColD.setObjectName("PColD");
     PColD.setWindowTitle(QStringLiteral("Paid Member Color"));
-    if (PColD.exec() != QDialog::Accepted || !DM)
+    if (PColD.exec() != QDialog::Accepted || !self || !DM)
         return;
     const TColor chosen = FromQColor(PColD.selectedColor());
     switch (useractions::JudgeNameColour(current, chosen)) {

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QListWidget;
+class QWidget;
 class TSKButton;
 struct TWindowLook;
 
@@ -37,4 +38,6 @@ public:
 // "Paid Member Color" on the target (the own user): nothing without its AUserTable row (found by
 // its exact name); otherwise the colour dialog opens with the row's colour, and a different
 // colour it confirms is refused when dark ("You can't use dark colors!") or sent as ChColor.
-void ChooseNameColour(const QByteArray &target);
+// The target is a copy: the window whose popup asked (`window`) may close while the dialog is up,
+// and then nothing is sent.
+void ChooseNameColour(QWidget *window, QByteArray target);

@@ -272,8 +272,9 @@ TASD::TASD(QWidget *parent) : QWidget(parent) {
     FBannerTable = new MemTable(BannerTableDesign(), this);
     FBannerTable->setObjectName("BannerTable");
 
-    PickColor = [this](const QColor &initial) -> std::optional<QColor> {
-        const QColor chosen = QColorDialog::getColor(initial, this);
+    // No parent: the console may close while the dialog is up, and would take it along.
+    PickColor = [](const QColor &initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, nullptr);
         if (!chosen.isValid())
             return std::nullopt;
         return chosen;
@@ -928,7 +929,9 @@ void TASD::ChooseUserColor(QLabel *swatch,
     if (user.isEmpty())
         return;
     QPointer<TASD> self(this);
-    const std::optional<QColor> chosen = PickColor(swatch->palette().color(QPalette::Window));
+    // A copy runs: the member goes with the console if it closes while the dialog is up.
+    const auto pick = PickColor;
+    const std::optional<QColor> chosen = pick(swatch->palette().color(QPalette::Window));
     if (!self || !chosen)
         return;
     const TColor colour = FromQColor(*chosen);

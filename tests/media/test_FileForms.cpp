@@ -3,6 +3,7 @@
 // agreed, a list file that cannot be written), and the window's grid and row actions on files
 // in "Data\RFiles" (programs refused, other files opened after a question, paths kept inside
 // the folder, deletes, copies).
+#include "tests/support/ModalLoop.h"
 #include "tests/support/ProgramFolderFixture.h"
 #include "tests/support/Timeout.h"
 #include "tests/support/UrlRecorder.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -30,6 +32,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <QProgressBar>
 
@@ -38,6 +41,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -474,15 +479,18 @@ TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {
         preset = p;
         return target;
     };
-    // The copy shows the program's own progress window, owned by this window (no main window).
+    // The copy shows the program's own progress window over this window (no main window),
+    // without a parent that could take it along.
     struct ProgressSpy : QObject {
         QStringList titles;
-        QList<QPointer<QWidget>> owners;
+        QList<QPointer<QWidget>> parents;
+        QList<QPointer<QWindow>> owners;
         bool eventFilter(QObject *o, QEvent *e) override {
             if (e->type() == QEvent::Show)
                 if (auto *p = qobject_cast<QProgressDialog *>(o)) {
                     titles << p->windowTitle();
-                    owners << p->parentWidget();
+                    parents << p->parentWidget();
+                    owners << (p->windowHandle() ? p->windowHandle()->transientParent() : nullptr);
                 }
             return false;
         }
@@ -494,7 +502,9 @@ TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {
     EXPECT_TRUE(ReadAll(target) == bytes);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(spy.titles, QStringList{"Copying file..."});
-    EXPECT_EQ(spy.owners.value(0), w);
+    ASSERT_EQ(spy.parents.size(), 1);
+    EXPECT_EQ(spy.parents[0], nullptr);
+    EXPECT_EQ(spy.owners.value(0), w->windowHandle());
 
     target = Path("no such folder/x.bin");
     w->Copy1Click();
@@ -510,6 +520,78 @@ TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {
     w->Copy1Click();
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+// ---- Windows that close while their dialog is up ----
+
+// The send-file dialog closes while its file dialog is up; a file chosen then is taken by no one.
+TEST_F(FileForms, SendDialogClosedWhileItsFileDialogIsUp) {
+    ASSERT_TRUE(WriteFile(Path("out/report.pdf"), "data"));
+    QPointer<TFileForm> form = new TFileForm;
+    form->SetUpSend("bob", "127.0.0.1");
+    form->show();
+    bool wentWhileUp = false;
+    QObject scope;
+    modal::WhileUp<QFileDialog>(&scope, [&](QFileDialog *up) {
+        const QPointer<QFileDialog> dialog(up);
+        wentWhileUp = modal::CloseUntilGone(form);
+        if (!dialog)
+            return;
+        dialog->selectFile(Path("out/report.pdf"));
+        static_cast<QDialog *>(dialog.data())->accept(); // the file dialog's own, as OK does
+    });
+    form->SKButton2Click();
+    EXPECT_TRUE(wentWhileUp);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// "Copy" whose window closes while the save dialog is up copies nothing.
+TEST_F(FileForms, FilesWindowClosedWhileItsSaveDialogIsUp) {
+    AddRow("bob", "a.txt");
+    QPointer<TFileTableForm> w = FilesWindow();
+    ASSERT_TRUE(w);
+    w->TableGrid->selectRow(0);
+    ASSERT_TRUE(QDir().mkpath(Path("copies")));
+    const QString target = Path("copies/a copy.txt");
+    bool wentWhileUp = false;
+    QObject scope;
+    modal::WhileUp<QFileDialog>(&scope, [&](QFileDialog *up) {
+        const QPointer<QFileDialog> dialog(up);
+        wentWhileUp = modal::CloseUntilGone(w);
+        if (!dialog)
+            return;
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog.data())->accept(); // the file dialog's own, as OK does
+    });
+    w->Copy1Click();
+    EXPECT_TRUE(wentWhileUp);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the copy went with its window";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The window the copy's progress box stands over goes during the copy (the box runs events):
+// the copy goes on whole.
+TEST_F(FileForms, CopyOutlivesTheWindowItsBoxStandsOver) {
+    const QByteArray bytes(3 << 20, 'c');
+    ASSERT_TRUE(WriteFile(Path("big.bin"), bytes));
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
+    bool wentWhileUp = false;
+    QObject scope;
+    modal::WhileUp<QProgressDialog>(&scope, [&](QProgressDialog *) {
+        owner.reset();
+        wentWhileUp = true;
+    });
+    bool cancelled = true;
+    EXPECT_TRUE(
+        filetable::CopyWithProgress(Path("big.bin"), Path("copy.bin"), owner.get(), &cancelled));
+    EXPECT_TRUE(wentWhileUp);
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(ReadAll(Path("copy.bin")) == bytes);
 }
 
 // ---- Pictures for scripts/screenshot.sh files ----

@@ -1,5 +1,7 @@
 // The volume mixer's windows over a fake card, and the rules of their settings.
 
+#include "tests/support/ModalLoop.h"
+
 #include "media/mixAdd.h"
 #include "media/mixProps.h"
 #include "media/mixRules.h"
@@ -317,6 +319,21 @@ TEST_F(MixerWindows, AdditionalPropertiesTogglesTheStyleBit) {
     EXPECT_EQ(registry::TRegistryKey(OptionsKey()).ReadInteger("Style"), 0x813);
     EXPECT_EQ(AdvancedButtons(), (QList<bool>{false, true, false}));
     EXPECT_EQ(MixVolForm->height(), without + 34);
+}
+
+// The mixer closes while the box that says the setting could not be written is up.
+TEST_F(MixerWindows, ClosedWhileTheAdditionalFailureIsShown) {
+    ShowMixerWindows();
+    registry::SetFileName("/proc/trelwyn-no-such-folder/registry.ini");
+    const QPointer<TMixVolForm> mixer = MixVolForm.data();
+    bool wentWhileUp = false;
+    FDialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &) {
+        wentWhileUp = modal::CloseUntilGone(mixer);
+    };
+    mixer->AdditionalItem->trigger();
+    EXPECT_EQ(FDialogs.shown.size(), 1);
+    EXPECT_TRUE(wentWhileUp);
+    EXPECT_TRUE(mixer.isNull());
 }
 
 TEST_F(MixerWindows, TheAdvancedDialogBuildsTheLinesOtherControls) {

@@ -2,6 +2,7 @@
 // buttons send), then the real window against a recording chat server: each section's commands
 // with their fields, the questions and missing-input messages, and the replies the dispatcher
 // writes into it.
+#include "tests/support/ModalLoop.h"
 #include "tests/windows/DialogTestSupport.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -16,6 +17,7 @@
 #include "windows/asdf.h"
 
 #include <QBuffer>
+#include <QColorDialog>
 #include <QListWidget>
 #include <QTableView>
 
@@ -474,6 +476,36 @@ TEST_F(Console, ColoursAndIcon) {
     EXPECT_TRUE(Is(sent[1], "ChBoxColor", {"bob", colour}));
     EXPECT_TRUE(Is(sent[2], "ChangeIcon", {"bob", "star.bmp"}));
     EXPECT_TRUE(Is(sent[3], "RESETCI", {"bob"}));
+}
+
+// The console closes while a colour dialog of its own is up; the colour chosen then is sent for
+// no one.
+TEST_F(Console, ClosedWhileAColourDialogIsUp) {
+    Sent();
+    for (void (TASD::*choose)() : {&TASD::SCButClick, &TASD::SBbutClick}) {
+        if (!console) {
+            console = new TASD;
+            console->show();
+            Sent(); // what a console asks for when it shows
+        }
+        console->NameEdit->setText("bob");
+        const QPointer<TASD> owner = console;
+        bool wentWhileUp = false;
+        QObject scope;
+        modal::WhileUp<QColorDialog>(&scope, [&](QColorDialog *up) {
+            const QPointer<QColorDialog> dialog(up);
+            wentWhileUp = modal::CloseUntilGone(owner);
+            if (!dialog)
+                return;
+            dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            dialog->accept();
+        });
+        (owner->*choose)();
+        EXPECT_TRUE(wentWhileUp);
+        EXPECT_TRUE(owner.isNull());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_TRUE(Sent().isEmpty());
 }
 
 TEST_F(Console, SystemMessageClearAndCodec) {
