@@ -103,9 +103,9 @@ protected:
             chat->LinkPanel->URLEdit->setEditText(typed);
             chat->LinkPanel->OKButClick();
         }
-        EXPECT_EQ(chat->SendMemo->toPlainText(),
-                  "look <img src=\"" + kPicture + "\"><a href=\"" + kLink +
-                      "\" target=\"blank\">" + kLink + "</a>");
+        EXPECT_EQ(chat->SendMemo->toPlainText(), "look <img src=\"" + kPicture + "\"><a href=\"" +
+                                                     kLink + "\" target=\"blank\">" + kLink +
+                                                     "</a>");
         chat->SendButClick();
         auto line = [&] {
             for (const TRawCommand &c : alice.Got("ChatMsg"))

@@ -3,7 +3,8 @@
 // saved, a missing picture or a silent server giving up its row, one cached file for two
 // addresses of one file name, a picture twice in a line, local-file sources that are never read
 // from their own path, long sources fetched whole, the cache-name rule and unreadable pictures,
-// pictures cut short or given up that are never kept. Then the lobby window's own road: a smiley in a received line becomes the served picture.
+// pictures cut short or given up that are never kept. Then the lobby window's own road: a smiley
+// in a received line becomes the served picture.
 #include "tests/support/FileWatch.h"
 #include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
