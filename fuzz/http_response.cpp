@@ -1,5 +1,6 @@
 // HTTP replies from outside, cut into reads where the input says: the reader never keeps more
-// than its cap, never reads past a read, and a url never puts a line break on the request line.
+// than its cap, never reads past a read, never calls a body whole that is short of its length,
+// and a url never puts a line break on the request line.
 #include "core/net/HttpGet.h"
 
 #include <cstddef>
@@ -24,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::abort();
         if (reader.ContentLength() > 0 && reader.ContentLength() != kHttpUnknownLength &&
             !reader.Chunked() && reader.Body().size() > reader.ContentLength())
+            std::abort();
+        // A body handed on at a close is never short of the length its reply announced.
+        if (reader.WholeAtClose() && reader.ContentLength() > 0 &&
+            reader.ContentLength() != kHttpUnknownLength && !reader.Chunked() &&
+            reader.Body().size() != reader.ContentLength())
+            std::abort();
+        if (reader.WholeAtClose() &&
+            (step.Refused || reader.State() != THttpReplyReader::TState::Continue))
             std::abort();
     }
 

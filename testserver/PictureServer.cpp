@@ -149,6 +149,10 @@ void PictureServer::Answer(TCustomWinSocket *socket, const THttpRequest &request
     const QByteArray name = RequestedFileName(request.Path);
     if (Silent.contains(name))
         return;
+    if (Stalled.contains(name)) {
+        socket->SendText(Stalled.value(name));
+        return;
+    }
     if (RawReplies.contains(name)) {
         socket->SendText(RawReplies.value(name));
         CloseWhenSent(socket);

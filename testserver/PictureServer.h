@@ -43,6 +43,9 @@ public:
     QSet<QByteArray> Silent;
     // Bytes sent instead of the answer for a name (broken answers for tests).
     QMap<QByteArray, QByteArray> RawReplies;
+    // Bytes sent for a name, after which the connection stays open and silent (an answer that
+    // stops half-way).
+    QMap<QByteArray, QByteArray> Stalled;
 
     // Listens on 127.0.0.1 at the port (0: a free one); false when it cannot be taken.
     bool Listen(quint16 port);

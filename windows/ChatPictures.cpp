@@ -213,7 +213,9 @@ void TChatPictureQueue::ChMemoGetNotFound(const QByteArray &, const QByteArray &
 }
 
 void TChatPictureQueue::WaitChTimerTimer() {
-    // Keeps ticking until a fetch answers: each tick gives up the first row.
+    // Keeps ticking until a fetch answers: each tick gives up the first row, and the fetch under
+    // way with it, so that nothing it held comes in late.
+    ChMemoGet->Abort();
     if (ChMemoSrcTable->IsEmpty()) {
         WaitChTimer->stop();
         return;

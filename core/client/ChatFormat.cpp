@@ -14,7 +14,49 @@ QByteArray FontElement(const TChatStyle &style, uint32_t color) {
            "\" color=\"" + ChatColorHtml(color) + "\">";
 }
 
+// Where an element's tag begins: "<" before a letter, "/" or "!".
+bool TagStartsAt(const QByteArray &text, qsizetype at) {
+    if (text[at] != '<' || at + 1 >= text.size())
+        return false;
+    const char next = text[at + 1];
+    return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' ||
+           next == '!';
+}
+
+// The tag's name in lower case ("a", "/a", "img").
+QByteArray TagName(const QByteArray &tag) {
+    qsizetype end = 1;
+    while (end < tag.size() && tag[end] != ' ' && tag[end] != '>' && tag[end] != '\t' &&
+           tag[end] != '\r' && tag[end] != '\n')
+        ++end;
+    return tag.mid(1, end - 1).toLower();
+}
+
 } // namespace
+
+qsizetype FirstPlainUrl(const QByteArray &text) {
+    int openLinks = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (TagStartsAt(text, at)) {
+            const qsizetype close = text.indexOf('>', at);
+            if (close < 0)
+                return -1; // the rest is inside a tag that never ends
+            const QByteArray name = TagName(text.mid(at, close + 1 - at));
+            if (name == "a")
+                ++openLinks;
+            else if (name == "/a" && openLinks > 0)
+                --openLinks;
+            at = close + 1;
+            continue;
+        }
+        if (openLinks == 0 && text.at(at) == 'h' &&
+            QByteArrayView(text).sliced(at).startsWith("http://"))
+            return at;
+        ++at;
+    }
+    return -1;
+}
 
 QByteArray ChatColorHtml(uint32_t colorWord) {
     static const char kHex[] = "0123456789abcdef";
@@ -49,7 +91,7 @@ QByteArray FormatChatLine(const QByteArray &text, const TChatStyle &style,
 }
 
 QByteArray AutoLinkFirstUrl(const QByteArray &text) {
-    const qsizetype at = text.indexOf("http://");
+    const qsizetype at = FirstPlainUrl(text);
     if (at < 0)
         return text;
     const QByteArray prefix = text.left(at);
@@ -59,6 +101,13 @@ QByteArray AutoLinkFirstUrl(const QByteArray &text) {
         end = rest.indexOf("\r\n");
     if (end < 0)
         end = rest.size();
+    // The word never runs into an element that follows it.
+    for (qsizetype i = 0; i < end; ++i) {
+        if (TagStartsAt(rest, i)) {
+            end = i;
+            break;
+        }
+    }
     const QByteArray word = rest.left(end);
     return prefix + "<a href=\"" + EscapeHtmlText(word) + "\" target=\"blank\">" + word + "</a>" +
            rest.mid(end);

@@ -27,9 +27,15 @@ struct TChatStyle {
 QByteArray FormatChatLine(const QByteArray &text, const TChatStyle &style,
                           const QByteArray &ownName, bool withName = true);
 
-// The first "http://" word made a link (a element with href and target "blank"). The word ends
-// at the first blank after it, else at the first CR LF, else at the end. Inside href the word is
-// escaped, so it cannot end the attribute.
+// Where the first "http://" stands that is outside every element: not inside a tag (the src of
+// a picture, the href of a link) nor inside the text of a link. -1 when there is none.
+qsizetype FirstPlainUrl(const QByteArray &text);
+
+// The first "http://" word outside every element made a link (a element with href and target
+// "blank"); the elements of the text, such as those the link panel writes, stay as they are. The
+// word ends at the first blank after it, else at the first CR LF, else at the end, and in any
+// case before the next element's "<". Inside href the word is escaped, so it cannot end the
+// attribute.
 QByteArray AutoLinkFirstUrl(const QByteArray &text);
 
 // The composer texts the send road refuses before anything else: empty, or one to three line

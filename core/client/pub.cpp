@@ -293,6 +293,9 @@ QByteArray KeepLinksAndImages(const QByteArray &input) {
             out += '>';
             inImageTag = false;
             ++pos;
+            // What follows the picture is looked at afresh: a link or picture right after it
+            // (as the link panel writes them) keeps its tag.
+            continue;
         }
         if (pos < len) {
             const char c = text[pos];

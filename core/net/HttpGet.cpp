@@ -162,6 +162,14 @@ QByteArray ImageCacheName(const QByteArray &url) {
 // ---------------------------------------------------------------------------------------------
 // THttpReplyReader
 
+bool THttpReplyReader::WholeAtClose() const {
+    if (FState != TState::Continue)
+        return false;
+    if (FComplete)
+        return true;
+    return FPhase == TPhase::Body && !FChunked && FContentLength == kHttpUnknownLength;
+}
+
 void THttpReplyReader::Refuse(TStep &step) {
     FState = TState::Error;
     FPhase = TPhase::Done;
@@ -275,6 +283,7 @@ void THttpReplyReader::Body(QByteArrayView data, TStep &step) {
         }
         FBody.append(data);
         step.Complete = true;
+        FComplete = true;
         FPhase = TPhase::Done;
         return;
     }
@@ -283,6 +292,7 @@ void THttpReplyReader::Body(QByteArrayView data, TStep &step) {
     step.Progress = true;
     if (FBody.size() >= FContentLength) {
         step.Complete = true;
+        FComplete = true;
         FPhase = TPhase::Done;
     }
 }
@@ -322,6 +332,7 @@ void THttpReplyReader::Chunks(QByteArrayView data, TStep &step) {
             if (size == 0) {
                 // The last chunk: trailers are of no use here.
                 step.Complete = true;
+                FComplete = true;
                 FPhase = TPhase::Done;
                 return;
             }
@@ -400,11 +411,10 @@ QByteArray THttpGet::FetchState() const {
 void THttpGet::Get(const QByteArray &url) {
     if (url.isEmpty())
         return;
-    // An earlier fetch still connected is closed first, so that what it has is delivered under
-    // its own url and type; one still connecting is given up.
+    // An earlier fetch still connected or connecting is given up: its owner has moved on to
+    // this one.
     QPointer<THttpGet> self(this);
-    if (FSocket->Socket()->SocketHandle() != winsock::INVALID_SOCKET)
-        FSocket->Socket()->Close();
+    Abort();
     if (!self)
         return;
     FUrl = url;
@@ -417,6 +427,13 @@ void THttpGet::Get(const QByteArray &url) {
         return;
     FSocket->SetHost(QString::fromLatin1(FHost));
     FSocket->SetActive(true);
+}
+
+void THttpGet::Abort() {
+    // Whatever the fetch holds is not whole, so its close delivers nothing.
+    FBodyOpen = false;
+    if (FSocket->Socket()->SocketHandle() != winsock::INVALID_SOCKET)
+        FSocket->Socket()->Close();
 }
 
 void THttpGet::SocketConnect(TCustomWinSocket *Socket) {
@@ -457,7 +474,9 @@ void THttpGet::SocketRead(TCustomWinSocket *Socket) {
 
 void THttpGet::SocketDisconnect() {
     QPointer<THttpGet> self(this);
-    if (FBodyOpen && FReader.State() == THttpReplyReader::TState::Continue) {
+    // Only a whole body is handed on: one cut short by the peer (or by a reset) is dropped, so
+    // that no partial picture reaches the cache.
+    if (FBodyOpen && FReader.WholeAtClose()) {
         FBodyOpen = false;
         FReader.SetReady();
         // A copy: the handler may start the next fetch, which replaces the reader.

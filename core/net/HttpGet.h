@@ -1,5 +1,6 @@
 // The HTTP image getter: one fetch at a time over plain HTTP (GET with HTTP/1.1 to the web port
-// of the address's host) into memory, handed to the owner when the connection closes. The reply
+// of the address's host) into memory, handed to the owner when the connection closes, and only
+// when the body came whole: a picture cut short must never reach the image cache. The reply
 // reader is a pure function of the bytes received; the component is thin over it.
 #pragma once
 
@@ -72,6 +73,11 @@ public:
     TState State() const { return FState; }
     void SetReady() { FState = TState::Ready; }
     const QByteArray &Body() const { return FBody; }
+    // Whether the body is whole if the connection closes now: a success reply whose
+    // Content-Length was reached, whose last chunk came, or that gave no length at all (such a
+    // body ends with the close). A body short of its length, a chunked body without its last
+    // chunk, a header that never ended and a refused reply are not.
+    bool WholeAtClose() const;
     qint32 ContentLength() const { return FContentLength; }
     qint32 Counted() const { return qint32(FBody.size()); }
     bool Chunked() const { return FChunked; }
@@ -90,6 +96,7 @@ private:
     QByteArray FBody;
     qint32 FContentLength = kHttpUnknownLength;
     bool FChunked = false;
+    bool FComplete = false; // the body reached its end as the reply itself marks it
     TChunk FChunk = TChunk::Size;
     qsizetype FChunkLeft = 0;
     QByteArray FChunkLine;
@@ -107,9 +114,11 @@ public:
     explicit THttpGet(QObject *parent = nullptr);
     ~THttpGet() override;
 
-    // Starts a fetch of the url; an empty url does nothing. A fetch still under way is closed
-    // first (delivering what it has).
+    // Starts a fetch of the url; an empty url does nothing. A fetch still under way is given up
+    // first: it is closed and delivers nothing.
     void Get(const QByteArray &url);
+    // Gives up the fetch under way, if any: its connection is closed and nothing is delivered.
+    void Abort();
 
     // The web port (http_port of "Data\server.ini"; 80 unless set).
     void SetPort(int port);
@@ -143,5 +152,5 @@ private:
     QByteArray FPath;
     QByteArray FType;
     THttpReplyReader FReader;
-    bool FBodyOpen = false; // from the connection's opening to its close
+    bool FBodyOpen = false; // from the connection's opening to its close or its giving up
 };

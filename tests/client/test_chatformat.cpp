@@ -1,5 +1,6 @@
-// The composer's rules: the outgoing line's markup, the auto-link, the refused texts, the
-// characters that would split a command, and the list of the newest 1000 lines.
+// The composer's rules: the outgoing line's markup, the auto-link (of an address outside every
+// element), the refused texts, the characters that would split a command, and the list of the
+// newest 1000 lines.
 #include "core/client/ChatFormat.h"
 
 #include <gtest/gtest.h>
@@ -44,21 +45,40 @@ TEST_P(AutoLink, FirstWebAddress) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, AutoLink,
-    ::testing::Values(TLinkCase{"middle word", "see http://a.b now",
-                                "see <a href=\"http://a.b\" target=\"blank\">http://a.b</a> now"},
-                      TLinkCase{
-                          "line break before a later blank stays in the word", "http://a.b\r\nx y",
-                          "<a href=\"http://a.b\r\nx\" target=\"blank\">http://a.b\r\nx</a> y"},
-                      TLinkCase{"line break and no blank", "http://a.b\r\nnext",
-                                "<a href=\"http://a.b\" target=\"blank\">http://a.b</a>\r\nnext"},
-                      TLinkCase{"only the first", "http://a http://b",
-                                "<a href=\"http://a\" target=\"blank\">http://a</a> http://b"},
-                      TLinkCase{"whole rest", "go http://a.b/c",
-                                "go <a href=\"http://a.b/c\" target=\"blank\">http://a.b/c</a>"},
-                      TLinkCase{"a quote cannot add attributes", "http://x\"onmouseover=\"y",
-                                "<a href=\"http://x&quot;onmouseover=&quot;y\" target=\"blank\">"
-                                "http://x\"onmouseover=\"y</a>"},
-                      TLinkCase{"no address", "plain", "plain"}),
+    ::testing::Values(
+        TLinkCase{"middle word", "see http://a.b now",
+                  "see <a href=\"http://a.b\" target=\"blank\">http://a.b</a> now"},
+        TLinkCase{"line break before a later blank stays in the word", "http://a.b\r\nx y",
+                  "<a href=\"http://a.b\r\nx\" target=\"blank\">http://a.b\r\nx</a> y"},
+        TLinkCase{"line break and no blank", "http://a.b\r\nnext",
+                  "<a href=\"http://a.b\" target=\"blank\">http://a.b</a>\r\nnext"},
+        TLinkCase{"only the first", "http://a http://b",
+                  "<a href=\"http://a\" target=\"blank\">http://a</a> http://b"},
+        TLinkCase{"whole rest", "go http://a.b/c",
+                  "go <a href=\"http://a.b/c\" target=\"blank\">http://a.b/c</a>"},
+        TLinkCase{"a quote cannot add attributes", "http://x\"onmouseover=\"y",
+                  "<a href=\"http://x&quot;onmouseover=&quot;y\" target=\"blank\">"
+                  "http://x\"onmouseover=\"y</a>"},
+        TLinkCase{"no address", "plain", "plain"},
+        // The elements the link panel writes stay as they are.
+        TLinkCase{"the panel's picture", "<img src=\"http://h/p/lake.jpg\">\r",
+                  "<img src=\"http://h/p/lake.jpg\">\r"},
+        TLinkCase{"the panel's link", "<a href=\"http://h/x\" target=\"blank\">http://h/x</a>",
+                  "<a href=\"http://h/x\" target=\"blank\">http://h/x</a>"},
+        TLinkCase{"an address after an element", "<img src=\"http://h/a.jpg\"> see http://h/b",
+                  "<img src=\"http://h/a.jpg\"> see <a href=\"http://h/b\" "
+                  "target=\"blank\">http://h/b</a>"},
+        TLinkCase{"the word ends before an element", "http://h/b<img src=\"http://h/a.jpg\"> x",
+                  "<a href=\"http://h/b\" target=\"blank\">http://h/b</a><img "
+                  "src=\"http://h/a.jpg\"> x"},
+        TLinkCase{"inside a link's text, under another element",
+                  "<A HREF=\"x\"><b>http://h/c</b></A> http://h/d",
+                  "<A HREF=\"x\"><b>http://h/c</b></A> <a href=\"http://h/d\" "
+                  "target=\"blank\">http://h/d</a>"},
+        TLinkCase{"a tag that never ends", "<img src=\"http://h/a.jpg",
+                  "<img src=\"http://h/a.jpg"},
+        TLinkCase{"a lone less-than is text", "1 < 2 http://h",
+                  "1 < 2 <a href=\"http://h\" target=\"blank\">http://h</a>"}),
     [](const ::testing::TestParamInfo<TLinkCase> &info) { return std::to_string(info.index); });
 
 TEST(SendRoad, BlankTexts) {
@@ -83,6 +103,19 @@ TEST(SendRoad, SanitisedAndLinked) {
     EXPECT_EQ(PrepareOutgoingText("go http://a.b now", true),
               "go <a href=\"http://a.b\" target=\"blank\">http://a.b</a> now\r");
     EXPECT_EQ(PrepareOutgoingText("go http://a.b now", false), "go http://a.b now\r");
+}
+
+// What the link panel puts into the composer goes out whole: a picture and a link as elements,
+// and a plain address beside them linked.
+TEST(SendRoad, TheLinkPanelsElementsGoOutWhole) {
+    const QByteArray picture = "<img src=\"http://127.0.0.1/pictures/lake.jpg\">";
+    const QByteArray link = "<a href=\"http://127.0.0.1/about.html\" "
+                            "target=\"blank\">http://127.0.0.1/about.html</a>";
+    EXPECT_EQ(PrepareOutgoingText(picture, true), picture + "\r");
+    EXPECT_EQ(PrepareOutgoingText(link, true), link + "\r");
+    EXPECT_EQ(PrepareOutgoingText("look " + picture + link + " and http://a.b now", true),
+              "look " + picture + link +
+                  " and <a href=\"http://a.b\" target=\"blank\">http://a.b</a> now\r");
 }
 
 TEST(ComposerText, MarkerCharactersBecomeReferences) {

@@ -136,6 +136,10 @@ TEST(TextFilters, KeepLinksAndImages) {
         {"<A HREF=\"http://x.org\">site</A>", "A HREF=\"http://x.org\"site/A\r"},
         {"<b>bold</b>", "bbold/b\r"},
         {"x <img src=\"a.gif\"> y", "x <img src=\"a.gif\"> y\r"},
+        // Elements right after a picture, as the link panel puts them in one after another.
+        {"<img src=\"a.gif\"><a href=\"h\">h</a>", "<img src=\"a.gif\"><a href=\"h\">h</a>\r"},
+        {"<img src=\"a.gif\"><img src=\"b.jpg\">", "<img src=\"a.gif\"><img src=\"b.jpg\">\r"},
+        {"<img src=\"a.gif\">>x<y", "<img src=\"a.gif\">xy\r"},
         {"a > b < c", "a  b  c\r"},
         {"<script>evil()</script>", "scriptevil()/script\r"},
     };

@@ -267,9 +267,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"hel"},
                    0,
                    true},
+        // A body cut short by the server's close is not whole: nothing is handed on.
         BrokenCase{"LengthLongerThanTheBody",
                    {{kOk + "Content-Length: 10\r\n\r\nhello"}, true},
-                   {"hello"},
+                   {},
+                   0,
+                   false},
+        BrokenCase{"PictureCutShort",
+                   {{kOk + "Content-Length: 1000\r\n\r\n", QByteArray(100, 'g')}, true},
+                   {},
+                   0,
+                   false},
+        BrokenCase{
+            "HeaderOnlyThenClose", {{kOk + "Content-Length: 1000\r\n\r\n"}, true}, {}, 0, false},
+        BrokenCase{"ChunkedCutShort",
+                   {{kOk + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wo"}, true},
+                   {},
                    0,
                    false},
         BrokenCase{"NoLength", {{kOk + "\r\nab", "cd"}, true}, {"abcd"}, 0, false},
@@ -327,21 +340,57 @@ TEST_F(HttpGetTest, LineBreaksInTheUrlNeverReachTheRequest) {
     EXPECT_EQ(delivered[0].body, "x");
 }
 
-// A new fetch closes the one under way, which delivers what it has under its own url.
-TEST_F(HttpGetTest, NextFetchDeliversTheEarlierPartialBodyUnderItsUrl) {
+// A new fetch gives up the one under way: that one delivers nothing, so its owner's queue is not
+// moved on by it (which fetched the next picture twice), and each picture is asked for once.
+TEST_F(HttpGetTest, NextFetchGivesUpTheEarlierOneWhichDeliversNothing) {
     ScriptedServer server({{{kOk + "Content-Length: 10\r\n\r\npart"}, false},
                            {{kOk + "Content-Length: 2\r\n\r\nok"}, true}});
     get.SetPort(server.Port());
     get.Get("http://127.0.0.1/first.gif");
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress.contains("10/4"); }, kTimeout));
     get.Get("http://127.0.0.1/second.jpg");
+    EXPECT_TRUE(delivered.isEmpty()) << "the earlier fetch was handed on";
     ASSERT_TRUE(Closed(2));
-    ASSERT_EQ(delivered.size(), 2);
-    EXPECT_EQ(delivered[0].url, "http://127.0.0.1/first.gif");
-    EXPECT_EQ(delivered[0].typ, "GIF");
-    EXPECT_EQ(delivered[0].body, "part");
-    EXPECT_EQ(delivered[1].url, "http://127.0.0.1/second.jpg");
-    EXPECT_EQ(delivered[1].body, "ok");
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].url, "http://127.0.0.1/second.jpg");
+    EXPECT_EQ(delivered[0].typ, "JPG");
+    EXPECT_EQ(delivered[0].body, "ok");
+    EXPECT_EQ(server.ClientCloses(), 1);
+    const QList<QByteArray> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].startsWith("GET /first.gif "));
+    EXPECT_TRUE(requests[1].startsWith("GET /second.jpg "));
+}
+
+// The owner gives up a fetch whose time ran out: one that stopped half-way and one whose server
+// never answered both close and deliver nothing; the getter then fetches as before.
+TEST_F(HttpGetTest, AbortGivesUpTheFetchUnderWay) {
+    ScriptedServer server({{{kOk + "Content-Length: 1000\r\n\r\n" + QByteArray(100, 'g')}, false},
+                           {{}, false},
+                           {{kOk + "Content-Length: 2\r\n\r\nok"}, true}});
+    get.SetPort(server.Port());
+    get.Abort(); // nothing under way: nothing happens
+    EXPECT_TRUE(statuses.isEmpty());
+
+    get.Get("http://127.0.0.1/half.gif");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress.contains("1000/100"); }, kTimeout));
+    get.Abort();
+    ASSERT_TRUE(Closed(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientCloses() == 1; }, kTimeout));
+
+    get.Get("http://127.0.0.1/silent.gif");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 2; }, kTimeout));
+    get.Abort();
+    ASSERT_TRUE(Closed(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.ClientCloses() == 2; }, kTimeout));
+    EXPECT_TRUE(delivered.isEmpty());
+
+    get.Get("http://127.0.0.1/whole.gif");
+    ASSERT_TRUE(Closed(3));
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].url, "http://127.0.0.1/whole.gif");
+    EXPECT_EQ(delivered[0].body, "ok");
+    EXPECT_EQ(server.Requests().size(), 3);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The HTTP getter's pure parts: the url cut into host and path, the request text, the picture
-// type, the cache name, and the reply reader fed read by read.
+// type, the cache name, and the reply reader fed read by read (and whether what it holds is whole).
 #include "core/net/HttpGet.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +219,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   S::Error}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Whether the body is whole if the connection closed after these reads: only then is it handed
+// on, so that no picture cut short reaches the cache.
+TEST(HttpReplyWhole, OnlyABodyThatReachedItsEnd) {
+    struct Case {
+        const char *name;
+        QList<QByteArray> reads;
+        bool whole;
+    };
+    const QList<Case> cases = {
+        {"nothing came", {}, false},
+        {"length reached", {kOk + "Content-Length: 5\r\n\r\nhe", "llo"}, true},
+        {"length reached, more came", {kOk + "Content-Length: 2\r\n\r\nhello"}, true},
+        {"short of its length",
+         {kOk + "Content-Length: 1000\r\n\r\n" + QByteArray(100, 'x')},
+         false},
+        {"header only", {kOk + "Content-Length: 5\r\n\r\n"}, false},
+        {"no length: the close ends it", {kOk + "\r\nabc"}, true},
+        {"no length, no body yet", {kOk + "\r\n"}, true},
+        {"length zero", {kOk + "Content-Length: 0\r\n\r\n"}, true},
+        {"chunked with its last chunk", {kChunked + "3\r\nabc\r\n0\r\n\r\n"}, true},
+        {"chunked without its last chunk", {kChunked + "3\r\nabc\r\n"}, false},
+        {"chunked cut inside a chunk", {kChunked + "5\r\nhel"}, false},
+        {"header never ended", {kOk + "Content-Length: 2\r\n"}, false},
+        {"refused", {kChunked + "zz\r\nabc"}, false},
+        {"not found", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, false},
+        {"redirect", {"HTTP/1.1 301 Moved\r\n\r\nabc"}, false},
+    };
+    for (const Case &c : cases) {
+        THttpReplyReader reader;
+        Feed(reader, c.reads);
+        EXPECT_EQ(reader.WholeAtClose(), c.whole) << c.name;
+    }
+}
 
 // However a reply is cut into reads, the same body comes out, complete exactly once.
 TEST(HttpReplySplits, EveryCutGivesTheSameBody) {

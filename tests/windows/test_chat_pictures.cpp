@@ -2,8 +2,9 @@
 // port, and python's http.server): cached pictures shown without a fetch, fetched ones shown and
 // saved, a missing picture or a silent server giving up its row, one cached file for two
 // addresses of one file name, a picture twice in a line, local-file sources that are never read
-// from their own path, long sources fetched whole, the cache-name rule and unreadable pictures.
-// Then the lobby window's own road: a smiley in a received line becomes the served picture.
+// from their own path, long sources fetched whole, the cache-name rule and unreadable pictures,
+// pictures cut short or given up that are never kept. Then the lobby window's own road: a smiley
+// in a received line becomes the served picture.
 #include "tests/support/FileWatch.h"
 #include "tests/support/TestDataModule.h"
 #include "tests/support/Timeout.h"
@@ -155,6 +156,69 @@ TEST_F(ChatPicturesTest, TheWaitGivesUpOneRowAtEachTickUntilAFetchAnswers) {
     // A fetch that answers after its row is gone only starts the queue step.
     queue->ChMemoGetHttpGet(Served("lake.jpg"), "GIF", "http://127.0.0.1/a.gif");
     EXPECT_TRUE(CacheFiles().isEmpty());
+}
+
+// A picture cut short by the server's close: nothing of it is shown or saved, its row waits for
+// the wait's end (fired here), and a later line fetches it again and then keeps the whole file.
+TEST_F(ChatPicturesTest, APictureCutShortIsNeverCachedAndALaterLineFetchesItAgain) {
+    const QByteArray whole = Served("balloon.gif");
+    ASSERT_GT(whole.size(), 100);
+    web.RawReplies["balloon.gif"] =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(whole.size()) + "\r\n\r\n" +
+        whole.left(100);
+    queue->WaitChTimer->setInterval(3600 * 1000); // fired here, never waited out
+    int closes = 0;
+    queue->ChMemoGet->OnHttpStatus = [&](const QString &, const QString &eng) {
+        closes += eng == "Disconnected";
+    };
+    const QString balloon = Img("http://127.0.0.1/pictures/balloon.gif");
+    view.AppendLine(balloon);
+    queue->ChMemoGetTimerTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, kTimeout));
+    EXPECT_EQ(queue->ChMemoSrcTable->RecordCount(), 1) << "nothing was delivered";
+    EXPECT_TRUE(CacheFiles().isEmpty());
+    queue->WaitChTimerTimer();
+    ASSERT_TRUE(Drain());
+    EXPECT_TRUE(CacheFiles().isEmpty());
+    EXPECT_EQ(Shown(), QList<QImage>{ThtmlLite::Placeholder()});
+
+    web.RawReplies.remove("balloon.gif");
+    view.AppendLine("again " + balloon);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(web.Requests().size(), 2);
+    EXPECT_EQ(Shown(), QList<QImage>{Picture("balloon.gif")});
+    EXPECT_EQ(FileBytes(Cache("balloon.gif")), whole);
+}
+
+// Fetches whose time ran out (their answers stopped half-way, the connections stay open): each is
+// given up with its row and delivers nothing, so the queue step is not run again behind the next
+// fetch, no picture is asked for twice and nothing partial is saved. The timers are fired here.
+TEST_F(ChatPicturesTest, AFetchGivenUpAtTheWaitsEndDeliversNothing) {
+    const QByteArray half =
+        "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(100, 'g');
+    web.Stalled = {{"a.gif", half}, {"b.gif", half}};
+    queue->WaitChTimer->setInterval(3600 * 1000); // fired here, never waited out
+    int parts = 0; // the fetches whose 100 bytes have come
+    queue->ChMemoGet->OnImgProgress = [&](int, int counted) { parts += counted == 100; };
+    view.AppendLine(Img("http://127.0.0.1/p/a.gif") + Img("http://127.0.0.1/p/b.gif") +
+                    Img("http://127.0.0.1/p/lake.jpg"));
+    queue->ChMemoGetTimer->stop();
+    queue->ChMemoGetTimerTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts == 1; }, kTimeout));
+    queue->WaitChTimerTimer(); // a's time ran out
+    EXPECT_TRUE(queue->ChMemoGetTimer->isActive());
+    queue->ChMemoGetTimerTimer(); // fetches b
+    EXPECT_FALSE(queue->ChMemoGetTimer->isActive()) << "the given-up fetch ran the queue step";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts == 2; }, kTimeout));
+    // The step as the running queue takes it, had anything started it.
+    if (queue->ChMemoGetTimer->isActive())
+        queue->ChMemoGetTimerTimer();
+    queue->WaitChTimerTimer(); // b's time ran out
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(web.Requests(), (QList<QByteArray>{"/p/a.gif", "/p/b.gif", "/p/lake.jpg"}));
+    EXPECT_EQ(Shown(), (QList<QImage>{ThtmlLite::Placeholder(), ThtmlLite::Placeholder(),
+                                      Picture("lake.jpg")}));
+    EXPECT_EQ(CacheFiles(), QStringList{"lake.jpg"});
 }
 
 TEST_F(ChatPicturesTest, TwoAddressesOfOneFileNameShowOneCachedFile) {
