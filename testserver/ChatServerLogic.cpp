@@ -49,8 +49,10 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
     if (HandleMessages(session, command) || HandleVideo(session, command) ||
         HandleFiles(session, command))
         return;
-    if (HandleAdmin(session, command))
+    if (HandleAdmin(session, command)) {
+        SaveAccounts(); // an administrator may have changed or deleted a registered account
         return;
+    }
     if (command.Word == "GetLob")
         OnGetLob(session, command);
     else if (command.Word == "Login")

@@ -82,6 +82,19 @@ TEST_F(AccountFile, ARegisteredAccountLogsOnAfterARestart) {
     EXPECT_EQ(Register(server->Port(), "dora", "other"), "NO");
 }
 
+TEST_F(AccountFile, AnAccountAnAdministratorDeletesStaysDeleted) {
+    {
+        auto server = StartServer();
+        ASSERT_EQ(Register(server->Port(), "dora", "pass55"), "OK");
+        TRawSession admin;
+        ASSERT_TRUE(admin.LogOn(server->Port(), "admin", "secret4"));
+        admin.Send(MakeCommand("DelUser", {"dora"}));
+        ASSERT_TRUE(TRawSession::Wait([&] { return !server->Data.FindAccount("dora"); }));
+    }
+    auto server = StartServer();
+    EXPECT_EQ(LogOn(server->Port(), "dora", "pass55"), "NO");
+}
+
 TEST_F(AccountFile, FieldsOfAnyBytesComeBackAsTheyWere) {
     Account a;
     a.Name = "tab\tname";
