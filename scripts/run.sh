@@ -59,6 +59,7 @@ else
   fi
   rm -f "$spoken"
   "$top/build/testserver/trelwyn-testserver" --settings "$run/Data/server.ini" "${bot[@]}" \
+    --accounts "$top/.run/accounts.dat" \
     --pictures "$top/build/testserver/pictures" >"$log" 2>&1 &
   server=$!
   echo "$server" >"$pidfile"

@@ -41,6 +41,9 @@ public:
     ~ChatServer() override;
 
     ServerData Data = ServerData::Seeded();
+    // The file the registered accounts are kept in (AccountFile.h), written after each
+    // registration or change of a registered account; empty: they are kept for the run only.
+    QString AccountsPath;
 
     // Listens on 127.0.0.1 at the settings' chat port (0: a free port chosen by the system) and
     // uses the settings' envelope constants. False when the port cannot be taken.
@@ -156,6 +159,8 @@ private:
     void Handle(int session, const ReceivedCommand &command);
     void Answer(int session, const QByteArray &commandText);
 
+    // Writes the registered accounts to AccountsPath when it is set.
+    void SaveAccounts();
     void OnGetLob(int session, const ReceivedCommand &c);
     void OnLogin(int session, const ReceivedCommand &c);
     void OnNewUser(int session, const ReceivedCommand &c);

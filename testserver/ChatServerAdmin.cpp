@@ -165,8 +165,9 @@ bool ChatServer::HandleAdmin(int session, const ReceivedCommand &c) {
         const Lobby gone = *l;
         Data.Lobbies.removeIf([&](const Lobby &x) { return SameName(x.Name, gone.Name); });
         for (const Room &r : gone.Rooms) {
-            for (int id : RoomSessions(gone.Name, r.Name))
-                LeaveRoom(id, true);
+            for (const QByteArray &known : QList<QByteArray>{r.Name} + r.FormerNames)
+                for (int id : RoomSessions(gone.Name, known))
+                    LeaveRoom(id, true);
             TellClients(clients, MakeCommand("RoomDeleted", {r.Name}));
         }
         return true;
@@ -179,21 +180,30 @@ bool ChatServer::HandleAdmin(int session, const ReceivedCommand &c) {
             return true;
         if (word == "DelRoom") {
             const QByteArray name = r->Name;
-            for (int id : RoomSessions(l->Name, name))
-                LeaveRoom(id, true);
+            for (const QByteArray &known : QList<QByteArray>{name} + r->FormerNames)
+                for (int id : RoomSessions(l->Name, known))
+                    LeaveRoom(id, true);
             l->Rooms.removeIf([&](const Room &x) { return SameName(x.Name, name); });
             TellClients(clients, MakeCommand("RoomDeleted", {name}));
         } else if (word == "ChRoomIcon") {
             r->Icon = Field(c, 2);
         } else if (word == "ChRN") {
+            // The members' open room windows keep the name they joined under: they stay in
+            // the room under that name until they leave (Room::FormerNames); newcomers join
+            // under the new one. Renamed back to a former name, its users are under the room's
+            // name again.
             const QByteArray newName = Field(c, 2);
-            if (newName.isEmpty() || FindRoom(l, newName))
+            const bool ownFormer = r->FormerNames.removeIf([&](const QByteArray &n) {
+                return SameName(n, newName);
+            }) > 0;
+            if (newName.isEmpty() || (!ownFormer && l->RoomNameTaken(newName)))
                 return true;
             const QByteArray oldName = r->Name;
-            const QList<int> members = RoomSessions(l->Name, oldName);
+            if (!RoomSessions(l->Name, oldName).isEmpty())
+                r->FormerNames.append(oldName);
             r->Name = newName;
-            for (int id : members)
-                FSessions.value(id)->Room = newName;
+            for (int id : RoomSessions(l->Name, newName))
+                FSessions.value(id)->Room = newName; // the former name in another case
             TellClients(clients, MakeCommand("ChRN", {oldName, newName}));
         } else { // SetCodec
             const QByteArray number = Field(c, 0);
@@ -202,7 +212,8 @@ bool ChatServer::HandleAdmin(int session, const ReceivedCommand &c) {
             if (!ok || index < 0 || index > 32)
                 return true;
             r->Codec = QByteArray::number(index);
-            TellClients(RoomSessions(l->Name, r->Name), MakeCommand("ChCodec", {}));
+            for (const QByteArray &known : QList<QByteArray>{r->Name} + r->FormerNames)
+                TellClients(RoomSessions(l->Name, known), MakeCommand("ChCodec", {}));
         }
         return true;
     }

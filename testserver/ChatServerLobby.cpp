@@ -160,6 +160,11 @@ void ChatServer::LeaveRoom(int session, bool backToLobby) {
     if (Floor.Release(room, s->Name))
         TellTalker(room, QByteArray(), 0, session);
     s->Room.clear();
+    // A former name of a renamed room is free again once nobody is in the room under it.
+    if (Lobby *l = Data.FindLobby(s->Lobby))
+        for (Room &r : l->Rooms)
+            r.FormerNames.removeIf(
+                [&](const QByteArray &n) { return RoomSessions(l->Name, n).isEmpty(); });
     TellClients(members, MakeCommand("ChatOffLine", {s->Name, room}));
     if (!backToLobby)
         return;

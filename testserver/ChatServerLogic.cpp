@@ -1,5 +1,6 @@
 // The chat server's answers to the commands of a connection's life up to logon.
 #include "testserver/ChatServer.h"
+#include "testserver/AccountFile.h"
 #include "testserver/CommandFields.h"
 
 #include "core/wire/pubEnvelope.h"
@@ -48,8 +49,10 @@ void ChatServer::Handle(int session, const ReceivedCommand &command) {
     if (HandleMessages(session, command) || HandleVideo(session, command) ||
         HandleFiles(session, command))
         return;
-    if (HandleAdmin(session, command))
+    if (HandleAdmin(session, command)) {
+        SaveAccounts(); // an administrator may have changed or deleted a registered account
         return;
+    }
     if (command.Word == "GetLob")
         OnGetLob(session, command);
     else if (command.Word == "Login")
@@ -80,15 +83,26 @@ void ChatServer::OnGetLob(int session, const ReceivedCommand &c) {
         Answer(session, text);
 }
 
+void ChatServer::SaveAccounts() {
+    if (AccountsPath.isEmpty())
+        return;
+    // The server's own file: a failed write is reported by the writer's warning, and the
+    // accounts stay known for the run.
+    if (!SaveAccountFile(Data, AccountsPath))
+        qWarning("test server: the registered accounts were not written");
+}
+
 void ChatServer::OnLogin(int session, const ReceivedCommand &c) {
-    const Account *a = Data.FindAccount(Field(c, 0));
+    Account *a = Data.FindAccount(Field(c, 0));
     const Lobby *l = Data.FindLobby(Field(c, 2));
-    const bool ok = a && a->Password == Field(c, 1) && l &&
+    const bool ok = a && PasswordMatches(*a, Field(c, 1)) && l &&
                     (l->Password.isEmpty() || l->Password == Field(c, 4));
     if (!ok) {
         Answer(session, MakeCommand("RLogin", {"NO"}));
         return;
     }
+    // An account read from the file knows its password again once its user has given it.
+    a->Password = Field(c, 1);
     LeaveLobby(session); // a second logon on the connection
     SetSessionUser(session, a->Name, l->Name);
     Answer(session, MakeCommand("RLogin", {"OK", a->Name, a->Password, a->Country, a->Type, a->Age,
@@ -110,7 +124,9 @@ void ChatServer::OnNewUser(int session, const ReceivedCommand &c) {
     a.Age = Field(c, 4);
     a.About = Field(c, 5);
     a.Email = Field(c, 6);
+    a.Registered = true;
     Data.Accounts.append(a);
+    SaveAccounts();
     LeaveLobby(session);
     SetSessionUser(session, a.Name, "General Chat");
     Answer(session,

@@ -69,10 +69,8 @@ void ChatServer::OnNewRoom(int session, const ReceivedCommand &c) {
         return;
     Lobby *lobby = Data.FindLobby(Field(c, 0));
     const QByteArray name = Field(c, 1);
-    bool taken = !lobby || name.isEmpty();
-    for (int i = 0; lobby && i < lobby->Rooms.size() && !taken; ++i)
-        taken = SameName(lobby->Rooms[i].Name, name);
-    if (taken) {
+    // A renamed room's former name is taken while its members still use it.
+    if (!lobby || name.isEmpty() || lobby->RoomNameTaken(name)) {
         Send(session, MakeCommand("RNewRoom", {"NO", "1"}));
         return;
     }
@@ -105,8 +103,12 @@ void ChatServer::OnSetInfo(int session, const ReceivedCommand &c) {
     a->Sex = Field(c, 3).left(1);
     a->Age = Field(c, 4);
     a->Password = Field(c, 5);
+    a->PassSalt.clear(); // the stored form was the old password's
+    a->PassHash.clear();
     a->About = Field(c, 6);
     RenameSession(session, newName);
+    if (a->Registered)
+        SaveAccounts();
     Send(session, MakeCommand("RSetInfo", {a->Name, a->Country, a->Sex, a->Age, a->Password}));
 }
 

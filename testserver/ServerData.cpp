@@ -17,6 +17,17 @@ Lobby *ServerData::FindLobby(const QByteArray &name) {
     return nullptr;
 }
 
+bool Lobby::RoomNameTaken(const QByteArray &name) const {
+    for (const Room &r : Rooms) {
+        if (SameName(r.Name, name))
+            return true;
+        for (const QByteArray &former : r.FormerNames)
+            if (SameName(former, name))
+                return true;
+    }
+    return false;
+}
+
 ServerData ServerData::Seeded() {
     ServerData d;
     auto account = [](QByteArray name, QByteArray pass, QByteArray country, QByteArray sex,

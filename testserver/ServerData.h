@@ -20,6 +20,13 @@ struct Account {
     QByteArray About;
     QByteArray Email;
     QByteArray Expiry; // the user type's expiry date, yyyymmdd or empty
+    // Registered with NewUser (kept in the accounts file), not built in.
+    bool Registered = false;
+    // The stored form of the password (AccountFile.h): a salt and the SHA-256 of salt and
+    // password. An account read from the file has these and no clear password until its user
+    // logs on.
+    QByteArray PassSalt;
+    QByteArray PassHash;
 };
 
 struct Room {
@@ -29,12 +36,20 @@ struct Room {
     QByteArray Icon;
     // The room's voice codec index as RJoinRoom carries it (empty: the client's default).
     QByteArray Codec;
+    // The names the room had before an administrator renamed it, while users who were in it
+    // then are still in it: their clients know the room by that name, so they stay in it under
+    // that name (their lines, floor and cameras with it) until they leave. No other room takes
+    // such a name meanwhile.
+    QList<QByteArray> FormerNames;
 };
 
 struct Lobby {
     QByteArray Name;
     QByteArray Password; // empty: anyone may enter
     QList<Room> Rooms;
+
+    // Whether a room has the name, now or as a former name its members still use.
+    bool RoomNameTaken(const QByteArray &name) const;
 };
 
 // A black-list entry: a name or an address, for one room of a lobby or (Global "1") for the whole

@@ -1,5 +1,5 @@
 // trelwyn-testserver: the loopback chat server for trying the program out.
-//   trelwyn-testserver --settings FILE [--keepalive MS] [--botchat MS]
+//   trelwyn-testserver --settings FILE [--accounts FILE] [--keepalive MS] [--botchat MS]
 //                      [--talking-bot [--bot-speech WAV]] [--pictures DIR]
 // FILE is a "server.ini" (written with the defaults when missing); the server listens on
 // 127.0.0.1 at its chat port with its envelope constants, and prints every command it
@@ -11,7 +11,9 @@
 // video is relayed on the video port, and the bot "webcam" in "Lounge" sends a moving picture
 // from its camera once a second. The files of --pictures (the smileys and chat pictures drawn at
 // build time, in "pictures" beside the program when not given) are served over HTTP on the http
-// port of the settings.
+// port of the settings. The accounts users register are kept in the --accounts file, so that the
+// server knows them again after a restart (without it, for the run only).
+#include "testserver/AccountFile.h"
 #include "testserver/ChatServer.h"
 #include "testserver/IconServer.h"
 #include "testserver/PictureServer.h"
@@ -74,6 +76,8 @@ int main(int argc, char **argv) {
     parser.addOption(speechOption);
     QCommandLineOption picturesOption("pictures", "The folder served over HTTP.", "DIR");
     parser.addOption(picturesOption);
+    QCommandLineOption accountsOption("accounts", "The file of the registered accounts.", "FILE");
+    parser.addOption(accountsOption);
     parser.process(app);
     if (!parser.isSet(settingsOption)) {
         std::fprintf(stderr, "trelwyn-testserver: --settings FILE is required\n");
@@ -86,6 +90,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "trelwyn-testserver: cannot listen on 127.0.0.1:%u\n",
                      unsigned(settings.ChatPort));
         return 1;
+    }
+    if (parser.isSet(accountsOption)) {
+        server.AccountsPath = parser.value(accountsOption);
+        QString message;
+        if (!testserver::LoadAccountFile(server.Data, server.AccountsPath, &message))
+            std::fprintf(stderr, "trelwyn-testserver: %s\n", qPrintable(message));
     }
     server.SetKeepAliveInterval(parser.value(keepAliveOption).toInt());
     // A user standing in for another client: it answers private messages, so that one user

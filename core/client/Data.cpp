@@ -1,5 +1,6 @@
 #include "core/client/Data.h"
 
+#include "core/client/Countries.h"
 #include "core/client/DataIcons.h"
 #include "core/client/DataWindows.h"
 #include "core/wire/Guard.h"
@@ -235,7 +236,16 @@ void TDM::ReadOptions() {
 }
 
 void TDM::LoadTables() {
-    LoadTableFile(*CountryTable, ProgramPath("Data\\country.dat"));
+    // The country table ships with the program: a missing file is written from the built-in one.
+    const QString countries = ProgramPath("Data\\country.dat");
+    if (QFileInfo::exists(countries)) {
+        LoadTableFile(*CountryTable, countries);
+    } else {
+        FillDefaultCountries(*CountryTable);
+        // Start-up shows no box: the table is filled all the same, only the file is missing.
+        if (!SaveTableFile(*CountryTable, countries))
+            qWarning("data module: Data\\country.dat was not written at start-up");
+    }
     LoadTableFile(*AccountTable, ProgramPath("Data\\user.dat"));
     // A file from an earlier save holds clear-text passwords: it is written back protected.
     // Start-up shows no box; the warning says what a failed write leaves on disk.

@@ -99,6 +99,29 @@ void WriteLastAccount(const MemTable &accounts) {
         ShowWriteFailure("Data\\opt.dat");
 }
 
+// The own user's row of the lobby user list (f1 name, f3 country code, f4 user type) with its
+// name colour, icon and name-box colour, and its node in the lobby's list.
+void AddOwnUser(TDM &dm, IMainWindow *mw, const TCommand &c, const QByteArray &color,
+                const QByteArray &icon, const QByteArray &boxColor) {
+    const QByteArray &name = c.F[1];
+    MemTable &users = *dm.AUserTable;
+    if (!users.Locate("Name", name)) {
+        users.Append();
+        users.SetAsString("Name", name);
+        users.SetAsString("Country", c.F[3]);
+        users.SetAsString("Typ", c.F[4]);
+        if (!color.isEmpty())
+            users.SetAsInteger("ncolor", SafeStrToInt(color));
+        if (!boxColor.isEmpty())
+            users.SetAsInteger("boxcolor", SafeStrToInt(boxColor));
+        users.SetAsString("nicon", icon.toLower());
+        if (!icon.isEmpty() && dm.RequestUserIcon)
+            dm.RequestUserIcon(icon);
+    }
+    if (mw)
+        dm.LobbyUsers->AddUser(name, c.F[4], boxColor);
+}
+
 void StoreIdentity(TDM &dm, const TCommand &c) {
     dm.OwnName = c.F[1];
     dm.Password = c.F[2];
@@ -167,23 +190,7 @@ void RLogin(TDM &dm, const TCommand &c) {
         Windows().SetTitle(main, Text(name));
         Windows().Show(main);
     }
-
-    MemTable &users = *dm.AUserTable;
-    if (!users.Locate("Name", name)) {
-        users.Append();
-        users.SetAsString("Name", name);
-        users.SetAsString("Country", c.F[3]);
-        users.SetAsString("Typ", c.F[4]);
-        if (!c.F[7].isEmpty())
-            users.SetAsInteger("ncolor", SafeStrToInt(c.F[7]));
-        if (!c.F[9].isEmpty())
-            users.SetAsInteger("boxcolor", SafeStrToInt(c.F[9]));
-        users.SetAsString("nicon", c.F[8].toLower());
-        if (!c.F[8].isEmpty() && dm.RequestUserIcon)
-            dm.RequestUserIcon(c.F[8]);
-    }
-    if (mw)
-        dm.LobbyUsers->AddUser(name, c.F[4], c.F[9]);
+    AddOwnUser(dm, mw, c, c.F[7], c.F[8], c.F[9]);
 
     MemTable &accounts = *dm.AccountTable;
     if (accounts.Locate("Name", name)) {
@@ -224,13 +231,19 @@ void RNewUser(TDM &dm, const TCommand &c) {
     if (accounts.Locate("Name", name))
         WriteLastAccount(accounts);
 
+    // The lobby shows the new user as a logon does: the frame's caption and the own row (the
+    // reply carries no colours or icon).
     QObject *main = MainWindowMadeIfMissing(dm);
-    if (auto *mw = dynamic_cast<IMainWindow *>(main))
+    auto *mw = dynamic_cast<IMainWindow *>(main);
+    if (mw) {
         SetOwnMenus(*mw, c.F[4]);
+        mw->SetFrameCaption(Text(name));
+    }
     if (main) {
         Windows().SetTitle(main, Text(name));
         Windows().Show(main);
     }
+    AddOwnUser(dm, mw, c, {}, {}, {});
 
     Reply(c, BulletinRequest(dm));
     dm.FillLobbyBoxes();

@@ -2,6 +2,7 @@
 #include "COMPONENTS/SKIN/SKLib.h"
 #include "app/Program.h"
 #include "core/net/ComClient.h"
+#include "core/client/Countries.h"
 #include "core/client/Data.h"
 #include "core/ui/DataUi.h"
 #include "core/ui/Res.h"
@@ -72,9 +73,9 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(ProgramFolder(), root.path() + "/");
     EXPECT_EQ(Tree(root.path()),
               (QStringList{"Data", "Data/History", "Data/Icons", "Data/RFiles", "Data/RoomIcons",
-                           "Data/chat.html", "Data/def.skn", "Data/font.dat", "Data/msg.html",
-                           "Data/opt.dat", "Data/server.ini", "Favorites", "WebPages",
-                           "WebPages/Images"}));
+                           "Data/chat.html", "Data/country.dat", "Data/def.skn", "Data/font.dat",
+                           "Data/msg.html", "Data/opt.dat", "Data/server.ini", "Favorites",
+                           "WebPages", "WebPages/Images"}));
     QFile opt(root.path() + "/Data/opt.dat");
     ASSERT_TRUE(opt.open(QIODevice::ReadOnly));
     EXPECT_EQ(opt.readAll(), "\r\n");
@@ -83,9 +84,10 @@ TEST_F(Startup, EmptyFolderGetsExactlyTheFoldersAndOptionFile) {
     EXPECT_EQ(TrayIconOf(*DM)->TrayIcon->toolTip(), "Chat");
     EXPECT_EQ(DM->ServerPort, 6534);
     EXPECT_EQ(DM->ServerAddress, "127.0.0.1");
-    for (MemTable *t :
-         {DM->CountryTable, DM->AccountTable, DM->BuddyTable, DM->FileTable, DM->IgnoreTable})
+    for (MemTable *t : {DM->AccountTable, DM->BuddyTable, DM->FileTable, DM->IgnoreTable})
         EXPECT_TRUE(t->IsEmpty()) << t->objectName().toStdString();
+    // The shipped country table, written for the registration and user information windows.
+    EXPECT_EQ(DM->CountryTable->RecordCount(), DefaultCountries().size());
     EXPECT_EQ(QApplication::applicationDisplayName(), "Trelwyn");
     EXPECT_FALSE(ResForm->isVisible());
     EXPECT_EQ(DM->SLib->MBStyle(), TSKUIStyle::Protein);

@@ -192,9 +192,12 @@ TEST_F(Dispatch, RNewUserSavesTheAccountAndLogsOn) {
     EXPECT_EQ(AccountPassword(*dm->AccountTable), "pass55");
     ASSERT_FALSE(main.isNull());
     EXPECT_EQ(main->windowTitle(), "newbie");
-    EXPECT_TRUE(main->frameCaption.isEmpty());
-    EXPECT_TRUE(LobbyNodes().isEmpty()) << "no own row on this road";
-    EXPECT_FALSE(dm->AUserTable->Locate("Name", "newbie"));
+    // The lobby shows the new user as after a logon: its caption and its own row.
+    EXPECT_EQ(main->frameCaption, "newbie");
+    EXPECT_EQ(LobbyNodes(), QList<QByteArray>{"newbie/0"});
+    ASSERT_TRUE(dm->AUserTable->Locate("Name", "newbie"));
+    EXPECT_EQ(dm->AUserTable->AsString("Country"), "3");
+    EXPECT_EQ(dm->AUserTable->AsString("Typ"), "0");
     EXPECT_EQ(main->selectedLobby, "General Chat");
 }
 

@@ -1,7 +1,7 @@
 // The administrator console in the whole program against the loopback test chat server: logged
 // on as admin, the console's red dots and user type reach bob's session and the black list is
-// added to, listed and emptied through the server; and bob's own program obeys red dots that
-// an administrator sets.
+// added to, listed and emptied through the server; bob's own program obeys red dots that an
+// administrator sets; and a room an administrator renames keeps working for those in it.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/RawSession.h"
 
@@ -13,6 +13,7 @@
 #include "core/client/Data.h"
 #include "core/client/UserModels.h"
 #include "core/wire/Commands.h"
+#include "platform/htmlview/HtmlLite.h"
 #include "platform/vcl/Dialogs.h"
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
@@ -152,6 +153,68 @@ TEST(AdminConsoleE2E, TheUsersProgramObeysItsRedDots) {
                program.server.ReceivedWord("p").last().Fields.value(0) == "marker";
     }));
     EXPECT_EQ(program.server.ReceivedWord("ChatMsg").size(), lines) << "no text: nothing sent";
+}
+
+// An administrator renames the room bob's program and alice are in: their room windows keep the
+// name they joined, and the room keeps working under it until they leave: lines both ways and
+// the voice floor.
+TEST(AdminConsoleE2E, ARenamedRoomKeepsWorkingForItsMembers) {
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(LogOnThroughWindow("General Chat", "bob", "secret2"));
+    auto main = [] { return vcl::FindFormAs<TMainForm>(FormNames::MainForm); };
+    ASSERT_TRUE(Wait([&] { return main() && main()->isVisible(); }));
+    DM->SendCommand(Cmd::MakeJoinRoom("bob", "General Chat", "Lounge"));
+    QPointer<TChatForm> room;
+    ASSERT_TRUE(Wait([&] {
+        room = DM->ChatFormTable->IsEmpty() ? nullptr
+                                            : vcl::FindFormAs<TChatForm>(QString::fromLatin1(
+                                                  DM->ChatFormTable->AsString("FormName")));
+        return room && room->isVisible();
+    }));
+    TRawSession alice, admin;
+    ASSERT_TRUE(alice.LogOn(program.server.Port(), "alice", "secret1"));
+    alice.Send(Cmd::MakeJoinRoom("alice", "General Chat", "Lounge"));
+    ASSERT_TRUE(alice.WaitFor("RJoinRoom"));
+    ASSERT_TRUE(Wait([&] { return DM->RoomUsers->HasUser("alice"); }));
+
+    ASSERT_TRUE(admin.LogOn(program.server.Port(), "admin", "secret4"));
+    admin.Send(Cmd::MakeChRN("General Chat", "Lounge", "Patio"));
+    ASSERT_TRUE(alice.WaitFor("ChRN"));
+    // bob's program has handled the notice once it answers the keep-alive sent after it.
+    const int bob = program.server.SessionNamed("bob");
+    const qsizetype answers = program.server.ReceivedWord("p").size();
+    program.server.SendKeepAlive(bob);
+    ASSERT_TRUE(Wait([&] { return program.server.ReceivedWord("p").size() > answers; }));
+    ASSERT_TRUE(room);
+
+    // bob's line reaches alice and bob's own room view.
+    ThtmlLite *view = room->Chat->ChMemo;
+    auto shows = [&](const QString &text) {
+        for (int i = 0; i < view->LineCount(); ++i)
+            if (view->LineText(i).contains(text))
+                return true;
+        return false;
+    };
+    room->Chat->SendMemo->setPlainText("still here?");
+    room->Chat->SendButClick();
+    ASSERT_TRUE(alice.WaitFor("ChatMsg"));
+    EXPECT_EQ(alice.Got("ChatMsg").value(0).Fields.value(0), "Lounge");
+    EXPECT_EQ(alice.Got("ChatMsg").value(0).Fields.value(1), "bob");
+    EXPECT_TRUE(alice.Got("ChatMsg").value(0).Fields.value(2).contains("still here?"));
+    EXPECT_TRUE(Wait([&] { return shows("still here?"); }));
+    // alice's line reaches bob's room view.
+    alice.Send(MakeCommand("ChatMsg", {"Lounge", "alice", "yes, still"}));
+    EXPECT_TRUE(Wait([&] { return shows("yes, still"); }));
+
+    // The voice floor: alice takes it and bob's room shows her talking, then she gives it back.
+    alice.Send(MakeCommand("WTM", {"Lounge"}));
+    ASSERT_TRUE(alice.WaitFor("RWTM"));
+    EXPECT_EQ(alice.Got("RWTM").value(0).Fields, (QList<QByteArray>{"Lounge", "1"}));
+    EXPECT_TRUE(Wait([&] { return room && room->StatusBar->text() == "alice"; }));
+    alice.Send(MakeCommand("EndTalk", {"Lounge"}));
+    EXPECT_TRUE(Wait([&] { return room && room->StatusBar->text().isEmpty(); }));
+    EXPECT_TRUE(room && room->isVisible());
 }
 
 } // namespace

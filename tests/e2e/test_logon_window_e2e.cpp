@@ -320,6 +320,7 @@ TEST_F(LogonWindowE2E, DisconnectBeforeLogonReconnectsTheSameWindow) {
 
 TEST_F(LogonWindowE2E, RegisterThenLogOnAsTheNewUser) {
     vcl::ScriptedDialogs dialogs;
+    dm->CountryTable->EmptyTable(); // a small table of the test's own
     dm->CountryTable->AppendRecord({QByteArray("7"), QByteArray("Norway")});
     dm->CountryTable->AppendRecord({QByteArray("12"), QByteArray("Peru")});
     Open();

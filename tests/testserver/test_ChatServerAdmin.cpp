@@ -135,7 +135,8 @@ TEST_F(ServerAdmin, RoomsRenamedRecodedAndDeleted) {
         EXPECT_EQ(s->Got("ChRN"), (QList<TRawCommand>{{"ChRN", {"Lounge", "Parlour"}}}));
     EXPECT_EQ(alice.Got("ChCodec").size(), 1);
     EXPECT_TRUE(bob.Got("ChCodec").isEmpty()) << "only the room hears of its codec";
-    EXPECT_EQ(server.SessionRoom(server.SessionNamed("alice")), "Parlour");
+    // alice's client knows the room by the name it joined: she stays in it under that name.
+    EXPECT_EQ(server.SessionRoom(server.SessionNamed("alice")), "Lounge");
     bob.Send(MakeCommand("GetRooms", {"General Chat", "", "1"}) +
              MakeCommand("JoinRoom", {"bob", "General Chat", "Parlour"}));
     ASSERT_TRUE(bob.WaitFor("RJoinRoom"));
@@ -190,6 +191,49 @@ TEST_F(ServerAdmin, BlackListAndAnnouncementsKeptForTheRun) {
     bob.Send(MakeCommand("GetBInfo", {"bob"}));
     ASSERT_TRUE(bob.WaitFor("RGetBInfo", 2));
     EXPECT_EQ(bob.Got("RGetBInfo").value(1).Fields.value(0), "Tea at five");
+}
+
+// Those in a room when it is renamed stay in it under the name their clients know: their lines
+// and the floor go on there, newcomers join under the new name, and the old name is not given
+// to another room until the last of them has left.
+TEST_F(ServerAdmin, ARenamedRoomKeepsItsUsersUnderTheNameTheyKnow) {
+    for (TRawSession *s : {&bob, &alice})
+        s->Send(MakeCommand("JoinRoom", {Name(*s), "General Chat", "Lounge"}));
+    ASSERT_TRUE(bob.WaitFor("RJoinRoom"));
+    ASSERT_TRUE(alice.WaitFor("RJoinRoom"));
+    admin.Send(MakeCommand("ChRN", {"General Chat", "Lounge", "Parlour"}));
+    ASSERT_TRUE(alice.WaitFor("ChRN"));
+    ASSERT_TRUE(bob.WaitFor("ChRN"));
+
+    alice.Send(MakeCommand("ChatMsg", {"Lounge", "alice", "still on?"}) +
+               MakeCommand("WTM", {"Lounge"}));
+    ASSERT_TRUE(bob.WaitFor("ChatMsg"));
+    EXPECT_EQ(bob.Got("ChatMsg").value(0),
+              (TRawCommand{"ChatMsg", {"Lounge", "alice", "still on?"}}));
+    ASSERT_TRUE(bob.WaitFor("MicStat"));
+    EXPECT_EQ(bob.Got("MicStat").value(0), (TRawCommand{"MicStat", {"Lounge", "alice"}}));
+    ASSERT_TRUE(alice.WaitFor("RWTM"));
+    EXPECT_EQ(alice.Got("RWTM").value(0), (TRawCommand{"RWTM", {"Lounge", "1"}}));
+
+    // The old name is still the room's: no new room and no rename takes it.
+    admin.Send(MakeCommand("NewRoom", {"General Chat", "lounge", "", "admin", ""}) +
+               MakeCommand("ChRN", {"General Chat", "Music", "Lounge"}));
+    ASSERT_TRUE(admin.WaitFor("RNewRoom"));
+    EXPECT_EQ(admin.Got("RNewRoom").value(0).Fields.value(0), "NO");
+    RoundTrip(admin);
+    EXPECT_EQ(alice.Got("ChRN").size(), 1);
+
+    // Once both have left, the name is free again.
+    for (TRawSession *s : {&bob, &alice})
+        s->Send(MakeCommand("ExitRoom", {Name(*s), "General Chat", "Lounge"}));
+    RoundTrip(alice);
+    RoundTrip(bob);
+    EXPECT_TRUE(server.SessionRoom(server.SessionNamed("alice")).isEmpty());
+    EXPECT_TRUE(server.SessionRoom(server.SessionNamed("bob")).isEmpty());
+    EXPECT_EQ(server.Floor.Holder("Lounge"), "") << "leaving gives the floor back";
+    admin.Send(MakeCommand("NewRoom", {"General Chat", "Lounge", "", "admin", ""}));
+    ASSERT_TRUE(admin.WaitFor("RNewRoom", 2));
+    EXPECT_EQ(admin.Got("RNewRoom").value(1).Fields.value(0), "OK");
 }
 
 } // namespace

@@ -26,6 +26,7 @@ protected:
 TEST_F(DialogScreenshot, EachDialog) {
     if (out.isEmpty())
         GTEST_SKIP() << "set TRELWYN_DIALOG_SCREENSHOT to the folder for the pictures";
+    dm->CountryTable->EmptyTable(); // a small table of the test's own
     for (const auto &[code, name] : {std::pair{"7", "Norway"}, {"12", "Chile"}, {"3", "Peru"}})
         dm->CountryTable->AppendRecord({QByteArray(code), QByteArray(name)});
 

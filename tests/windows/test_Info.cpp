@@ -29,6 +29,7 @@ class InfoWindow : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
+        dm->CountryTable->EmptyTable(); // a small table of the test's own
         for (const auto &[code, name] : {std::pair{"7", "Norway"}, {"12", "Chile"}, {"3", "Peru"}})
             dm->CountryTable->AppendRecord({QByteArray(code), QByteArray(name)});
         Connect();
