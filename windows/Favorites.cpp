@@ -15,6 +15,7 @@
 #include "core/wire/TableFile.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/UrlOpener.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -39,6 +40,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace dialogkit;
 
@@ -731,9 +733,17 @@ void TFavoritesForm::MBut3Click() {
         MBut4Click();
         return;
     }
-    const QByteArray address = vcl::ToAnsi(Edit2->text());
-    if (!address.isEmpty() && DM)
-        DM->OpenUrl(address);
+    // An address without a scheme ("www.example.com") gets one (NormalizeUrl), one that has an
+    // openable scheme (https too, which NormalizeUrl does not know) is kept; one that still
+    // cannot be opened (a blank inside it, another scheme) is said so rather than dropped.
+    const QByteArray typed = vcl::ToAnsi(Edit2->text()).trimmed();
+    if (typed.isEmpty() || !DM)
+        return;
+    const bool openable = vcl::IsOpenableScheme(QUrl(vcl::FromAnsi(typed), QUrl::StrictMode));
+    const QByteArray address = openable ? typed : NormalizeUrl(typed);
+    if (!DM->OpenUrl(address))
+        vcl::ShowError(
+            QStringLiteral("Can't open the address \"%1\"!").arg(vcl::FromAnsi(address)));
 }
 
 void TFavoritesForm::MBut4Click() {
@@ -808,10 +818,12 @@ void TFavoritesForm::CaptureBrowserPage() {
         const QImage quarter = favorites::QuarterPicture(shot);
         if (!quarter.isNull())
             SetPicture(quarter);
-        // No browser answers here: the window's title stands for the page's, and the address
-        // stays as it is.
-        if (!front->Title.isEmpty())
+        // No browser answers here: the window's title stands for the page's. Its address is not
+        // known, so the one of the record shown last goes (the user types the page's own).
+        if (!front->Title.isEmpty()) {
             Edit1->setText(front->Title);
+            Edit2->clear();
+        }
     }
     Memo1->setPlainText(QStringLiteral("Added: ") +
                         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));

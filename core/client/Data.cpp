@@ -137,6 +137,12 @@ TDM::TDM(QObject *parent) : QObject(parent) {
     CloseTimer->setTimerType(Qt::PreciseTimer);
     connect(CloseTimer, &QTimer::timeout, this,
             Guarded("close timer", [this] { CloseTimerTimer(); }));
+    RetryTimer = new QTimer(this);
+    RetryTimer->setObjectName("RetryTimer");
+    RetryTimer->setInterval(3000);
+    RetryTimer->setSingleShot(true);
+    connect(RetryTimer, &QTimer::timeout, this,
+            Guarded("connect retry timer", [this] { RetryTimerTimer(); }));
 
     RoomImages = {RoomPicture(false), RoomPicture(true)};
 

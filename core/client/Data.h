@@ -80,6 +80,9 @@ public:
     // ---- Components ----
     QTimer *WaitTimer;  // 2000 ms: delay before the fresh logon window after a disconnect
     QTimer *CloseTimer; // 500 ms: delay before the end after the tray menu's Close
+    // 3000 ms, one shot: the next attempt after an attempt to connect failed while a logon
+    // window exists (the server down or not yet up).
+    QTimer *RetryTimer;
     // The program's icon in the notification area, with its menu (Show1, Hide1, Close1 run the
     // handlers below); made by the ui layer, null without it.
     ITrayIcon *Tray = nullptr;
@@ -126,6 +129,8 @@ public:
     void CloseProgram();
     void CloseTimerTimer();
     void WaitTimerTimer();
+    // Connects again when the logon window still exists and no connection is up or under way.
+    void RetryTimerTimer();
     void FileSourceDataChange();
     void FillLobbyBoxes();
     void DataModuleDestroy();
@@ -183,6 +188,11 @@ public:
 
 private:
     TComClient *MakeMainClient();
+    // True from ConnectMainClient until the connection is up: an error then is a failed attempt.
+    bool FAttempting = false;
+    // True from a connection error until the next connection is up: the server-down box shows
+    // once for a run of failed attempts, not at every retry.
+    bool FServerDownShown = false;
     // ---- end of the chat connection block ----
 
 public:
@@ -224,8 +234,9 @@ public:
 
     // ---- Browser and bad words ----
     void DetectBrowser();
-    // Opens a web address in the user's browser; an empty address does nothing.
-    void OpenUrl(const QByteArray &address);
+    // Opens a web address in the user's browser; an empty address does nothing. False when
+    // nothing was opened (empty, refused or not a valid address, or the desktop failed).
+    bool OpenUrl(const QByteArray &address);
     // True when the text may be sent; false (after telling the user) when it holds a bad word.
     bool CheckBadWords(const QByteArray &text);
     // A word of the server's list (Bmat), lower-cased, unless the list holds it.

@@ -443,6 +443,9 @@ void TDM::MainClientRead(QObject *, TCustomWinSocket *Socket, const QByteArray &
 }
 
 void TDM::MainClientConnect(QObject *, TCustomWinSocket *Socket) {
+    FAttempting = false;
+    FServerDownShown = false;
+    RetryTimer->stop();
     LocalAddress = Socket->GetLocalAddress();
     Socket->SendText(EncodeCommand(Cmd::MakeGetLob()));
     if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm)) {
@@ -460,7 +463,28 @@ void TDM::MainClientDisconnect(QObject *, TCustomWinSocket *) {
 }
 
 void TDM::MainClientError(QObject *, TCustomWinSocket *) {
+    // An error on an open connection takes the disconnect road, which makes a fresh attempt.
+    // A failed attempt leaves the logon window waiting: it tries again on RetryTimer and says
+    // so, until the server answers.
+    const bool failedAttempt = FAttempting;
+    FAttempting = false;
+    if (failedAttempt && !MainClient->Active()) {
+        if (auto *logon = FindWindow<ILogonWindow>(FormNames::FirstForm)) {
+            logon->SetStatusText("Server not reachable, trying again...");
+            RetryTimer->start();
+        }
+    }
+    if (FServerDownShown)
+        return;
+    FServerDownShown = true;
     boxes::OpenPlain("Heads Up! The server is down for repairs try back in 15 Min.");
+}
+
+void TDM::RetryTimerTimer() {
+    RetryTimer->stop();
+    // An attempt under way (one the disconnect road made) is left to end on its own.
+    if (!FAttempting && !MainClient->Active() && Windows().Find(FormNames::FirstForm))
+        ConnectMainClient();
 }
 
 void TDM::MainClientLookup(QObject *) {
@@ -481,6 +505,8 @@ void TDM::ConnectMainClient() {
     MainClient->SetAddress(dotted ? ServerAddress : QString());
     MainClient->SetHost(dotted ? QString() : ServerAddress);
     MainClient->SetPort(ServerPort);
+    RetryTimer->stop();
+    FAttempting = !MainClient->Active();
     MainClient->SetActive(true);
 }
 

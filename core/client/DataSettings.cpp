@@ -188,12 +188,12 @@ void TDM::DetectBrowser() {
     BrowserKind = BrowserKindFromCommand(QByteArray());
 }
 
-void TDM::OpenUrl(const QByteArray &address) {
+bool TDM::OpenUrl(const QByteArray &address) {
     if (address.isEmpty())
-        return;
+        return false;
     // A named browser would be asked over a browser conversation first; there is none on this
     // desktop, so every address takes the fallback: the desktop's handler.
-    vcl::OpenUrl(vcl::FromAnsi(address));
+    return vcl::OpenUrl(vcl::FromAnsi(address));
 }
 
 bool TDM::CheckBadWords(const QByteArray &text) {

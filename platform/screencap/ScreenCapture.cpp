@@ -7,9 +7,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace screencap {
 
@@ -36,6 +38,8 @@ public:
         xcb_window_t window = ActiveWindow();
         if (window == XCB_NONE)
             window = FocusWindow();
+        if (window == XCB_NONE)
+            window = TopmostWindow();
         if (window == XCB_NONE)
             return std::nullopt;
         auto geometry = Take(
@@ -128,6 +132,36 @@ private:
             window = tree->parent;
         }
         return XCB_NONE;
+    }
+
+    // Without a window manager (no active window, the focus on the root) the window in front is
+    // the topmost child of the root that is viewable, draws (InputOutput), has a size and is no
+    // popup (override-redirect: menus, tips). The root's children come bottom first.
+    xcb_window_t TopmostWindow() const {
+        auto tree =
+            Take(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
+        if (!tree)
+            return XCB_NONE;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> attributes(size_t(std::max(count, 0)));
+        std::vector<xcb_get_geometry_cookie_t> geometries(attributes.size());
+        for (int i = 0; i < count; ++i) {
+            attributes[size_t(i)] = xcb_get_window_attributes(FConnection, children[i]);
+            geometries[size_t(i)] = xcb_get_geometry(FConnection, children[i]);
+        }
+        xcb_window_t found = XCB_NONE;
+        // Every reply is taken, also after the window is found, so that none is left queued.
+        for (int i = count - 1; i >= 0; --i) {
+            auto a =
+                Take(xcb_get_window_attributes_reply(FConnection, attributes[size_t(i)], nullptr));
+            auto g = Take(xcb_get_geometry_reply(FConnection, geometries[size_t(i)], nullptr));
+            if (found == XCB_NONE && a && g && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && !a->override_redirect &&
+                g->width > 0 && g->height > 0)
+                found = children[i];
+        }
+        return found;
     }
 
     QString Title(xcb_window_t window) const {

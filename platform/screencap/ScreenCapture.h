@@ -1,6 +1,7 @@
 // What a capture of the window in front reads from the desktop: that window's rectangles and
 // title, and the screen's pixels. On X11 the window in front is the window manager's active
-// window, else the window holding the input focus; other platforms have none. Tests install a
+// window, else the window holding the input focus, else (no window manager, the focus on the
+// root) the topmost viewable top-level window; other platforms have none. Tests install a
 // scripted screen.
 #pragma once
 

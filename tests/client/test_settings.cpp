@@ -598,9 +598,11 @@ TEST_F(Settings, OpenUrlGoesToTheDesktopsHandler) {
         }
         QStringList opened;
     } urls;
-    dm->OpenUrl("");
-    dm->OpenUrl("http://127.0.0.1/help.html");
-    dm->OpenUrl("file:///etc/passwd");
+    // The answer says whether anything opened (the favorites' "Go" tells the user when not).
+    EXPECT_FALSE(dm->OpenUrl(""));
+    EXPECT_TRUE(dm->OpenUrl("http://127.0.0.1/help.html"));
+    EXPECT_FALSE(dm->OpenUrl("file:///etc/passwd"));
+    EXPECT_FALSE(dm->OpenUrl("http://127.0.0.1/a page"));
     EXPECT_EQ(urls.opened, QStringList{"http://127.0.0.1/help.html"});
 }
 

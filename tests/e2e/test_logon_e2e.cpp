@@ -143,10 +143,11 @@ protected:
         TServerSettings s;
         s.ChatPort = 0;
         probe.Listen(s);
-        const quint16 port = probe.Port();
+        refused = probe.Port();
         probe.Close();
-        return port;
+        return refused;
     }
+    quint16 refused = 0;
 };
 
 TEST_F(RefusedPortE2E, ShowsTheServerDownMessageOnce) {
@@ -165,6 +166,51 @@ TEST_F(RefusedPortE2E, ShowsTheServerDownMessageOnce) {
     EXPECT_FALSE(dm->MainClient->Active());
     EXPECT_EQ(logons.size(), 1);
     EXPECT_FALSE(logons[0].isNull()) << "the logon window stays";
+}
+
+// The server down at the start: the logon window waits and tries again on the retry timer (one
+// box for the run of failures), logs on once a server listens on the port, and a later run of
+// failures shows the box again.
+TEST_F(RefusedPortE2E, TriesAgainUntilTheServerIsUpAndThenLogsOn) {
+    vcl::ScriptedDialogs dialogs;
+    const QString waiting = "Server not reachable, trying again...";
+    dm->ShowLogonWindow();
+    ASSERT_TRUE(Wait([&] { return dm->RetryTimer->isActive(); }));
+    ASSERT_TRUE(Logon());
+    EXPECT_EQ(Logon()->statuses.value(Logon()->statuses.size() - 1), waiting);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+
+    // Still down: another attempt, no second box.
+    const int statuses = Logon()->statuses.size();
+    dm->RetryTimerTimer();
+    ASSERT_TRUE(Wait([&] { return dm->RetryTimer->isActive(); }));
+    EXPECT_EQ(Logon()->statuses.mid(statuses),
+              (QStringList{"Lookup...", "Connecting...", waiting}));
+    EXPECT_EQ(dialogs.shown.size(), 1) << "one box for the run of failed attempts";
+
+    // The server comes up on the port: the next attempt connects and the logon completes.
+    testserver::ChatServer late;
+    TServerSettings settings;
+    settings.ChatPort = refused;
+    ASSERT_TRUE(late.Listen(settings));
+    dm->RetryTimerTimer();
+    ASSERT_TRUE(Wait([&] { return Logon() && Logon()->lobbies.size() == 3; }));
+    EXPECT_EQ(Logon()->statuses.last(), "Connect");
+    EXPECT_EQ(Logon()->connectionUps, 1);
+    EXPECT_FALSE(dm->RetryTimer->isActive());
+    EXPECT_EQ(logons.size(), 1) << "the same logon window logs on";
+    dm->SendCommand(MakeCommand("Login", {"alice", "secret1", "General Chat", "machine", ""}));
+    ASSERT_TRUE(Wait([&] { return dm->OwnName == "alice"; }));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // The server goes away: the disconnect road's fresh attempt fails and the box shows again.
+    late.Close();
+    ASSERT_TRUE(Wait([&] { return !dm->MainClient->Active(); }));
+    FireReconnectTimer();
+    ASSERT_TRUE(Wait([&] { return dialogs.shown.size() == 2; }));
+    EXPECT_EQ(dialogs.shown[1].text,
+              "Heads Up! The server is down for repairs try back in 15 Min.");
+    ASSERT_TRUE(Wait([&] { return dm->RetryTimer->isActive(); }));
 }
 
 TEST_F(LogonE2E, ServerClosingLeadsToAFreshConnectionOnTheReconnectTimer) {

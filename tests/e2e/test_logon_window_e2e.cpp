@@ -318,6 +318,47 @@ TEST_F(LogonWindowE2E, DisconnectBeforeLogonReconnectsTheSameWindow) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// The server down when the window first shows: the window says it tries again and keeps its
+// controls off; once the server listens, the retry timer's attempt connects and the user logs on
+// from the same window.
+class ServerDownAtStart : public LogonWindowE2E {
+protected:
+    void BeforeCreate() override {
+        settings.VoicePort = UnusedLoopbackPort();
+        settings.VideoPort = UnusedLoopbackPort();
+        settings.ChatPort = UnusedLoopbackPort();
+        ASSERT_TRUE(SaveServerIni(ResolveUnder(root.path(), "Data\\server.ini"), settings));
+    }
+    TServerSettings settings;
+};
+
+TEST_F(ServerDownAtStart, TheWindowTriesAgainAndLogsOnOnceTheServerIsUp) {
+    vcl::ScriptedDialogs dialogs;
+    dm->ShowLogonWindow();
+    ASSERT_TRUE(Window());
+    ASSERT_TRUE(Wait([&] { return dm->RetryTimer->isActive(); }));
+    TFirstForm *w = Window();
+    EXPECT_EQ(w->StatusLabel->text(), "Server not reachable, trying again...");
+    EXPECT_FALSE(w->NameBox->isEnabled());
+    EXPECT_FALSE(w->LoginBut->isEnabled());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Heads Up! The server is down for repairs try back in 15 Min.");
+
+    ASSERT_TRUE(server.Listen(settings));
+    dm->RetryTimerTimer();
+    ASSERT_TRUE(Wait([&] {
+        return w->LobbyBox->count() == 3 && w->LoginBut->isEnabled() && w->NameBox->isEnabled() &&
+               w->PassEdit->isEnabled();
+    }));
+    EXPECT_EQ(w->StatusLabel->text(), "Connect");
+    Fill("General Chat", "alice", "secret1");
+    Click(w->LoginBut);
+    ASSERT_TRUE(Wait([&] { return !main.isNull() && dm->OwnName == "alice"; }));
+    EXPECT_EQ(windows.size(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
 TEST_F(LogonWindowE2E, RegisterThenLogOnAsTheNewUser) {
     vcl::ScriptedDialogs dialogs;
     dm->CountryTable->EmptyTable(); // a small table of the test's own

@@ -523,6 +523,61 @@ TEST_F(FavoritesWindowTest, GoOpensTheAddressAndAddsInAddingMode) {
     EXPECT_EQ(w->MBut3->Caption(), "GO");
 }
 
+// A capture while a record is shown: the new page is not filed under the shown record's address.
+TEST_F(FavoritesWindowTest, ACapturedPageIsNotFiledUnderTheAddressShownBefore) {
+    TFavoritesForm *w = Open();
+    AddRecord(w, "Old Page", "http://old.example/");
+    ASSERT_EQ(w->CurrentRecord(), 0);
+    ASSERT_EQ(w->Edit2->text(), "http://old.example/");
+    w->SetAddingMode(true);
+    w->CaptureBrowserPage();
+    EXPECT_EQ(w->Edit1->text(), "Example Page");
+    EXPECT_TRUE(w->Edit2->text().isEmpty());
+    w->MBut3Click();
+    EXPECT_EQ(w->GridNames(), QStringList{"Old Page"}) << "ADD needs the page's own address";
+    w->Edit2->setText("http://new.example/");
+    w->MBut3Click();
+    EXPECT_EQ(w->GridNames(), (QStringList{"Old Page", "Example Page"}));
+    const MemTable &t = w->Table();
+    ASSERT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.Text(1, t.FieldIndex("Name")), "Example Page");
+    EXPECT_EQ(t.Text(1, t.FieldIndex("URL")), "http://new.example/");
+    EXPECT_EQ(t.Text(0, t.FieldIndex("URL")), "http://old.example/");
+}
+
+// "Go" gives an address without a scheme its scheme, keeps an openable one, and says so when
+// nothing can be opened.
+TEST_F(FavoritesWindowTest, GoNormalizesTheAddressAndSaysWhenNothingCanBeOpened) {
+    TFavoritesForm *w = Open();
+    struct Case {
+        const char *typed;
+        const char *opened; // null: nothing opens and a box says so
+    };
+    const Case cases[] = {
+        {"www.example.com", "http://www.example.com"},
+        {"  www.example.com/a  ", "http://www.example.com/a"},
+        {"https://secure.example/", "https://secure.example/"},
+        {"ftp://files.example/x", "ftp://files.example/x"},
+        {"www.exa mple.com", nullptr},
+        {"http://site.example/a page", nullptr},
+        {"javascript:alert(1)", nullptr},
+    };
+    for (const Case &c : cases) {
+        urls.opened.clear();
+        dialogs.shown.clear();
+        w->Edit2->setText(QString::fromLatin1(c.typed));
+        w->MBut3Click();
+        if (c.opened) {
+            EXPECT_EQ(urls.opened, QStringList{QString::fromLatin1(c.opened)}) << c.typed;
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << c.typed;
+        } else {
+            EXPECT_TRUE(urls.opened.isEmpty()) << c.typed;
+            ASSERT_EQ(dialogs.shown.size(), 1) << c.typed;
+            EXPECT_TRUE(dialogs.shown[0].text.startsWith("Can't open the address")) << c.typed;
+        }
+    }
+}
+
 TEST_F(FavoritesWindowTest, TheCaptureShowsTheWindowInFrontShiftedAtAQuarter) {
     TFavoritesForm *w = Open();
     w->Edit2->setText("http://kept.example/");
@@ -537,10 +592,10 @@ TEST_F(FavoritesWindowTest, TheCaptureShowsTheWindowInFrontShiftedAtAQuarter) {
     EXPECT_TRUE(Near(p.pixelColor(25, 10), Qt::blue)) << "window x 150";
     EXPECT_TRUE(Near(p.pixelColor(45, 10), Qt::black)) << "right of the window";
     EXPECT_TRUE(Near(p.pixelColor(25, 36), Qt::black)) << "below the window";
-    // No browser answers: the window's title is the name, the address stays, the description
-    // says when.
+    // No browser answers: the window's title is the name, the address is not known (the one
+    // shown before goes), the description says when.
     EXPECT_EQ(w->Edit1->text(), "Example Page");
-    EXPECT_EQ(w->Edit2->text(), "http://kept.example/");
+    EXPECT_TRUE(w->Edit2->text().isEmpty());
     EXPECT_EQ(w->Memo1->toPlainText(),
               "Added: " + QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     // In adding mode a click on the tree leaves what was captured.
@@ -548,6 +603,7 @@ TEST_F(FavoritesWindowTest, TheCaptureShowsTheWindowInFrontShiftedAtAQuarter) {
     EXPECT_EQ(w->Picture().size(), QSize(75, 40));
     EXPECT_EQ(w->Edit1->text(), "Example Page");
     // Add writes the quarter picture as the thumbnail.
+    w->Edit2->setText("http://page.example/");
     w->MBut4Click();
     EXPECT_EQ(QImage(Path("Favorites/Images/1.jpg")).size(), QSize(75, 40));
 }

@@ -303,4 +303,46 @@ TEST_F(X11DesktopTest, TheWindowManagersActiveWindowIsInFrontWithItsFrame) {
     EXPECT_EQ(front->Window, QRect(35, 5, 210, 130)) << "the frame is part of the window";
 }
 
+// A desktop without a window manager: no active window, the focus on the root. Another program's
+// window, mapped last, is the one in front, and the favorites' capture takes it.
+TEST_F(X11DesktopTest, WithoutAWindowManagerTheTopmostViewableWindowIsInFront) {
+    SKIP_WITHOUT_X11();
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        if (atom)
+            xcb_delete_property(c, root, atom->atom);
+        std::free(atom);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        auto *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        ASSERT_TRUE(focus);
+        EXPECT_EQ(focus->focus, xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT));
+        std::free(focus);
+        xcb_disconnect(c);
+    }
+    other.start("xmessage", {"-geometry", "240x90+150+120", "-title", "Bare Desktop",
+                             "a desktop without a window manager"});
+    ASSERT_TRUE(other.waitForStarted(kTimeout));
+    std::optional<screencap::TFrontWindow> front;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            front = Front();
+            return front && front->Title == "Bare Desktop";
+        },
+        kTimeout));
+    EXPECT_EQ(front->Client, QSize(240, 90));
+    EXPECT_EQ(front->Window, QRect(150, 120, 242, 92));
+
+    auto *favorites = new TFavoritesForm; // freed by TearDown
+    favorites->CaptureBrowserPage();
+    EXPECT_EQ(favorites->Edit1->text(), "Bare Desktop");
+    const QRect &w = front->Window;
+    EXPECT_EQ(favorites->Picture().size(),
+              QSize((w.x() + w.width() + 3) / 4, (w.y() + w.height() + 3) / 4));
+}
+
 } // namespace
