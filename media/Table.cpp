@@ -384,10 +384,12 @@ void TFileTableForm::RunOpen1Click() {
 void TFileTableForm::Delete1Click() {
     if (!TakeCurrentRow())
         return;
-    const QString path = CurrentRowPath();
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path))
+    // The row always goes; its file only when the row names one in the sender's folder of the
+    // received files (a name that is not plain, or a sender folder leading elsewhere, names no
+    // file of ours: nothing is removed for it).
+    const QString path = filetable::RowFilePath(DM->FileTable->AsString("FromName"),
+                                                DM->FileTable->AsString("FileName"));
+    if (!path.isEmpty() && QFileInfo(path).isFile())
         QFile::remove(path);
     DM->FileTable->Delete();
     if (!SaveTableFile(*DM->FileTable, ProgramPath("Data\\Files.dat")))

@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
+#include <utility>
 
 using namespace dialogkit;
 
@@ -178,6 +180,41 @@ TSKComboBox *MakeBox(QWidget *parent, const char *name, QRect place,
     box->setGeometry(place);
     box->addItems(items);
     box->setCurrentIndex(-1); // the boxes start with nothing chosen
+    return box;
+}
+
+// A lobby box: it reports when its list closes, chosen or not, as the lobby choice.
+class TLobbyBox : public TSKComboBox {
+public:
+    TLobbyBox(QWidget *parent, std::function<void()> closeUp)
+        : TSKComboBox(parent), FCloseUp(std::move(closeUp)) {}
+    void showPopup() override {
+        FListOpen = true;
+        TSKComboBox::showPopup();
+    }
+    void hidePopup() override {
+        TSKComboBox::hidePopup();
+        // The box is also told to close its list when it hides, open or not.
+        if (!std::exchange(FListOpen, false))
+            return;
+        // The item clicked in the list becomes the box's choice only after the list has closed:
+        // the close-up runs once that is done, so that it sees the choice.
+        QMetaObject::invokeMethod(
+            this, [this] { FCloseUp(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> FCloseUp;
+    bool FListOpen = false;
+};
+
+TSKComboBox *MakeLobbyBox(QWidget *parent, const char *name, QRect place,
+                          std::function<void()> closeUp) {
+    auto *box = new TLobbyBox(parent, std::move(closeUp));
+    box->setObjectName(name);
+    box->setEditable(false);
+    box->setGeometry(place);
+    box->setCurrentIndex(-1);
     return box;
 }
 
@@ -386,7 +423,9 @@ void TASD::BuildUsersPage() {
     TSKPanel *rooms = section("Panel4", "Label15", QStringLiteral("Delete Room\\Lobby"),
                               QRect(left, 314, kColumnW, 132));
     AddLabel(rooms, "Label16", QStringLiteral("Lobby Name"), QRect(8, 24, 82, 18));
-    GroupBox = MakeBox(rooms, "GroupBox", QRect(92, 22, 236, kRowH));
+    GroupBox =
+        MakeLobbyBox(rooms, "GroupBox", QRect(92, 22, 236, kRowH),
+                     GuardedSlot("administrator console: lobby", this, &TASD::GroupBoxCloseUp));
     AddLabel(rooms, "Label17", QStringLiteral("Room Name"), QRect(8, 50, 82, 18));
     RoomBox = MakeBox(rooms, "RoomBox", QRect(92, 48, 236, kRowH));
     DelRoomBut = button(rooms, "DelRoomBut", QStringLiteral("Delete"), QRect(92, 74, 90, 24),
@@ -397,8 +436,6 @@ void TASD::BuildUsersPage() {
                    &TASD::RSButClick);
     RRbut = button(rooms, "RRbut", QStringLiteral("Rename"), QRect(188, 102, 90, 24),
                    &TASD::RRbutClick);
-    connect(GroupBox, &QComboBox::activated, this,
-            GuardedSlot("administrator console: lobby", this, &TASD::GroupBoxCloseUp));
 
     // ---- User name color and icon ----
     Panel6 = section("Panel6", "Label19", QStringLiteral("User name color and icon"),
@@ -451,13 +488,13 @@ void TASD::BuildUsersPage() {
     CodecPanel = MakeLabel(codec, "CodecPanel", QString(), QRect(8, 152, 200, 18));
     FLabels << CodecPanel;
     AddLabel(codec, "Label25", QStringLiteral("Lobby Name"), QRect(8, 176, 82, 18));
-    ALobBox = MakeBox(codec, "ALobBox", QRect(92, 174, 236, kRowH));
+    ALobBox = MakeLobbyBox(
+        codec, "ALobBox", QRect(92, 174, 236, kRowH),
+        GuardedSlot("administrator console: codec lobby", this, &TASD::ALobBoxCloseUp));
     AddLabel(codec, "Label26", QStringLiteral("Room Name"), QRect(8, 202, 82, 18));
     ARoomBox = MakeBox(codec, "ARoomBox", QRect(92, 200, 236, kRowH));
     SetACBut = button(codec, "SetACBut", QStringLiteral("Set codec"), QRect(92, 226, 106, 24),
                       &TASD::SetACButClick);
-    connect(ALobBox, &QComboBox::activated, this,
-            GuardedSlot("administrator console: codec lobby", this, &TASD::ALobBoxCloseUp));
 
     // ---- The panels over the page: user icons, room icons, a room's new name ----
     QWidget *body = Frame->Body();
@@ -546,11 +583,11 @@ void TASD::BuildBlackPage() {
     BLobbyRow->setObjectName("BLobbyRow");
     BLobbyRow->setGeometry(0, 104, 676, 26);
     AddLabel(BLobbyRow, "Label39", QStringLiteral("Lobby Name"), QRect(8, 4, 82, 18));
-    BGroupBox = MakeBox(BLobbyRow, "BGroupBox", QRect(92, 2, 220, kRowH));
+    BGroupBox = MakeLobbyBox(
+        BLobbyRow, "BGroupBox", QRect(92, 2, 220, kRowH),
+        GuardedSlot("administrator console: black-list lobby", this, &TASD::BGroupBoxCloseUp));
     AddLabel(BLobbyRow, "Label40", QStringLiteral("Room Name"), QRect(330, 4, 82, 18));
     BRoomBox = MakeBox(BLobbyRow, "BRoomBox", QRect(414, 2, 220, kRowH));
-    connect(BGroupBox, &QComboBox::activated, this,
-            GuardedSlot("administrator console: black-list lobby", this, &TASD::BGroupBoxCloseUp));
     RBlackBut = button(panel, "RBlackBut", QStringLiteral("Refresh"), QRect(8, 136, 96, 24),
                        &TASD::RBlackButClick);
     AddBlackBut = button(panel, "AddBlackBut", QStringLiteral("Add"), QRect(110, 136, 96, 24),
@@ -599,8 +636,6 @@ void TASD::BuildInfoPage() {
     model->setSourceModel(new MemTableModel(FInfoTable, IGrid));
     IGrid->setModel(model);
     IGrid->setColumnWidth(0, 633);
-    connect(IGrid, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex &index) { FInfoTable->MoveTo(index.row()); });
 }
 
 // ---- IConsoleWindow ----
@@ -1115,8 +1150,18 @@ void TASD::AddinfoButClick() {
 }
 
 void TASD::DelinfoButClick() {
-    const QByteArray text = FInfoTable->IsEmpty() ? QByteArray() : FInfoTable->AsString("Info");
-    if (Ask(QStringLiteral("Delete Info ") + vcl::FromAnsi(text) + QStringLiteral(" ?")) &&
-        Connected())
-        DM->SendCommand(Cmd::MakeDelInfoList(text));
+    // The row highlighted in the grid; none (the list empty or nothing chosen) asks about the
+    // empty text.
+    const QModelIndexList highlighted = IGrid->selectionModel()->selectedRows();
+    const int row = highlighted.isEmpty() ? -1 : highlighted.first().row();
+    const QByteArray text =
+        row < 0 ? QByteArray() : FInfoTable->Text(row, FInfoTable->FieldIndex("Info"));
+    if (!Ask(QStringLiteral("Delete Info ") + vcl::FromAnsi(text) + QStringLiteral(" ?")) ||
+        !Connected())
+        return;
+    // Replies that arrived while the question was up may have moved or removed rows: the row is
+    // looked up again by its text, and one already gone is not asked for again.
+    if (row >= 0 && !FInfoTable->Locate("Info", text))
+        return;
+    DM->SendCommand(Cmd::MakeDelInfoList(text));
 }

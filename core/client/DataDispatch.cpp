@@ -13,6 +13,7 @@
 #include "core/wire/Guard.h"
 #include "core/wire/TableFile.h"
 #include "core/client/pub.h"
+#include "platform/memdata/MemTable.h"
 #include "platform/vcl/Codec.h"
 #include "platform/vcl/UrlOpener.h"
 
@@ -22,6 +23,8 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+
+#include <optional>
 
 using dispatch::TCommand;
 
@@ -351,15 +354,15 @@ const TTest *Tests(int *count) {
         {Cmd::RGetBInfo, RGetBInfo},
         {Cmd::RDelInfoList, RDelInfoList},
         {Cmd::RAddInfoList, RAddInfoList},
-        {Cmd::RGetInfoList, RGetInfoList},
+        {Cmd::RGetInfoList, RGetInfoList, true},
         {Cmd::RAddBlack, RAddBlack},
         {Cmd::RDelBlack, RDelBlack},
         {Cmd::WKick, WKick},
-        {Cmd::RGetBlack, RGetBlack},
+        {Cmd::RGetBlack, RGetBlack, true},
         {Cmd::REditBanner, REditBanner},
         {Cmd::RAddBanner, RAddBanner},
         {Cmd::RDelBanner, RDelBanner},
-        {Cmd::RGetBanners, RGetBanners},
+        {Cmd::RGetBanners, RGetBanners, true},
         {Cmd::SetUserType, SetUserType},
         {Cmd::SetRDot, SetRDot},
         {Cmd::CloseChat, CloseChat},
@@ -425,10 +428,15 @@ void TDM::MainClientRead(QObject *, TCustomWinSocket *Socket, const QByteArray &
         QByteArray buffer = comdata.size() > 3 ? DecodePayload(comdata) : comdata;
         int count = 0;
         const dispatch::TTest *tests = dispatch::Tests(&count);
+        std::optional<MemTable::TDeferChanges> listRun;
         while (ParseNextCommand(buffer, command.Word, command.F)) {
             for (int i = 0; i < count; ++i) {
                 if (command.Word != tests[i].Word)
                     continue;
+                if (!tests[i].ListRow)
+                    listRun.reset(); // the views see the rows before anything else runs
+                else if (!listRun)
+                    listRun.emplace();
                 const dispatch::THandler handler = tests[i].Handler;
                 // A failing handler ends this payload; the rows already stored stay.
                 const QByteArray where = "chat connection: command " + command.Word;

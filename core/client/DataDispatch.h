@@ -27,6 +27,9 @@ using THandler = void (*)(TDM &dm, const TCommand &command);
 struct TTest {
     const char *Word;
     THandler Handler;
+    // A row of a list that comes as one row per command: a run of such commands in one payload
+    // reaches the views once, at its end (the handler runs no loop and opens no box).
+    bool ListRow = false;
 };
 const TTest *Tests(int *count);
 

@@ -264,9 +264,11 @@ bool AppendUnlessHeld(MemTable *table, const QByteArray &keyField, const QByteAr
                       const QList<std::pair<const char *, QByteArray>> &values) {
     if (!table || LocateKept(*table, keyField, key))
         return false;
-    table->Append();
+    QList<QVariant> row(table->Fields().size());
     for (const auto &[field, value] : values)
-        table->SetAsString(field, value);
+        if (const int column = table->FieldIndex(field); column >= 0)
+            row[column] = value;
+    table->AppendRecord(row);
     return true;
 }
 

@@ -2,15 +2,71 @@
 
 #include "platform/vcl/Codec.h"
 
+#include <utility>
+
 namespace {
 
-bool SameTextIgnoringCase(const QByteArray &a, const QByteArray &b) {
-    if (a.size() != b.size())
-        return false;
-    return vcl::FromAnsi(a).compare(vcl::FromAnsi(b), Qt::CaseInsensitive) == 0;
+// The open TDeferChanges scopes, and the tables changed under them (the GUI thread's alone).
+int DeferDepth = 0;
+QList<QPointer<MemTable>> &PendingTables() {
+    static QList<QPointer<MemTable>> tables;
+    return tables;
 }
 
 } // namespace
+
+MemTable::TDeferChanges::TDeferChanges() { ++DeferDepth; }
+
+MemTable::TDeferChanges::~TDeferChanges() {
+    if (--DeferDepth > 0)
+        return;
+    const QList<QPointer<MemTable>> pending = std::exchange(PendingTables(), {});
+    for (const QPointer<MemTable> &table : pending)
+        if (table) {
+            table->FChangePending = false;
+            emit table->DataChanged();
+        }
+}
+
+void MemTable::Changed() {
+    if (DeferDepth == 0) {
+        emit DataChanged();
+        return;
+    }
+    if (!FChangePending) {
+        FChangePending = true;
+        PendingTables().append(this);
+    }
+}
+
+QString MemTable::IndexKey(const QByteArray &text) { return vcl::FromAnsi(text).toCaseFolded(); }
+
+void MemTable::Reindex(int row, int column, const QByteArray &old) {
+    const auto at = FIndex.find(column);
+    if (at == FIndex.end())
+        return;
+    QHash<QString, int> &index = *at;
+    const QString oldKey = IndexKey(old), newKey = IndexKey(Text(row, column));
+    if (oldKey == newKey)
+        return;
+    const auto was = index.find(oldKey);
+    if (was != index.end() && *was == row) {
+        // The next row holding the old value becomes its first, if there is one.
+        int next = -1;
+        for (int r = row + 1; r < FRows.size() && next < 0; ++r)
+            if (IndexKey(Text(r, column)) == oldKey)
+                next = r;
+        if (next < 0)
+            index.erase(was);
+        else
+            *was = next;
+    }
+    const auto now = index.find(newKey);
+    if (now == index.end())
+        index.insert(newKey, row);
+    else if (*now > row)
+        *now = row;
+}
 
 MemTable::MemTable(QObject *parent) : QObject(parent) {}
 
@@ -21,9 +77,10 @@ MemTable::MemTable(QList<FieldDef> design, QObject *parent) : QObject(parent) {
 void MemTable::SetFields(QList<FieldDef> fields) {
     FFields = std::move(fields);
     FRows.clear();
+    FIndex.clear();
     FCurrent = 0;
     FEof = false;
-    emit DataChanged();
+    Changed();
 }
 
 int MemTable::FieldIndex(const QByteArray &name) const {
@@ -100,38 +157,54 @@ void MemTable::AppendRecord(const QList<QVariant> &values) {
     FRows.append(std::move(row));
     FCurrent = int(FRows.size()) - 1;
     FEof = false;
-    emit DataChanged();
+    for (auto index = FIndex.begin(); index != FIndex.end(); ++index) {
+        const QString key = IndexKey(Text(FCurrent, index.key()));
+        if (!index->contains(key))
+            index->insert(key, FCurrent);
+    }
+    Changed();
 }
 
 void MemTable::Delete() {
     if (FRows.isEmpty())
         return;
     FRows.removeAt(FCurrent);
+    FIndex.clear(); // the rows after it moved up: rebuilt at the next lookup
     if (FCurrent >= FRows.size())
         FCurrent = FRows.isEmpty() ? 0 : int(FRows.size()) - 1;
     FEof = FRows.isEmpty();
-    emit DataChanged();
+    Changed();
 }
 
 void MemTable::EmptyTable() {
     FRows.clear();
+    FIndex.clear();
     FCurrent = 0;
     FEof = false;
-    emit DataChanged();
+    Changed();
 }
 
 bool MemTable::Locate(const QByteArray &field, const QByteArray &value) {
     const int column = FieldIndex(field);
     if (column < 0)
         return false;
-    for (int r = 0; r < FRows.size(); ++r) {
-        if (SameTextIgnoringCase(Text(r, column), value)) {
-            FCurrent = r;
-            FEof = false;
-            return true;
+    auto index = FIndex.find(column);
+    if (index == FIndex.end()) {
+        QHash<QString, int> firstRows;
+        firstRows.reserve(FRows.size());
+        for (int r = 0; r < FRows.size(); ++r) {
+            const QString key = IndexKey(Text(r, column));
+            if (!firstRows.contains(key))
+                firstRows.insert(key, r);
         }
+        index = FIndex.insert(column, std::move(firstRows));
     }
-    return false;
+    const auto found = index->constFind(IndexKey(value));
+    if (found == index->cend())
+        return false;
+    FCurrent = *found;
+    FEof = false;
+    return true;
 }
 
 QByteArray MemTable::Text(int row, int column) const {
@@ -146,8 +219,10 @@ QByteArray MemTable::Text(int row, int column) const {
 void MemTable::SetText(int row, int column, const QByteArray &value) {
     if (row < 0 || row >= FRows.size() || column < 0 || column >= FFields.size())
         return;
+    const QByteArray old = Text(row, column);
     FRows[row][column] = Normalize(column, value);
-    emit DataChanged();
+    Reindex(row, column, old);
+    Changed();
 }
 
 QByteArray MemTable::AsString(const QByteArray &field) const {
@@ -171,8 +246,10 @@ void MemTable::SetAsInteger(const QByteArray &field, qint32 value) {
     const int column = FieldIndex(field);
     if (RecNo() < 0 || column < 0)
         return;
+    const QByteArray old = Text(FCurrent, column);
     FRows[FCurrent][column] = Normalize(column, QVariant(value));
-    emit DataChanged();
+    Reindex(FCurrent, column, old);
+    Changed();
 }
 
 MemTableModel::MemTableModel(MemTable *table, QObject *parent)

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -50,7 +51,9 @@ public:
     void Delete();
     // Removes every row (the data set's close and reopen).
     void EmptyTable();
-    // Makes current the first row whose field equals the value without regard to case.
+    // Makes current the first row whose field equals the value without regard to case. A field
+    // looked up keeps an index of its values while rows are appended and edited, so that a list
+    // that checks every arriving row against the rows before it stays linear.
     bool Locate(const QByteArray &field, const QByteArray &value);
 
     // Values of the current row. Reading a missing field gives empty text or 0.
@@ -63,17 +66,37 @@ public:
     QByteArray Text(int row, int column) const;
     void SetText(int row, int column, const QByteArray &value);
 
+    // While one exists, a table changed announces it once, when the last one ends: the rows of
+    // one payload reach the views in one reset. Whoever opens one runs no event loop before it
+    // ends (a view would meanwhile show rows that are no longer there).
+    class TDeferChanges {
+    public:
+        TDeferChanges();
+        ~TDeferChanges();
+        TDeferChanges(const TDeferChanges &) = delete;
+        TDeferChanges &operator=(const TDeferChanges &) = delete;
+    };
+
 signals:
     // After any change of rows or values (the data source's change notice).
     void DataChanged();
 
 private:
     QVariant Normalize(int column, const QVariant &value) const;
+    // DataChanged now, or when the last TDeferChanges ends.
+    void Changed();
+    // The index key of a value: equal for values Locate takes as equal.
+    static QString IndexKey(const QByteArray &text);
+    // The value in the row changed from `old`: the column's index, if any, follows it.
+    void Reindex(int row, int column, const QByteArray &old);
 
     QList<FieldDef> FFields;
     QList<QList<QVariant>> FRows;
     int FCurrent = 0;
     bool FEof = false;
+    // Per looked-up column: each value's first row. Dropped when rows go.
+    QHash<int, QHash<QString, int>> FIndex;
+    bool FChangePending = false;
 };
 
 // Grid model over a table; the columns are the table's fields, headed by their names. Any change

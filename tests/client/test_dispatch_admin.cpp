@@ -139,6 +139,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"top|<i>new code</i>|20310101"},
                     {"Banner side Added OK", "Banner top Edited OK", "Banner side Deleted OK"}},
+        // A row is keyed by its name, by its address only when it has no name.
+        ConsoleCase{"BlackListKeys",
+                    {MakeCommand("RGetBlack", {"", "10.1.1.1", "", "", "", ""}),
+                     MakeCommand("RGetBlack", {"bob", "10.1.1.1", "", "", "", ""}),
+                     MakeCommand("RGetBlack", {"", "10.1.1.1", "20300101", "", "", ""}),
+                     MakeCommand("RGetBlack", {"BOB", "10.9.9.9", "", "", "", ""}),
+                     MakeCommand("RGetBlack", {"", "", "20300101", "", "", "1"}),
+                     MakeCommand("RGetBlack", {"10.1.1.1", "", "", "", "", ""}),
+                     MakeCommand("RDelBlack", {"bob", ""}),
+                     MakeCommand("RGetBlack", {"Bob", "10.2.2.2", "", "", "", "0"}),
+                     MakeCommand("RGetBlack", {"bob", "", "", "", "", ""})},
+                    {},
+                    {"|10.1.1.1||||", "10.1.1.1|||||", "Bob|10.2.2.2||||0"},
+                    {},
+                    {"User bob Deleted OK"}},
+        // Letters of the code page match their other case; lengths must agree.
+        ConsoleCase{
+            "AnnouncementsInOtherLetters",
+            {MakeCommand("RGetInfoList", {"\xC9t\xE9"}), MakeCommand("RGetInfoList", {"\xE9T\xC9"}),
+             MakeCommand("RGetInfoList", {"\212ea"}), MakeCommand("RGetInfoList", {"\232EA"}),
+             MakeCommand("RGetInfoList", {"stra\xDF"}), MakeCommand("RGetInfoList", {"STRASS"}),
+             MakeCommand("RGetInfoList", {""}), MakeCommand("RGetInfoList", {""})},
+            {QString::fromUtf8("\u00c9t\u00e9"), QString::fromUtf8("\u0160ea"),
+             QString::fromUtf8("stra\u00df"), "STRASS", ""},
+            {},
+            {},
+            {}},
         // Keys longer than their fields are found by the part the table keeps.
         ConsoleCase{"KeysLongerThanTheirFields",
                     {MakeCommand("RGetBanners", {kLongName, "one", ""}),
@@ -153,6 +180,44 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a_name_of_twenty|" + QString(512, 'c') + "|2031010199"},
                     {"Banner a_name_of_twenty_chars Edited OK"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A run of list rows in one payload reaches the console's grids once, however long it is; a
+// reply of another kind in between shows the rows before it first.
+TEST_F(Administration, ListRowsOfOnePayloadAreAnnouncedOnce) {
+    auto *console = new fakes::ConsoleWindow;
+    struct Notices {
+        int black = 0, info = 0, banners = 0;
+        int blackRowsSeen = -1;
+    } notices;
+    QObject::connect(&console->blackTable, &MemTable::DataChanged, [&] {
+        ++notices.black;
+        notices.blackRowsSeen = console->blackTable.RecordCount();
+    });
+    QObject::connect(&console->infoTable, &MemTable::DataChanged, [&] { ++notices.info; });
+    QObject::connect(&console->bannerTable, &MemTable::DataChanged, [&] { ++notices.banners; });
+    QByteArray payload;
+    for (int i = 0; i < 50; ++i)
+        payload += MakeCommand("RGetBlack",
+                               {"user" + QByteArray::number(i % 40), "10.0.0.1", "", "", "", "0"}) +
+                   MakeCommand("RGetInfoList", {"news " + QByteArray::number(i)}) +
+                   MakeCommand("RGetBanners", {"b" + QByteArray::number(i), "<b>x</b>", ""});
+    Read(payload);
+    EXPECT_EQ(console->blackTable.RecordCount(), 40);
+    EXPECT_EQ(console->infoTable.RecordCount(), 50);
+    EXPECT_EQ(console->bannerTable.RecordCount(), 50);
+    EXPECT_EQ(notices.black, 1);
+    EXPECT_EQ(notices.info, 1);
+    EXPECT_EQ(notices.banners, 1);
+
+    notices = {};
+    Read(MakeCommand("RGetBlack", {"eve", "", "", "", "", ""}) +
+         MakeCommand("RGetBlack", {"mallory", "", "", "", "", ""}) +
+         MakeCommand("RDelBlack", {"user0", ""}) +
+         MakeCommand("RGetBlack", {"trent", "", "", "", "", ""}));
+    EXPECT_EQ(notices.black, 3) << "the two rows, the delete, the last row";
+    EXPECT_EQ(notices.blackRowsSeen, 42);
+    EXPECT_EQ(boxes.Texts(), QStringList{"User user0 Deleted OK"});
+}
 
 TEST_F(Administration, ConsoleRepliesWhileTheConsoleIsClosedAreIgnored) {
     Read(MakeCommand("RAddInfoList", {"x"}) + MakeCommand("RAddBlack", {"bob"}) +

@@ -430,10 +430,9 @@ TEST_F(FileForms, RowsWhoseNamesAreNotPlainAreShownButRefused) {
     EXPECT_EQ(w->TableGrid->model()->rowCount(), 1);
     w->SaveDialog1 = [&](const QString &) { return Path("copy.txt"); };
     using Action = void (TFileTableForm::*)();
-    for (Action action :
-         {&TFileTableForm::RunOpen1Click, &TFileTableForm::Delete1Click, &TFileTableForm::Copy1Click})
+    for (Action action : {&TFileTableForm::RunOpen1Click, &TFileTableForm::Copy1Click})
         (w->*action)();
-    ASSERT_EQ(dialogs.shown.size(), 3);
+    ASSERT_EQ(dialogs.shown.size(), 2);
     for (const auto &box : dialogs.shown)
         EXPECT_EQ(box.text, filetable::NotPlainRowText());
     EXPECT_EQ(ReadAll(Path("Data/secret.txt")), "keep");
@@ -465,6 +464,50 @@ TEST_F(FileForms, DeleteRemovesTheFileTheRowAndEmptiesTheList) {
     EXPECT_FALSE(QFileInfo::exists(Path("Data/Files.dat"))) << "an empty list deletes the file";
     w->Delete1Click(); // nothing left: nothing happens
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Delete takes the row away whatever it names, and removes a file only inside the sender's
+// folder of the received files: never one a name that is not plain or a linked folder reaches.
+TEST_F(FileForms, DeleteTakesAnyRowAwayButNoFileOutsideTheReceivedFiles) {
+    ASSERT_TRUE(QDir().mkpath(Path("elsewhere")));
+    ASSERT_TRUE(QDir().mkpath(Path("Data/RFiles")));
+    ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("Data/RFiles/eve")));
+    struct Case {
+        const char *name;
+        QByteArray from, file;
+        QString written; // a file the row reaches, written before the delete ("": none)
+        bool removed;    // whether the delete removes it
+    } cases[] = {
+        {"plain", "bob", "a.txt", "Data/RFiles/bob/a.txt", true},
+        {"climbing file name", "bob", "../x.txt", "Data/RFiles/x.txt", false},
+        {"climbing sender", "..", "secret.txt", "Data/secret.txt", false},
+        {"linked sender folder", "eve", "x.txt", "elsewhere/x.txt", false},
+        {"missing file", "bob", "gone.txt", "", false},
+    };
+    TFileTableForm *w = FilesWindow();
+    ASSERT_TRUE(w);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->FileTable->EmptyTable();
+        AddRow("bob", "keep.txt");
+        dm->FileTable->AppendRecord({c.from, c.file, QByteArray("26.12.26  23:00:00"), "4bytes"});
+        if (!QString(c.written).isEmpty())
+            ASSERT_TRUE(WriteFile(Path(c.written), "mine"));
+        ASSERT_TRUE(SaveTableFile(*dm->FileTable, Path("Data/Files.dat")));
+        w->TableGrid->selectRow(1);
+        w->Delete1Click();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.value(0).text.toStdString();
+        dialogs.shown.clear();
+        ASSERT_EQ(dm->FileTable->RecordCount(), 1) << "the row goes";
+        EXPECT_EQ(dm->FileTable->Text(0, 1), "keep.txt");
+        MemTable saved;
+        LoadTableFile(saved, Path("Data/Files.dat"));
+        EXPECT_EQ(saved.RecordCount(), 1);
+        if (!QString(c.written).isEmpty())
+            EXPECT_EQ(QFileInfo::exists(Path(c.written)), !c.removed);
+        EXPECT_EQ(ReadAll(Path("Data/RFiles/bob/keep.txt")), "data");
+        EXPECT_TRUE(QFileInfo(Path("Data/RFiles/eve")).isSymLink());
+    }
 }
 
 TEST_F(FileForms, CopyWritesTheWholeFileOrReportsTheFailure) {

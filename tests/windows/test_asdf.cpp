@@ -11,6 +11,7 @@
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "COMPONENTS/SKIN/SKPageControl.h"
 #include "COMPONENTS/SKIN/SKPanel.h"
+#include "core/client/UserModels.h"
 #include "core/ui/DialogKit.h"
 #include "core/wire/Commands.h"
 #include "platform/vcl/Application.h"
@@ -20,6 +21,8 @@
 #include <QColorDialog>
 #include <QListWidget>
 #include <QTableView>
+
+#include <utility>
 
 using namespace dialogtest;
 
@@ -649,12 +652,117 @@ TEST_F(Console, Announcements) {
     EXPECT_EQ(console->IGrid->model()->headerData(0, Qt::Horizontal).toString(), "Annoncement");
     EXPECT_EQ(console->IGrid->columnWidth(0), 633);
     EXPECT_EQ(dialogs.shown.last().text, "Info Tea at five Added OK");
-    console->InfoTable()->MoveTo(1);
+    console->IGrid->selectRow(1);
     Click(console->DelinfoBut);
     EXPECT_EQ(dialogs.shown.last().text, "Delete Info Tea at five ?");
     sent = Sent();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(Is(sent[0], "DelInfoList", {"Tea at five"}));
+}
+
+// "Delete" asks about the row highlighted in the grid, however it got there, and sends it as it
+// stands once the question is answered: a row that went meanwhile is not asked for again.
+TEST_F(Console, AnnouncementDeleteTakesTheHighlightedRow) {
+    Sent();
+    console->PageControl->SetActivePage(console->InfoPage);
+    Reply(MakeCommand("RGetInfoList", {"Alpha"}) + MakeCommand("RGetInfoList", {"Beta"}) +
+          MakeCommand("RGetInfoList", {"Gamma"}));
+    QTableView *grid = console->IGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_EQ(grid->currentIndex().row(), 1);
+    dialogs.shown.clear();
+    Click(console->DelinfoBut);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, "Delete Info Beta ?");
+    QList<TSent> sent = Sent();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(Is(sent[0], "DelInfoList", {"Beta"}));
+
+    // While the question is up another administrator deletes the row before it (the rows move
+    // up), then, the next time, the row itself.
+    struct Case {
+        const char *deletedMeanwhile;
+        QList<QByteArray> sent;
+    } cases[] = {{"Alpha", {"Beta"}}, {"Beta", {}}};
+    for (const Case &c : cases) {
+        Reply(MakeCommand("RGetInfoList", {"Alpha"}) + MakeCommand("RGetInfoList", {"Beta"}));
+        const int beta = FindTableRow(*console->InfoTable(), "Info", "Beta");
+        ASSERT_GE(beta, 0);
+        grid->selectRow(beta);
+        bool replied = false;
+        dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &) {
+            if (!std::exchange(replied, true))
+                Reply(MakeCommand("RDelInfoList", {c.deletedMeanwhile}));
+        };
+        dialogs.shown.clear();
+        Click(console->DelinfoBut);
+        dialogs.whileShown = nullptr;
+        ASSERT_TRUE(replied);
+        EXPECT_EQ(dialogs.shown.value(0).text, "Delete Info Beta ?");
+        QList<QByteArray> deleted;
+        for (const TSent &s : Sent())
+            if (s.Word == "DelInfoList")
+                deleted << s.Fields.value(0);
+        EXPECT_EQ(deleted, c.sent) << c.deletedMeanwhile;
+    }
+}
+
+// A lobby box's list closing is the lobby choice, chosen or not: closed without a choice it
+// empties the room box and asks for the rooms of the empty lobby (the black-list page only with
+// a lobby chosen); a choice in the list asks once, for that lobby. A box that only hides with
+// its list shut asks nothing.
+TEST_F(Console, LobbyListsClosingChooseTheLobby) {
+    Sent();
+    // Runs what the event loop has been given so far.
+    auto runPosted = [] {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { ran = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(Wait([&] { return ran; }));
+    };
+    struct Case {
+        TSKTabSheet *page;
+        TSKComboBox *lobbies, *rooms;
+        bool asksWithoutLobby;
+    } cases[] = {{console->UsersPage, console->GroupBox, console->RoomBox, true},
+                 {console->UsersPage, console->ALobBox, console->ARoomBox, true},
+                 {console->BlackPage, console->BGroupBox, console->BRoomBox, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lobbies->objectName().toStdString());
+        console->PageControl->SetActivePage(c.page);
+        c.rooms->addItem("Chess");
+        c.lobbies->showPopup();
+        c.lobbies->hidePopup();
+        runPosted();
+        QList<TSent> sent = Sent();
+        if (c.asksWithoutLobby) {
+            ASSERT_EQ(sent.size(), 1);
+            EXPECT_TRUE(Is(sent[0], "GetRooms", {"", "", "1"}));
+            EXPECT_EQ(c.rooms->count(), 0);
+        } else {
+            EXPECT_TRUE(sent.isEmpty());
+            EXPECT_EQ(c.rooms->count(), 1);
+        }
+
+        c.lobbies->showPopup();
+        QAbstractItemView *list = c.lobbies->view();
+        list->setCurrentIndex(list->model()->index(c.lobbies->findText("Games"), 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        runPosted();
+        EXPECT_EQ(c.lobbies->currentText(), "Games");
+        sent = Sent();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(Is(sent[0], "GetRooms", {"Games", "", "1"}));
+    }
+    // Changing pages hides the boxes: nothing is asked.
+    for (TSKTabSheet *page : {console->BlackPage, console->InfoPage, console->UsersPage})
+        console->PageControl->SetActivePage(page);
+    console->hide();
+    runPosted();
+    EXPECT_TRUE(Sent().isEmpty());
 }
 
 // Nothing is sent while the connection is down; the composer only takes the focus.
