@@ -246,6 +246,7 @@ TEST_F(RoomCamConfig, SettingMissingItemsIsAppliedAndOneThatIsNoneLeavesNoCamera
     } cases[] = {
         {whole.left(whole.indexOf("ACapSource")), "cam1"},
         {"WantAudio=0,WantDVAudio=0,\"VCapSource=Fake Camera\"", "cam0"},
+        {"\"VCapSource=Fake Camera (2)\"", "cam1"}, // every flag true, as a missing flag reads
         {"not a camera setting", ""},
         {QByteArray(64, '\0'), ""},
         {whole + QByteArray(kMaxCamConfigBytes, ' '), ""},
