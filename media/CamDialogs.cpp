@@ -17,9 +17,21 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using video::CameraControl;
 using video::ControlKind;
+
+namespace {
+
+// A tenth of the control's range, at least one step. The range is taken in 64 bits: a driver may
+// list a control over the whole 32-bit range, whose span no int holds.
+int PageStep(const CameraControl &c) {
+    const qint64 span = qint64(c.maximum) - qint64(c.minimum);
+    return int(std::clamp<qint64>(span / 10, std::max(c.step, 1), std::numeric_limits<int>::max()));
+}
+
+} // namespace
 
 TCamControlsDialog::TCamControlsDialog(TReadControls read, TWriteControl write, QWidget *parent)
     : QDialog(parent), FRead(std::move(read)), FWrite(std::move(write)) {
@@ -62,7 +74,7 @@ void TCamControlsDialog::Build(const QList<CameraControl> &controls) {
             slider->setRange(c.minimum, c.maximum);
             box->setRange(c.minimum, c.maximum);
             slider->setSingleStep(c.step);
-            slider->setPageStep(std::max(c.step, (c.maximum - c.minimum) / 10));
+            slider->setPageStep(PageStep(c));
             box->setSingleStep(c.step);
             slider->setValue(c.value);
             box->setValue(c.value);

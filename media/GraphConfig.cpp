@@ -15,26 +15,34 @@ const QByteArray kDefaultTempCaptureFileName = "captemp.avi";
 const QString kCamConfigName = QStringLiteral("Data\\cam.cfg");
 const QString kVideoSpeedName = QStringLiteral("Data\\vspeed.dat");
 
-// The items that SaveToText always writes, in its order.
-const char *const kAlwaysWritten[] = {"PreallocFileSize",
-                                      "TempCaptureFileName",
-                                      "CaptureFileName",
-                                      "DVResolution",
-                                      "PixelFormat",
-                                      "VCapSource",
-                                      "ACapSource",
-                                      "AComp",
-                                      "VComp",
-                                      "ACapModeMediaSubType",
-                                      "ACapModeSampleRate",
-                                      "ACapModeAvgSampleRate",
-                                      "ACapModeSampleSize",
-                                      "ACapModeChannels",
-                                      "VCapModeMediaSubType",
-                                      "VCapModeWidth",
-                                      "VCapModeHeight",
-                                      "VCapModeBits",
-                                      "VCompState"};
+// Every key of the record's text.
+const char *const kKeys[] = {"WantBitmaps",
+                             "WantCapture",
+                             "WantPreview",
+                             "WantDVAudio",
+                             "WantAudio",
+                             "WantAudioPreview",
+                             "DoPreallocFile",
+                             "UseTempFile",
+                             "PreallocFileSize",
+                             "TempCaptureFileName",
+                             "CaptureFileName",
+                             "DVResolution",
+                             "PixelFormat",
+                             "VCapSource",
+                             "ACapSource",
+                             "AComp",
+                             "VComp",
+                             "ACapModeMediaSubType",
+                             "ACapModeSampleRate",
+                             "ACapModeAvgSampleRate",
+                             "ACapModeSampleSize",
+                             "ACapModeChannels",
+                             "VCapModeMediaSubType",
+                             "VCapModeWidth",
+                             "VCapModeHeight",
+                             "VCapModeBits",
+                             "VCompState"};
 
 bool NeedsQuotes(const QByteArray &item) {
     return std::any_of(item.begin(), item.end(),
@@ -321,9 +329,9 @@ QUuid HexToGUID(const QByteArray &hex) {
                  byte(14), byte(15));
 }
 
-bool CaptureSettingsTextWhole(const QByteArray &text) {
+bool IsCaptureSettingsText(const QByteArray &text) {
     const QList<QByteArray> items = SplitCommaText(text);
-    return std::all_of(std::begin(kAlwaysWritten), std::end(kAlwaysWritten),
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
                        [&](const char *key) { return CommaTextValue(items, key).has_value(); });
 }
 
@@ -335,8 +343,9 @@ TCamConfigFile LoadCamConfigFile(const QString &folder, TGraphConfig &config) {
     if (!in.open(QIODevice::ReadOnly))
         return TCamConfigFile::Damaged;
     const QByteArray text = in.read(kMaxCamConfigBytes + 1);
-    if (text.size() > kMaxCamConfigBytes || !in.atEnd() || !CaptureSettingsTextWhole(text))
+    if (text.size() > kMaxCamConfigBytes || !in.atEnd() || !IsCaptureSettingsText(text))
         return TCamConfigFile::Damaged;
+    // An item that is missing (an older or hand-made file, one cut short) takes its default.
     config.LoadFromText(text);
     return TCamConfigFile::Read;
 }

@@ -101,13 +101,14 @@ QUuid HexToGUID(const QByteArray &hex);
 // cam.cfg is far smaller than this: a larger file is not a camera setting.
 constexpr qint64 kMaxCamConfigBytes = 64 * 1024;
 
-// A settings text that holds every item the writer always writes (PreallocFileSize to
-// VCompState): a file cut short or filled with something else does not.
-bool CaptureSettingsTextWhole(const QByteArray &text);
+// A settings text: one item at least carries a key of the record (found as LoadFromText finds
+// it). Text of any other kind (another file, zero bytes) is not.
+bool IsCaptureSettingsText(const QByteArray &text);
 enum class TCamConfigFile { Missing, Damaged, Read };
 // Reads "Data\cam.cfg" under the program folder into the record. Missing: the record is left
-// as it was. Damaged (unreadable, too large, or not a whole settings text): the record is reset,
-// so that no camera is chosen.
+// as it was. Read: the record as LoadFromText makes it, each missing item taking its default.
+// Damaged (unreadable, too large, or no settings text): the record is reset, so that no camera is
+// chosen.
 TCamConfigFile LoadCamConfigFile(const QString &folder, TGraphConfig &config);
 // Writes the record's text as the whole of "Data\cam.cfg" (whole or not at all).
 [[nodiscard]] bool SaveCamConfigFile(const QString &folder, const TGraphConfig &config);

@@ -4,6 +4,7 @@
 #include "core/wire/Guard.h"
 #include "media/VCap.h"
 #include "platform/vcl/Codec.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -42,12 +43,22 @@ void TFGraphConfig::FormCreate() {
     cbVSources->addItems(VCap::GetVideoSourceNames(false));
 }
 
+bool TellWhenNoCamera() {
+    if (!VCap::GetVideoSourceNames(false).isEmpty())
+        return false;
+    vcl::ShowInformation(QString::fromLatin1(kNoCameraText));
+    return true;
+}
+
 bool ShowGraphConfig(TGraphConfig *config, const QString &folder) {
-    if (!config)
+    if (!config || TellWhenNoCamera())
         return false;
     TFGraphConfig dialog; // no parent: nothing that can go while it is up
     LoadCamConfigFile(folder, *config);
     const QString source = vcl::FromAnsi(config->VCapSource);
+    // A stored camera that is not there now chooses none: OK then stores no camera rather than
+    // whichever happens to be listed first.
+    dialog.cbVSources->setCurrentIndex(-1);
     for (int i = 0; i < dialog.cbVSources->count(); ++i) {
         if (dialog.cbVSources->itemText(i) == source) {
             dialog.cbVSources->setCurrentIndex(i);

@@ -27,8 +27,15 @@ private:
     void FormCreate();
 };
 
-// Shows the dialog (modal) over the record: the stored "Data\cam.cfg" under the folder is read
-// into it first and its source chosen in the box. OK: the record becomes a camera-only setting
-// for the chosen source (preview, capture and bitmaps wanted; no sound, no compressor) and the
-// result is true. Cancel: false, the record as the stored file left it.
+constexpr const char *kNoCameraText = "No camera found";
+
+// When the machine lists no camera, says so in a box (the user's own action asked for one) and
+// gives true.
+bool TellWhenNoCamera();
+
+// Shows the dialog (modal) over the record; with no camera on the machine only the box that
+// says so, and false. Otherwise the stored "Data\cam.cfg" under the folder is read into it first
+// and its source chosen in the box (none when the box does not list it). OK: the record becomes a
+// camera-only setting for the chosen source (preview, capture and bitmaps wanted; no sound, no
+// compressor) and the result is true. Cancel: false, the record as the stored file left it.
 bool ShowGraphConfig(TGraphConfig *config, const QString &folder);

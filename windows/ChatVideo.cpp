@@ -16,9 +16,11 @@
 #include "core/wire/Commands.h"
 #include "core/wire/Guard.h"
 #include "media/GraphConfig.h"
+#include "media/GraphConfigForm.h"
 #include "media/VCap.h"
 #include "media/VideoFrame.h"
 #include "platform/vcl/Codec.h"
+#include "platform/vcl/Dialogs.h"
 #include "windows/Chat.h"
 
 #include <QEvent>
@@ -353,6 +355,13 @@ void TChatForm::VShowButClick() {
 }
 
 void TChatForm::VCapButClick() {
+    if (!VCapture->Previewing() && VCapBut->Caption() == QLatin1String("Start Cap")) {
+        // Nothing to send: the user hears why rather than seeing nothing happen.
+        if (!TellWhenNoCamera())
+            vcl::ShowInformation(
+                QStringLiteral("No camera is on: choose one under \"Options\", \"Set Camera\"."));
+        return;
+    }
     if (!DVClient->Active() || !VCapture->Previewing())
         return;
     const QByteArray own = DM ? DM->OwnName : QByteArray();

@@ -17,6 +17,7 @@
 #include "media/VCap.h"
 #include "media/VideoFrame.h"
 #include "platform/audio/FakeAudio.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/video/FakeCamera.h"
 #include "testserver/ChatServer.h"
 #include "testserver/VideoBot.h"
@@ -132,6 +133,7 @@ protected:
             "bob");
     }
 
+    vcl::ScriptedDialogs boxes;
     audio::FakeAudioBackend audio;
     video::FakeVideoBackend cameras;
     testserver::VideoRelay video;
@@ -145,10 +147,13 @@ TEST_F(RoomVideoE2E, OwnFramesReachTheWatcherHalvedAndNamed) {
     ASSERT_NO_FATAL_FAILURE(BobJoins());
     server.BotSends(bob, Cmd::MakeVCapFrom("bob", "alice", 1));
 
-    // "Start Cap" does nothing while the camera does not preview.
+    // "Start Cap" sends nothing while the camera does not preview; a box says why.
     window->VCapBut->click();
     EXPECT_EQ(window->VCapBut->Caption(), QStringLiteral("Start Cap"));
     EXPECT_FALSE(window->CapTimer->isActive());
+    ASSERT_FALSE(boxes.shown.isEmpty());
+    EXPECT_TRUE(boxes.shown.last().text.startsWith("No camera is on"))
+        << boxes.shown.last().text.toStdString();
 
     ASSERT_NO_FATAL_FAILURE(AliceCameraPreviews());
     window->VCapBut->click();

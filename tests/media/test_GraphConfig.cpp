@@ -144,7 +144,7 @@ TEST(GraphConfigText, EveryRecordSurvivesAWriteAndARead) {
             *fields[i] = flags & (1 << i);
         const QByteArray text = c.SaveToText();
         EXPECT_TRUE(Read(text) == c) << text.constData();
-        EXPECT_TRUE(CaptureSettingsTextWhole(text));
+        EXPECT_TRUE(IsCaptureSettingsText(text));
     }
 }
 
@@ -206,8 +206,10 @@ TEST_F(CamFiles, CamConfigIsReadBackAndADamagedOneLeavesNoCamera) {
     ASSERT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Read);
     EXPECT_TRUE(config == saved);
 
+    // What is no settings text at all, or too large to be one, leaves no camera.
     const QByteArray whole = saved.SaveToText();
-    const QByteArray damaged[] = {whole.left(whole.size() / 2), QByteArray(100, '\0'),
+    const QByteArray damaged[] = {QByteArray(), QByteArray(100, '\0'),
+                                  "<html><body>VCapSource</body></html>", "Camera=Fake Camera (2)",
                                   whole + QByteArray(kMaxCamConfigBytes, ' ')};
     for (const QByteArray &bytes : damaged) {
         ASSERT_TRUE(WriteFile(Path("cam.cfg"), bytes));
@@ -223,6 +225,50 @@ TEST_F(CamFiles, CamConfigIsReadBackAndADamagedOneLeavesNoCamera) {
     EXPECT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Read);
     DeleteCamConfigFile(root.path());
     EXPECT_FALSE(QFile::exists(Path("CAM.CFG")));
+}
+
+// A setting that lacks some items (cut short, written by hand or by an older program) is read
+// with the defaults for what it lacks.
+TEST_F(CamFiles, CamConfigMissingItemsTakesTheirDefaults) {
+    TGraphConfig saved = Empty();
+    saved.VCapSource = "Fake Camera (2)";
+    saved.WantAudio = saved.WantDVAudio = false;
+    saved.PixelFormat = 2;
+    saved.VCompState = "\x01\x02";
+    const QByteArray whole = saved.SaveToText();
+    struct Case {
+        QByteArray bytes;
+        std::function<void(TGraphConfig &)> change; // what the file changes from Empty()
+    };
+    const Case cases[] = {
+        {whole.left(whole.indexOf("ACapSource")),
+         [](TGraphConfig &c) {
+             c.VCapSource = "Fake Camera (2)";
+             c.WantAudio = c.WantDVAudio = false;
+             c.PixelFormat = 2;
+         }},
+        {whole.left(whole.indexOf("VCapSource")) + "VCapSource=Fake",
+         [](TGraphConfig &c) {
+             c.VCapSource = "Fake";
+             c.WantAudio = c.WantDVAudio = false;
+             c.PixelFormat = 2;
+         }},
+        {"\"VCapSource=Fake Camera (2)\"",
+         [](TGraphConfig &c) { c.VCapSource = "Fake Camera (2)"; }},
+        {"wantpreview=0", [](TGraphConfig &c) { c.WantPreview = false; }},
+        {"VCompState=0102", [](TGraphConfig &c) { c.VCompState = "\x01\x02"; }},
+        {whole, [&saved](TGraphConfig &c) { c = saved; }},
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(WriteFile(Path("cam.cfg"), k.bytes));
+        TGraphConfig want = Empty();
+        k.change(want);
+        TGraphConfig config;
+        config.VCapSource = "left over";
+        EXPECT_EQ(LoadCamConfigFile(root.path(), config), TCamConfigFile::Read)
+            << k.bytes.constData();
+        EXPECT_EQ(config.SaveToText(), want.SaveToText()) << k.bytes.constData();
+    }
 }
 
 // A write that fails part way (here: the file size limit) leaves the stored setting whole.

@@ -16,11 +16,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using VCap::TVideoCapture;
 using video::CameraControl;
@@ -335,6 +338,70 @@ TEST_F(VCapModesTest, ControlsDialogHasAnEditorOfEachKind) {
     EXPECT_FALSE(dialog.Editor(kExposure)->isEnabled());
     EXPECT_FALSE(dialog.Editor(kGain)->isEnabled());
     EXPECT_EQ(dialog.Editor(0x12345), nullptr);
+}
+
+// A driver may list a control over the whole 32-bit range (and one whose span is a single step):
+// the dialog opens over it, and its slider and value box move over the whole range.
+TEST_F(VCapModesTest, ControlsDialogTakesAControlOverTheWhole32BitRange) {
+    constexpr qint32 kLowest = std::numeric_limits<qint32>::min();
+    constexpr qint32 kHighest = std::numeric_limits<qint32>::max();
+    constexpr quint32 kWide = 0x9a0910, kCoarse = 0x9a0911;
+    const QList<CameraControl> controls = {
+        {kWide, "Wide", ControlKind::Integer, kLowest, kHighest, 1, 0, 0},
+        {kCoarse, "Coarse", ControlKind::Integer, kLowest, kHighest, kHighest, 0, 0}};
+    Fake.SetDevices({Camera("cam0", "Cam", SeveralModes(), controls)});
+    ASSERT_TRUE(Bind("Cam"));
+    bool shown = false;
+    OnModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TCamControlsDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        auto *slider = dialog->Editor(kWide)->findChild<QSlider *>();
+        auto *box = dialog->Editor(kWide)->findChild<QSpinBox *>();
+        ASSERT_TRUE(slider && box);
+        EXPECT_EQ(QPair(slider->minimum(), slider->maximum()), QPair(kLowest, kHighest));
+        EXPECT_EQ(QPair(box->minimum(), box->maximum()), QPair(kLowest, kHighest));
+        EXPECT_EQ(slider->pageStep(), 429496729); // a tenth of 2^32 - 1
+        EXPECT_EQ(slider->singleStep(), 1);
+        EXPECT_EQ(dialog->Editor(kCoarse)->findChild<QSlider *>()->pageStep(), kHighest);
+
+        // A page at a time up to the top and down to the bottom; each value reaches the camera.
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_EQ(slider->value(), 429496729);
+        EXPECT_EQ(box->value(), 429496729);
+        EXPECT_EQ(Fake.ControlValue("cam0", kWide), 429496729);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(slider, Qt::Key_PageUp);
+        EXPECT_EQ(slider->value(), kHighest);
+        EXPECT_EQ(Fake.ControlValue("cam0", kWide), kHighest);
+        QTest::keyClick(slider, Qt::Key_End);
+        EXPECT_EQ(slider->value(), kHighest);
+        QTest::keyClick(slider, Qt::Key_Home);
+        EXPECT_EQ(box->value(), kLowest);
+        EXPECT_EQ(Fake.ControlValue("cam0", kWide), kLowest);
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        EXPECT_EQ(slider->value(), kLowest);
+        box->setValue(kHighest - 1);
+        EXPECT_EQ(slider->value(), kHighest - 1);
+        EXPECT_EQ(Fake.ControlValue("cam0", kWide), kHighest - 1);
+
+        // The handle sits where the value lies along the groove: the middle value in the middle.
+        slider->resize(401, slider->height());
+        slider->setValue(0);
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                             QStyle::SC_SliderHandle, slider);
+        EXPECT_NEAR(handle.center().x(), slider->width() / 2, 2);
+        dialog->reject();
+    });
+    EXPECT_TRUE(Capture.ShowDialog(VCap::kVideoCaptureFilterDialog));
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(VCapModesTest, FormatDialogSetsTheChosenModeAndPreviewsAgain) {

@@ -1,7 +1,8 @@
 // The room window's camera setting offscreen over the fake camera: the stored camera applied when
-// the window opens (a damaged setting leaves it without one), the configuration window opened by
-// "Options" with the camera's dialogs and the capture speed, "Set Camera" through the source
-// dialog, "Close Camera", and a configuration window whose room window has closed.
+// the window opens (one lacking items takes their defaults, one that is no setting leaves it
+// without a camera), the configuration window opened by "Options" with the camera's dialogs and
+// the capture speed, "Set Camera" through the source dialog, "Close Camera", a configuration
+// window whose room window has closed, and the boxes that say when there is no camera.
 #include "tests/support/Timeout.h"
 
 #include "COMPONENTS/SKIN/SKButton.h"
@@ -235,13 +236,100 @@ TEST_F(RoomCamConfig, SetCameraStoresTheChosenSourceAndAppliesIt) {
     EXPECT_EQ(selected, 1);
 }
 
-TEST_F(RoomCamConfig, DamagedSettingLeavesTheCameraWithoutSource) {
-    const QByteArray whole = CameraSetting("Fake Camera").SaveToText();
-    Store("cam.cfg", whole.left(whole.indexOf("ACapSource")));
+// A stored setting that lacks items is applied with their defaults; a file that is no setting at
+// all, or too large to be one, leaves the camera without a source.
+TEST_F(RoomCamConfig, SettingMissingItemsIsAppliedAndOneThatIsNoneLeavesNoCamera) {
+    const QByteArray whole = CameraSetting("Fake Camera (2)").SaveToText();
+    const struct {
+        QByteArray stored;
+        QByteArray moniker; // the camera applied; empty: none
+    } cases[] = {
+        {whole.left(whole.indexOf("ACapSource")), "cam1"},
+        {"WantAudio=0,WantDVAudio=0,\"VCapSource=Fake Camera\"", "cam0"},
+        {"\"VCapSource=Fake Camera (2)\"", "cam1"}, // every flag true, as a missing flag reads
+        {"not a camera setting", ""},
+        {QByteArray(64, '\0'), ""},
+        {whole + QByteArray(kMaxCamConfigBytes, ' '), ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.stored.left(40).constData());
+        Store("cam.cfg", k.stored);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(w->VCapture->VideoSourceMoniker(), k.moniker);
+        EXPECT_EQ(w->VCapture->Previewing(), !k.moniker.isEmpty());
+        if (k.moniker.isEmpty())
+            EXPECT_EQ(w->CamConfig()->VCapSource, QByteArray());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(w.isNull());
+    }
+}
+
+TEST_F(RoomCamConfig, SourceDialogChoosesNoneWhenTheStoredCameraIsGone) {
+    ASSERT_TRUE(SaveCamConfigFile(root.path(), CameraSetting("Unplugged Camera")));
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_TRUE(w->VCapture->VideoSourceMoniker().isEmpty());
     EXPECT_FALSE(w->VCapture->Previewing());
-    EXPECT_EQ(w->CamConfig()->VCapSource, QByteArray());
+    TOptForm *form = Options();
+    ASSERT_TRUE(form);
+    int selected = 0;
+    QString text = "?";
+    OnModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFGraphConfig *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->cbVSources->count(), 2);
+        selected = dialog->cbVSources->currentIndex();
+        text = dialog->cbVSources->currentText();
+        dialog->reject();
+    });
+    form->Button1Click();
+    EXPECT_EQ(selected, -1);
+    EXPECT_EQ(text, QString());
+    EXPECT_FALSE(w->VCapture->Previewing());
+}
+
+// "Set Camera" and "Start Cap" with nothing to show or send say why in a box.
+TEST_F(RoomCamConfig, SetCameraAndStartCapWithoutACameraSaySo) {
+    const struct {
+        QList<video::FakeDevice> devices;
+        const char *says;
+    } cases[] = {
+        {{}, "No camera found"},
+        {{Camera("cam0")}, "No camera is on"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.says);
+        cameras.SetDevices(k.devices);
+        VCap::ClearCapDevices();
+        boxes.shown.clear();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        w->VCapBut->click();
+        EXPECT_EQ(w->VCapBut->Caption(), QStringLiteral("Start Cap"));
+        EXPECT_FALSE(w->CapTimer->isActive());
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown.at(0).kind, vcl::DialogKind::Information);
+        EXPECT_TRUE(boxes.shown.at(0).text.startsWith(k.says))
+            << boxes.shown.at(0).text.toStdString();
+
+        TOptForm *form = Options();
+        ASSERT_TRUE(form);
+        bool opened = false;
+        OnModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); }, &opened);
+        form->Button1Click();
+        QCoreApplication::processEvents();
+        if (k.devices.isEmpty()) {
+            EXPECT_FALSE(opened); // no empty list to choose from
+            ASSERT_EQ(boxes.shown.size(), 2);
+            EXPECT_EQ(boxes.shown.at(1).kind, vcl::DialogKind::Information);
+            EXPECT_EQ(boxes.shown.at(1).text, "No camera found");
+        } else {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(boxes.shown.size(), 1);
+        }
+        EXPECT_FALSE(QFile::exists(Path("cam.cfg")));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(w.isNull());
+    }
 }
 
 TEST_F(RoomCamConfig, WindowWhoseRoomHasClosedDoesNothing) {
