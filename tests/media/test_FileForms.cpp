@@ -575,14 +575,11 @@ TEST_F(FileForms, SendDialogClosedWhileItsFileDialogIsUp) {
     form->show();
     bool wentWhileUp = false;
     QObject scope;
-    modal::WhileUp<QFileDialog>(&scope, [&](QFileDialog *up) {
-        const QPointer<QFileDialog> dialog(up);
-        wentWhileUp = modal::CloseUntilGone(form);
-        if (!dialog)
-            return;
-        dialog->selectFile(Path("out/report.pdf"));
-        static_cast<QDialog *>(dialog.data())->accept(); // the file dialog's own, as OK does
-    });
+    modal::AnswerOnceTheWindowIsGone<QFileDialog>(
+        &scope, form, wentWhileUp, [&](QFileDialog *dialog) {
+            dialog->selectFile(Path("out/report.pdf"));
+            static_cast<QDialog *>(dialog)->accept(); // the file dialog's own, as OK does
+        });
     form->SKButton2Click();
     EXPECT_TRUE(wentWhileUp);
     EXPECT_TRUE(form.isNull());
@@ -599,14 +596,11 @@ TEST_F(FileForms, FilesWindowClosedWhileItsSaveDialogIsUp) {
     const QString target = Path("copies/a copy.txt");
     bool wentWhileUp = false;
     QObject scope;
-    modal::WhileUp<QFileDialog>(&scope, [&](QFileDialog *up) {
-        const QPointer<QFileDialog> dialog(up);
-        wentWhileUp = modal::CloseUntilGone(w);
-        if (!dialog)
-            return;
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog.data())->accept(); // the file dialog's own, as OK does
-    });
+    modal::AnswerOnceTheWindowIsGone<QFileDialog>(
+        &scope, w, wentWhileUp, [&](QFileDialog *dialog) {
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept(); // the file dialog's own, as OK does
+        });
     w->Copy1Click();
     EXPECT_TRUE(wentWhileUp);
     EXPECT_TRUE(w.isNull());

@@ -44,4 +44,18 @@ inline bool CloseUntilGone(QWidget *window) {
         kTimeout);
 }
 
+// From inside the loop of the first dialog of type D: the window closes and is gone, then the
+// dialog, if it is still up, is answered. `wentWhileUp` says whether the window went meanwhile.
+template <class D>
+void AnswerOnceTheWindowIsGone(QObject *context, QWidget *window, bool &wentWhileUp,
+                               std::function<void(D *)> answer) {
+    const QPointer<QWidget> owner(window);
+    WhileUp<D>(context, [owner, &wentWhileUp, answer = std::move(answer)](D *up) {
+        const QPointer<D> dialog(up);
+        wentWhileUp = CloseUntilGone(owner);
+        if (dialog)
+            answer(dialog.data());
+    });
+}
+
 } // namespace modal

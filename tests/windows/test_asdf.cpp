@@ -495,14 +495,11 @@ TEST_F(Console, ClosedWhileAColourDialogIsUp) {
         const QPointer<TASD> owner = console;
         bool wentWhileUp = false;
         QObject scope;
-        modal::WhileUp<QColorDialog>(&scope, [&](QColorDialog *up) {
-            const QPointer<QColorDialog> dialog(up);
-            wentWhileUp = modal::CloseUntilGone(owner);
-            if (!dialog)
-                return;
-            dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
-            dialog->accept();
-        });
+        modal::AnswerOnceTheWindowIsGone<QColorDialog>(
+            &scope, owner, wentWhileUp, [](QColorDialog *dialog) {
+                dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                dialog->accept();
+            });
         (owner->*choose)();
         EXPECT_TRUE(wentWhileUp);
         EXPECT_TRUE(owner.isNull());

@@ -160,14 +160,11 @@ TEST_P(ColourDialogLifetime, TheWindowGoesWhileTheDialogIsUp) {
     const QPointer<QWidget> owner = Owner(step.inRoom);
     bool wentWhileUp = false;
     QObject scope;
-    modal::WhileUp<QColorDialog>(&scope, [&](QColorDialog *up) {
-        const QPointer<QColorDialog> dialog(up);
-        wentWhileUp = modal::CloseUntilGone(owner);
-        if (!dialog)
-            return;
-        dialog->setCurrentColor(QColor(0, 0, 255));
-        dialog->accept();
-    });
+    modal::AnswerOnceTheWindowIsGone<QColorDialog>(
+        &scope, owner, wentWhileUp, [](QColorDialog *dialog) {
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+        });
     step.open(lobby, room);
     EXPECT_TRUE(wentWhileUp);
     EXPECT_TRUE(owner.isNull());
