@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 // ---- Rules ----
 
@@ -152,8 +153,17 @@ void TCamImage::paintEvent(QPaintEvent *) {
 
 TCamBox::TCamBox(QWidget *parent) : TSKComboBox(parent) {}
 
+void TCamBox::showPopup() {
+    FListOpen = true;
+    TSKComboBox::showPopup();
+}
+
 void TCamBox::hidePopup() {
     TSKComboBox::hidePopup();
+    // The box is also told to close its list whenever it hides (the viewers hidden, the window
+    // minimized): only a list that was open has a close-up.
+    if (!std::exchange(FListOpen, false))
+        return;
     // The list closes before the item clicked in it becomes the box's choice: the close-up is
     // reported once that has happened, so that it sees the user chosen.
     QTimer::singleShot(0, this, [this] {

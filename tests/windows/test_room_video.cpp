@@ -180,6 +180,40 @@ TEST_F(RoomVideoWindow, FramesOfOneSenderThatComeTogetherDrawOnlyTheNewest) {
     EXPECT_TRUE(w->CamPicture(1).isNull());
 }
 
+// A slot's box is told to close its list whenever it hides, open or not: hiding the viewers or
+// the window asks the server for nothing and leaves each slot's picture; a list really opened
+// and closed asks for its user.
+TEST_F(RoomVideoWindow, HidingTheViewersLeavesTheSlotsAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(Show(false));
+    w->VShowButClick();
+    ASSERT_TRUE(w->VPanel->isVisible());
+    w->AddCameraBoxItem(0, "bob");
+    auto *box = w->findChild<TCamBox *>("Cam1Box");
+    ASSERT_TRUE(box);
+    box->setCurrentText("bob");
+    w->DVClientRead(Frame(1, "bob"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->CamPicture(0).isNull(); }, kTimeout));
+    int closeUps = 0;
+    const std::function<void()> closeUp = box->OnCloseUp;
+    box->OnCloseUp = [&] {
+        ++closeUps;
+        closeUp();
+    };
+    w->VShowButClick();
+    EXPECT_FALSE(w->VPanel->isVisible());
+    w->hide();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kTimeout));
+    w->VShowButClick();
+    QTest::qWait(0);
+    EXPECT_EQ(closeUps, 0);
+    EXPECT_FALSE(w->CamPicture(0).isNull()) << "the slot keeps its picture";
+    box->showPopup();
+    box->hidePopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closeUps == 1; }, kTimeout));
+    EXPECT_TRUE(w->CamPicture(0).isNull()) << "a chosen user's slot waits for its frames";
+}
+
 // A flood of the largest frames under many names: the slots hold their own size and no more, the
 // frames waiting for their decode are one for each slot's user, and frames past what a camera of
 // the program sends are refused. A slot that changes size fits its picture once.
