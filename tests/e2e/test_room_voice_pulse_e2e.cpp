@@ -8,6 +8,7 @@
 #include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
 
+#include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/net/BBClient.h"
 #include "core/net/ComClient.h"
@@ -21,6 +22,7 @@
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -123,6 +125,46 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
     EXPECT_LE(firstPacketMs, 150);
     EXPECT_GE(span.HeardMs, 900);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A sound server without a microphone: joining a room shows the room at once, and the capture's
+// failure comes as a box afterwards, while the room window is up and its join has been handled.
+TEST_F(RoomVoicePulseE2E, WithoutAMicrophoneTheRoomShowsBeforeTheCaptureFailureIsTold) {
+    if (!InTestChild()) {
+        RunInPulseChild(TPulseServer::kNoMicrophone);
+        return;
+    }
+    struct Seen {
+        bool windowVisible = false;
+        bool joinHandled = false;
+    };
+    QList<Seen> atBox;
+    dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &box) {
+        if (box.text == "Can't init audio capture!")
+            atBox.append(
+                {window && window->isVisible(), window && window->Frame->Caption() == "Music"});
+    };
+    dm->ConnectMainClient();
+    ASSERT_TRUE(
+        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
+    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
+    ASSERT_TRUE(Wait([&] { return !main.isNull(); }));
+    QElapsedTimer sinceJoin;
+    sinceJoin.start();
+    dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
+    ASSERT_TRUE(Wait([&] { return !atBox.isEmpty(); }));
+    std::printf("measured: join to the capture's failure box %lld ms\n",
+                qint64(sinceJoin.elapsed()));
+    ASSERT_EQ(atBox.size(), 1);
+    EXPECT_TRUE(atBox.first().windowVisible);
+    EXPECT_TRUE(atBox.first().joinHandled);
+    EXPECT_FALSE(engine->CodecStarted());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
