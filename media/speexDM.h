@@ -5,7 +5,8 @@
 // Threads: each captured buffer reaches SGBuffer on the capture thread, where it is encoded and
 // sent (TBBClient::SendStream is safe there). Everything else runs on the GUI thread: start and
 // stop, talk start and stop, the link's events, decoding and queueing for playback. A capture
-// failure is posted to the GUI thread. StopTalk and StopAudioEngine close the capture road under
+// failure is posted to the GUI thread. A room's start lists the capture devices on a short-lived
+// thread of its own (StartAudioEngineAsync), so a slow sound system never holds the GUI. StopTalk and StopAudioEngine close the capture road under
 // its lock (which waits for a buffer in flight) and only ask the capture thread to end; the
 // thread is waited for later, from the event loop, never inside the handler that stopped it.
 #pragma once
