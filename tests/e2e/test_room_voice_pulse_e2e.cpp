@@ -4,6 +4,7 @@
 // microphone, and a second user's raw voice link on the test server's relay. A tone the other
 // user sends in real time plays whole, at once and without a growing delay; the microphone's tone
 // reaches the relay soon after the floor is granted.
+#include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/RoomVoiceFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
@@ -165,6 +166,41 @@ TEST_F(RoomVoicePulseE2E, WithoutAMicrophoneTheRoomShowsBeforeTheCaptureFailureI
     EXPECT_FALSE(engine->CodecStarted());
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The whole program, as its main starts it, on a sound server without a microphone: the room
+// window is up when the capture's failure is told.
+TEST(ProgramWithoutAMicrophone, TheRoomShowsBeforeTheCaptureFailureIsTold) {
+    if (!InTestChild()) {
+        RunInPulseChild(TPulseServer::kNoMicrophone);
+        return;
+    }
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(LogOnThroughWindow("General Chat", "alice", "secret1"));
+    auto lobby = [] { return vcl::FindForm(FormNames::MainForm); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby() && lobby()->isVisible(); }, kTimeout));
+    auto room = []() -> TChatForm * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TChatForm *>(w); c && c->isVisible())
+                return c;
+        return nullptr;
+    };
+    QList<bool> roomUpAtBox;
+    QElapsedTimer sinceJoin;
+    program.dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &box) {
+        if (box.text == "Can't init audio capture!") {
+            roomUpAtBox.append(room() != nullptr);
+            std::printf("measured: the program's join to the capture's failure box %lld ms\n",
+                        qint64(sinceJoin.elapsed()));
+        }
+    };
+    sinceJoin.start();
+    DM->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !roomUpAtBox.isEmpty(); }, kTimeout));
+    EXPECT_EQ(roomUpAtBox, QList<bool>{true});
+    ASSERT_TRUE(room());
+    EXPECT_FALSE(room()->VoiceBut->isVisible());
 }
 
 } // namespace
