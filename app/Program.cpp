@@ -70,6 +70,7 @@ bool StartProgram(const QStringList &arguments) {
     if (folder.isEmpty())
         return false;
     SetProgramFolder(folder);
+    QCoreApplication::setApplicationName("Trelwyn");
     vcl::SetApplicationTitle("Trelwyn");
     InstallUiLayer();
     BoxWindows() = std::make_unique<TBoxWindows>();

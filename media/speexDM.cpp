@@ -47,32 +47,96 @@ void TSpDM::DataModuleCreate() {
 void TSpDM::DataModuleDestroy() {
     StopAudioEngine();
     FCaptureIdle.reset();
-    // Every capture thread has been asked to end; here they are waited for.
+    // Every capture thread has been asked to end; here they are waited for, and so are the
+    // device listings.
     FCaptureRetired.clear();
+    ReapListings(true);
 }
 
 bool TSpDM::StartAudioEngine(int rate, int deviceIndex, int quality) {
     // A second start would leave the first capture running beside the new one.
-    if (FCodecStarted || FPlayback || FCaptureIdle || FCaptureLive)
+    if (FCodecStarted || FPlayback || FCaptureIdle || FCaptureLive || FPendingStart)
         StopAudioEngine();
+    return StartWithDevices(audio::CurrentAudioBackend().CaptureDevices(), rate, deviceIndex,
+                            quality, [](const QString &text) { vcl::ShowInformation(text); });
+}
+
+void TSpDM::StartAudioEngineAsync(int rate, int deviceIndex, int quality, QObject *owner,
+                                  std::function<void(bool started)> done) {
+    if (FCodecStarted || FPlayback || FCaptureIdle || FCaptureLive || FPendingStart)
+        StopAudioEngine();
+    ReapListings(false);
+    auto pending = std::make_unique<TPendingStart>();
+    pending->Run = ++FLastStart;
+    pending->Rate = rate;
+    pending->DeviceIndex = deviceIndex;
+    pending->Quality = quality;
+    pending->Owner = owner;
+    pending->Done = std::move(done);
+    FPendingStart = std::move(pending);
+    // Only the run's number and the list cross the threads; the engine waits for the thread
+    // before it goes (ReapListings), so `this` outlives it.
+    const quint64 run = FLastStart;
+    audio::AudioBackend *backend = &audio::CurrentAudioBackend();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, backend, run, ended] {
+        QList<audio::DeviceInfo> devices = backend->CaptureDevices();
+        QMetaObject::invokeMethod(
+            this,
+            [this, run, devices = std::move(devices)] {
+                GuardHandler("voice engine start", [&] { DevicesListed(run, devices); });
+            },
+            Qt::QueuedConnection);
+        ended->store(true);
+    });
+    FListings.push_back({std::move(thread), std::move(ended)});
+}
+
+void TSpDM::DevicesListed(quint64 run, const QList<audio::DeviceInfo> &devices) {
+    ReapListings(false);
+    if (!FPendingStart || FPendingStart->Run != run)
+        return; // stopped or started again meanwhile
+    const std::unique_ptr<TPendingStart> pending = std::move(FPendingStart);
+    QPointer<QObject> owner = pending->Owner;
+    const bool started = StartWithDevices(
+        devices, pending->Rate, pending->DeviceIndex, pending->Quality,
+        [owner](const QString &text) {
+            vcl::CurrentDialogs().Open(vcl::DialogKind::Information, text, owner.data(), {});
+        });
+    if (pending->Done)
+        pending->Done(started);
+}
+
+void TSpDM::ReapListings(bool all) {
+    for (auto it = FListings.begin(); it != FListings.end();) {
+        if (all || it->Ended->load()) {
+            it->Thread.join();
+            it = FListings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool TSpDM::StartWithDevices(const QList<audio::DeviceInfo> &devices, int rate, int deviceIndex,
+                             int quality, const TTell &tell) {
     FRate = rate;
     FQuality = quality;
     FCaptureId.clear();
     FCaptureIdle.reset();
-    // Playback is the sound backend's own: there is no filter file to find, copy or register.
+    // Playback is the sound backend's own: there is no wave filter to find, copy or register.
     if (!LoadSpeexLibrary()) {
-        vcl::ShowInformation(kNoEncoderText);
+        tell(kNoEncoderText);
         return false;
     }
 
     audio::AudioBackend &backend = audio::CurrentAudioBackend();
-    const QList<audio::DeviceInfo> devices = backend.CaptureDevices();
     std::unique_ptr<audio::CaptureStream> capture;
     if (deviceIndex >= 0 && deviceIndex < devices.size() && rate > 0)
         capture = backend.OpenCapture(devices[deviceIndex].id, rate,
                                       audio::BytesForMs(rate, kCaptureBufferMs));
     if (!capture) {
-        vcl::ShowInformation(kNoCaptureText);
+        tell(kNoCaptureText);
         return false;
     }
     FCaptureId = devices[deviceIndex].id;
@@ -81,7 +145,7 @@ bool TSpDM::StartAudioEngine(int rate, int deviceIndex, int quality) {
     auto queue = std::make_shared<audio::PlaybackQueue>(audio::BytesForMs(rate, kPlaybackBoundMs));
     std::unique_ptr<audio::PlaybackStream> playback = backend.OpenPlayback(rate);
     if (!playback || !playback->Start(queue)) {
-        vcl::ShowInformation(kNoRenderText);
+        tell(kNoRenderText);
         return false;
     }
     FPlayback = std::move(playback);
@@ -97,6 +161,8 @@ bool TSpDM::StartAudioEngine(int rate, int deviceIndex, int quality) {
 }
 
 void TSpDM::StopAudioEngine() {
+    // A start still waiting for its device list is dropped; its thread ends on its own.
+    FPendingStart.reset();
     if (FPlayback)
         FPlayback->Stop();
     FPlayback.reset();

@@ -5,7 +5,8 @@
 // Threads: each captured buffer reaches SGBuffer on the capture thread, where it is encoded and
 // sent (TBBClient::SendStream is safe there). Everything else runs on the GUI thread: start and
 // stop, talk start and stop, the link's events, decoding and queueing for playback. A capture
-// failure is posted to the GUI thread. StopTalk and StopAudioEngine close the capture road under
+// failure is posted to the GUI thread. A room's start lists the capture devices on a short-lived
+// thread of its own (StartAudioEngineAsync), so a slow sound system never holds the GUI. StopTalk and StopAudioEngine close the capture road under
 // its lock (which waits for a buffer in flight) and only ask the capture thread to end; the
 // thread is waited for later, from the event loop, never inside the handler that stopped it.
 #pragma once
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // What the engine needs of the room window that owns the voice link.
@@ -62,6 +64,15 @@ public:
     // playback and the codec at the quality. Each failure shows its message in an information
     // box and answers false. A started engine is stopped first.
     bool StartAudioEngine(int rate, int deviceIndex, int quality);
+    // Starts the engine as StartAudioEngine does, without making the GUI thread wait on the sound
+    // system: the capture devices are listed on a thread of their own, and the rest follows on
+    // the GUI thread once they are known. A failure's box belongs to `owner` and waits for
+    // nobody. `done` runs once, on the GUI thread, with the outcome; a later start, a stop or
+    // the engine's end that comes first drops it. Answers at once.
+    void StartAudioEngineAsync(int rate, int deviceIndex, int quality, QObject *owner,
+                               std::function<void(bool started)> done);
+    // A start asked for with StartAudioEngineAsync still waits for the device list.
+    bool Starting() const { return FPendingStart != nullptr; }
     void StopAudioEngine();
     // Starts capture when the engine is started; otherwise nothing.
     void StartTalk();
@@ -101,6 +112,26 @@ public:
     void DSClientDisconnect(TCustomWinSocket *Socket);
 
 private:
+    // How a start tells a failure: in a box of its own kind.
+    using TTell = std::function<void(const QString &text)>;
+    struct TPendingStart {
+        quint64 Run = 0;
+        int Rate = 0, DeviceIndex = 0, Quality = 0;
+        QPointer<QObject> Owner;
+        std::function<void(bool)> Done;
+    };
+    // A thread that lists the capture devices for one start.
+    struct TListing {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Ended;
+    };
+    // The start once the capture devices are known.
+    bool StartWithDevices(const QList<audio::DeviceInfo> &devices, int rate, int deviceIndex,
+                          int quality, const TTell &tell);
+    void DevicesListed(quint64 run, const QList<audio::DeviceInfo> &devices);
+    // Joins the listing threads that have ended (all of them when `all`; they end on their own).
+    void ReapListings(bool all);
+
     // The capture road, on the capture thread: one voice packet per buffer of the talk run.
     void SGBuffer(quint64 run, const char *buffer, qsizetype length);
     // Encodes and sends one buffer; FCaptureLock held.
@@ -140,6 +171,10 @@ private:
     std::atomic<int> FLevelRms{0};
 
     QPointer<QObject> FRoomWindow;
+
+    quint64 FLastStart = 0;
+    std::unique_ptr<TPendingStart> FPendingStart;
+    std::vector<TListing> FListings;
 };
 
 // The program's voice engine; set by the program main.

@@ -836,8 +836,29 @@ void TChatForm::SetVoiceCodec(const QByteArray &codec) {
     const chatwin::TVoiceCodec c = chatwin::VoiceCodecTable(codec);
     if (!DM || DM->RedDotFlags[2] || !SpDM)
         return;
-    if (!SpDM->StartAudioEngine(c.Rate, 0, c.Quality))
-        DM->RedDotFlags[2] = true;
+    // The join shows the window first: the sound system is asked only from the event loop once
+    // the join's steps are done, and it answers later, so that neither the window nor the
+    // connection waits on it. A failure's box comes over the shown room and waits for nobody.
+    QTimer::singleShot(0, this, [this, c] {
+        GuardHandler("room window: start the voice engine", [this, c] {
+            if (FLeft || !SpDM || !DM || DM->RedDotFlags[2])
+                return;
+            SpDM->StartAudioEngineAsync(c.Rate, 0, c.Quality, this,
+                                        [room = QPointer<TChatForm>(this)](bool started) {
+                                            if (!started && room)
+                                                room->VoiceEngineFailed();
+                                        });
+        });
+    });
+}
+
+void TChatForm::VoiceEngineFailed() {
+    if (!DM || FLeft)
+        return;
+    DM->RedDotFlags[2] = true;
+    // As the first show hides them for a room without voice.
+    VoiceBut->hide();
+    MAudioPanel->hide();
 }
 
 void TChatForm::AppendChatLine(const QByteArray &sender, const QByteArray &html) {

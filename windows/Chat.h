@@ -106,6 +106,7 @@ public:
     void SetMenuVisible(TRoomMenuItem item, bool visible) override;
     bool MenuVisible(TRoomMenuItem item) const override;
     void NavigateWebBrowser(const QByteArray &address) override;
+    // Starts the voice engine after the join, without waiting on the sound system.
     void SetVoiceCodec(const QByteArray &codec) override;
     void SetFrameCaption(const QString &caption) override;
 
@@ -300,6 +301,8 @@ private:
     bool FAsking = false;
     bool FCtrlDown = false;
     bool FLeft = false;
+    // The voice engine did not start: the room goes on without voice.
+    void VoiceEngineFailed();
     QByteArray FTargetName, FTargetRank, FTargetAddress;
     QString FWebAddress;
     TGraphConfig FCamConfig; // the room's camera setting

@@ -219,7 +219,8 @@ public:
     // write failed (also when the picture could not be encoded: the old file is kept).
     bool SaveSkinColors(const QString &fileName);
     // SLib takes the skin, then the skin editor, the main window, the logon window, the user
-    // information window and the administrator console re-apply it, where they exist.
+    // information window and the administrator console re-apply it, where they exist, and then
+    // every open room and private window.
     void ApplySkinToForms();
     // SLib takes the skin's colours and styles (at start-up and in ApplySkinToForms).
     void ApplySkinToStyleSource();

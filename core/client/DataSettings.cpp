@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
@@ -131,6 +132,18 @@ void TDM::ApplySkinToForms() {
     for (const char *name : {FormNames::SkinForm, FormNames::MainForm, FormNames::FirstForm,
                              FormNames::InfoForm, FormNames::ASD})
         if (auto *window = dynamic_cast<ISkinnedWindow *>(Windows().Find(name)))
+            window->ApplySkin();
+    // The open room and private windows follow the change too, each at once: the registries
+    // name them, and they are found first so that nothing an apply-skin step does to a
+    // registry changes which windows take it.
+    QList<QPointer<QObject>> registered;
+    for (MemTable *registry : {ChatFormTable, MsgFormTable}) {
+        const int formName = registry->FieldIndex("FormName");
+        for (int r = 0; r < registry->RecordCount(); ++r)
+            registered.append(Windows().Find(QString::fromLatin1(registry->Text(r, formName))));
+    }
+    for (const QPointer<QObject> &object : registered)
+        if (auto *window = dynamic_cast<ISkinnedWindow *>(object.data()))
             window->ApplySkin();
 }
 

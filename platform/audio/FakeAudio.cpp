@@ -229,8 +229,39 @@ void FakeAudioBackend::SetSpeaker(const FakeSpeaker &speaker) {
     FSpeaker = speaker;
 }
 
-QList<DeviceInfo> FakeAudioBackend::CaptureDevices() {
+void FakeAudioBackend::HoldDeviceList(int boundMs) {
     std::lock_guard<std::mutex> guard(FLock);
+    FListHeld = true;
+    FListBoundMs = boundMs;
+}
+
+void FakeAudioBackend::ReleaseDeviceList() {
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FListHeld = false;
+    }
+    FListReleased.notify_all();
+}
+
+int FakeAudioBackend::DeviceListWaiters() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FListWaiters;
+}
+
+std::vector<std::thread::id> FakeAudioBackend::DeviceListThreads() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FListThreads;
+}
+
+QList<DeviceInfo> FakeAudioBackend::CaptureDevices() {
+    std::unique_lock<std::mutex> guard(FLock);
+    FListThreads.push_back(std::this_thread::get_id());
+    if (FListHeld) {
+        ++FListWaiters;
+        FListReleased.wait_for(guard, std::chrono::milliseconds(FListBoundMs),
+                               [this] { return !FListHeld; });
+        --FListWaiters;
+    }
     QList<DeviceInfo> devices;
     for (const FakeMicrophone &m : FMicrophones)
         devices.append({m.id, m.name});

@@ -92,6 +92,13 @@ public:
 
     void SetMicrophones(QList<FakeMicrophone> microphones);
     void SetSpeaker(const FakeSpeaker &speaker);
+    // A sound system slow to list its devices: while held, CaptureDevices waits until released,
+    // for at most `boundMs`, on the thread that asks.
+    void HoldDeviceList(int boundMs);
+    void ReleaseDeviceList();
+    // Calls waiting in CaptureDevices now, and the threads that asked for the list so far.
+    int DeviceListWaiters() const;
+    std::vector<std::thread::id> DeviceListThreads() const;
 
     QList<DeviceInfo> CaptureDevices() override;
     QList<DeviceInfo> PlaybackDevices() override;
@@ -111,6 +118,11 @@ private:
     FakeSpeaker FSpeaker;
     std::vector<std::shared_ptr<FakeCaptureRecord>> FCaptures;
     std::vector<std::shared_ptr<FakePlaybackRecord>> FPlaybacks;
+    std::condition_variable FListReleased;
+    bool FListHeld = false;
+    int FListBoundMs = 0;
+    int FListWaiters = 0;
+    std::vector<std::thread::id> FListThreads;
 };
 
 } // namespace audio

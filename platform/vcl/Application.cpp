@@ -18,11 +18,9 @@ QPointer<QWidget> &MainFormRef() {
 
 } // namespace
 
-void SetApplicationTitle(const QString &title) {
-    Title() = title;
-    QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
-}
+// The title is the program's own setting, not Qt's application display name: Qt would add that
+// name to the platform title of every window, and each window keeps its own caption.
+void SetApplicationTitle(const QString &title) { Title() = title; }
 
 QString ApplicationTitle() { return Title(); }
 

@@ -7,6 +7,8 @@
 
 namespace vcl {
 
+// The application title: the caption of plain message boxes (and of every box Dialogs makes).
+// The volume mixer sets it to its line's name. Window captions are each window's own.
 void SetApplicationTitle(const QString &title);
 QString ApplicationTitle();
 

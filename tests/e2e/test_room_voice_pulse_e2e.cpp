@@ -4,10 +4,12 @@
 // microphone, and a second user's raw voice link on the test server's relay. A tone the other
 // user sends in real time plays whole, at once and without a growing delay; the microphone's tone
 // reaches the relay soon after the floor is granted.
+#include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/RoomVoiceFixture.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/Timeout.h"
 
+#include "COMPONENTS/SKIN/SKForm.h"
 #include "COMPONENTS/SKIN/SKMemo.h"
 #include "core/net/BBClient.h"
 #include "core/net/ComClient.h"
@@ -21,6 +23,7 @@
 #include "windows/Chat.h"
 #include "windows/ChatView.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -125,6 +128,81 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
     EXPECT_LE(firstPacketMs, 150);
     EXPECT_GE(span.HeardMs, 900);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A sound server without a microphone: joining a room shows the room at once, and the capture's
+// failure comes as a box afterwards, while the room window is up and its join has been handled.
+TEST_F(RoomVoicePulseE2E, WithoutAMicrophoneTheRoomShowsBeforeTheCaptureFailureIsTold) {
+    if (!InTestChild()) {
+        RunInPulseChild(TPulseServer::kNoMicrophone);
+        return;
+    }
+    struct Seen {
+        bool windowVisible = false;
+        bool joinHandled = false;
+    };
+    QList<Seen> atBox;
+    dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &box) {
+        if (box.text == "Can't init audio capture!")
+            atBox.append(
+                {window && window->isVisible(), window && window->Frame->Caption() == "Music"});
+    };
+    dm->ConnectMainClient();
+    ASSERT_TRUE(
+        Wait([&] { return dm->MainClient->Active() && dm->LobbyTable->RecordCount() == 3; }));
+    dm->SendCommand(Cmd::MakeLogin("alice", "secret1", "General Chat", "machine", ""));
+    ASSERT_TRUE(Wait([&] { return !main.isNull(); }));
+    QElapsedTimer sinceJoin;
+    sinceJoin.start();
+    dm->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
+    ASSERT_TRUE(Wait([&] { return !atBox.isEmpty(); }));
+    std::printf("measured: join to the capture's failure box %lld ms\n",
+                qint64(sinceJoin.elapsed()));
+    ASSERT_EQ(atBox.size(), 1);
+    EXPECT_TRUE(atBox.first().windowVisible);
+    EXPECT_TRUE(atBox.first().joinHandled);
+    EXPECT_FALSE(engine->CodecStarted());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The whole program, as its main starts it, on a sound server without a microphone: the room
+// window is up when the capture's failure is told.
+TEST(ProgramWithoutAMicrophone, TheRoomShowsBeforeTheCaptureFailureIsTold) {
+    if (!InTestChild()) {
+        RunInPulseChild(TPulseServer::kNoMicrophone);
+        return;
+    }
+    ProgramOnTestServer program;
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(LogOnThroughWindow("General Chat", "alice", "secret1"));
+    auto lobby = [] { return vcl::FindForm(FormNames::MainForm); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lobby() && lobby()->isVisible(); }, kTimeout));
+    auto room = []() -> TChatForm * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TChatForm *>(w); c && c->isVisible())
+                return c;
+        return nullptr;
+    };
+    QList<bool> roomUpAtBox;
+    QElapsedTimer sinceJoin;
+    program.dialogs.whileShown = [&](const vcl::ScriptedDialogs::Shown &box) {
+        if (box.text == "Can't init audio capture!") {
+            roomUpAtBox.append(room() != nullptr);
+            std::printf("measured: the program's join to the capture's failure box %lld ms\n",
+                        qint64(sinceJoin.elapsed()));
+        }
+    };
+    sinceJoin.start();
+    DM->SendCommand(Cmd::MakeJoinRoom("alice", "General Chat", "Music"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !roomUpAtBox.isEmpty(); }, kTimeout));
+    EXPECT_EQ(roomUpAtBox, QList<bool>{true});
+    ASSERT_TRUE(room());
+    EXPECT_FALSE(room()->VoiceBut->isVisible());
 }
 
 } // namespace

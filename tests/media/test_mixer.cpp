@@ -12,17 +12,20 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -224,6 +227,35 @@ TEST_F(MixerWindows, OpenOnTheRecordingDestinationWithItsSources) {
     MixVolForm->Columns()[2].Block->CheckBox()->click();
     EXPECT_EQ(FMixer.Values(0, TSampleCard::kMux), (QList<int>{0, 1}));
     EXPECT_FALSE(MixVolForm->Columns()[1].Block->CheckBox()->isChecked());
+}
+
+// The mixer's line name becomes the title of plain message boxes only: Qt adds its application
+// display name to the platform title of every window, so that name never takes it.
+TEST_F(MixerWindows, TheLinesNameTitlesPlainBoxesAndNoOtherWindow) {
+    vcl::SetApplicationTitle("Trelwyn");
+    ShowMixerWindows();
+    ASSERT_EQ(vcl::ApplicationTitle(), "Recording");
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), "Recording");
+
+    QWidget later;
+    later.setWindowTitle("Chat");
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    EXPECT_EQ(later.windowTitle(), "Chat");
+    EXPECT_EQ(later.windowHandle()->title(), "Chat");
+
+    // The real service's plain box.
+    vcl::InstallDialogs(nullptr);
+    vcl::CurrentDialogs().Open(vcl::DialogKind::Plain, "Saved", nullptr, {});
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->text() == "Saved")
+            box = b;
+    vcl::InstallDialogs(&FDialogs);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), "Recording");
+    box->accept();
+    EXPECT_TRUE(QTest::qWaitFor([] { return vcl::OpenBoxCount() == 0; }));
 }
 
 TEST_F(MixerWindows, PlaybackShowsMuteBoxesAndTheBassLinesAdvancedButton) {

@@ -1,7 +1,8 @@
 // A private PulseAudio server for tests of the real sound road, and what such a test needs around
 // it: a null sink "ci_null" whose monitor is recorded with parec (TSinkRecorder), and one
 // microphone: "ci_mic" made from that monitor, or a pipe source "ci_pipe" that a test feeds in
-// real time (TPipeFeeder). The recording keeps the arrival time of each piece that parec hands
+// real time (TPipeFeeder), or none (kNoMicrophone: the sink's monitor is the only source, and Qt
+// hides monitors). The recording keeps the arrival time of each piece that parec hands
 // over, so a test can tell when each recorded sample was played without sleeping.
 #pragma once
 
@@ -63,8 +64,11 @@ class TPulseServer {
 public:
     // The pipe source's format.
     static constexpr int kPipeRate = 48000;
+    // The default source that asks for a server without a microphone.
+    static constexpr const char *kNoMicrophone = "";
 
     TPulseServer(const QString &folder, const QString &defaultSource = "ci_mic") : FFolder(folder) {
+        const bool microphone = defaultSource != kNoMicrophone;
         FEnv = QProcessEnvironment::systemEnvironment();
         FEnv.insert("XDG_RUNTIME_DIR", folder + "/runtime");
         FEnv.insert("HOME", folder);
@@ -74,7 +78,7 @@ public:
                                                        QFileDevice::WriteOwner |
                                                        QFileDevice::ExeOwner);
         // The one microphone: the remap of the sink's monitor, or the pipe source.
-        const QString microphone =
+        const QString source =
             defaultSource == "ci_pipe"
                 ? QString("--load=module-pipe-source source_name=ci_pipe file=%1 format=s16le "
                           "rate=%2 channels=1 source_properties=device.description=CI_Pipe")
@@ -82,13 +86,17 @@ public:
                       .arg(kPipeRate)
                 : QString("--load=module-remap-source master=ci_null.monitor source_name=ci_mic "
                           "source_properties=device.description=CI_Mic");
-        FStarted = Run("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "--disallow-exit",
-                                      "-n", "--load=module-native-protocol-unix",
-                                      "--load=module-null-sink sink_name=ci_null "
-                                      "sink_properties=device.description=CI_Speaker",
-                                      microphone}) &&
-                   Run("pactl", {"set-default-sink", "ci_null"}) &&
-                   Run("pactl", {"set-default-source", defaultSource});
+        QStringList arguments{"--daemonize=yes",
+                              "--exit-idle-time=-1",
+                              "--disallow-exit",
+                              "-n",
+                              "--load=module-native-protocol-unix",
+                              "--load=module-null-sink sink_name=ci_null "
+                              "sink_properties=device.description=CI_Speaker"};
+        if (microphone)
+            arguments << source;
+        FStarted = Run("pulseaudio", arguments) && Run("pactl", {"set-default-sink", "ci_null"}) &&
+                   (!microphone || Run("pactl", {"set-default-source", defaultSource}));
     }
     ~TPulseServer() { Run("pulseaudio", {"--kill"}); }
     TPulseServer(const TPulseServer &) = delete;

@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <thread>
+
 using namespace fakes;
 using testserver::ReceivedCommand;
 
@@ -146,6 +148,30 @@ TEST_F(RoomWindowTest, JoinListsTheRoomsUsersAndShowsItsLines) {
 
 // The real lobby window's Join opens the room; a second Join is refused while it is open; once
 // the room window is closed the lobby joins again.
+// A sound system slow to list its devices holds neither the join nor the GUI: the room shows
+// while the list is still asked for on another thread, and the engine starts once it comes.
+TEST_F(RoomWindowTest, ASlowDeviceListHoldsNeitherTheJoinNorTheWindow) {
+    vcl::ScriptedDialogs dialogs;
+    LogOn();
+    audio.HoldDeviceList(kTimeout);
+    TChatForm *w = Join("Lounge");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Wait([&] { return audio.DeviceListWaiters() == 1; }));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Frame->Caption(), "Lounge");
+    EXPECT_TRUE(engine->Starting());
+    EXPECT_FALSE(engine->CodecStarted());
+    // The chat goes on meanwhile.
+    dm->SendCommand(Cmd::MakeChatMsg("Lounge", "alice", "hello"));
+    EXPECT_TRUE(Wait([&] { return !Got("ChatMsg").isEmpty(); }));
+    audio.ReleaseDeviceList();
+    ASSERT_TRUE(Wait([&] { return engine->CodecStarted(); }));
+    EXPECT_FALSE(engine->Starting());
+    for (std::thread::id asked : audio.DeviceListThreads())
+        EXPECT_NE(asked, std::this_thread::get_id());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(RoomWindowTest, LobbyJoinsAndLeavesThroughTheRoomWindow) {
     vcl::ScriptedDialogs dialogs;
     QWidget program; // the hidden main form: closing the lobby would close it

@@ -18,7 +18,9 @@
 #include "core/wire/SkinFile.h"
 #include "platform/vcl/Application.h"
 #include "windows/About.h"
+#include "windows/Chat.h"
 #include "windows/Main.h"
+#include "windows/Msg.h"
 #include "windows/UserList.h"
 #include "windows/skin.h"
 
@@ -30,6 +32,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
+
+#include <tuple>
 
 using namespace fakes;
 
@@ -79,7 +83,8 @@ protected:
         QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TSkinForm *>(w) || qobject_cast<TMainForm *>(w) ||
-                qobject_cast<TAboutForm *>(w))
+                qobject_cast<TAboutForm *>(w) || qobject_cast<TChatForm *>(w) ||
+                qobject_cast<TMsgForm *>(w))
                 windows.append(w);
         qDeleteAll(windows);
         vcl::SetMainForm(nullptr);
@@ -333,6 +338,35 @@ TEST_F(SkinEditor, TheButtonsTurnRedInEveryOpenWindowAndTheChoiceSurvivesARestar
     dm->DataModuleCreate();
     EXPECT_EQ(dm->Skin.ButtonsColor, 0x0000FFu);
     EXPECT_EQ(dm->SLib->ButtonColor, 0x0000FFu);
+}
+
+// The form colour reaches every open skinned window at each change: the lobby, the editor, a
+// room window and a private window.
+TEST_F(SkinEditor, TheFormColourReachesEveryOpenRoomAndPrivateWindow) {
+    dm->Skin.FormColor = 0x000000;
+    TMainForm *lobby = OpenLobby();
+    // A room window registered as the join registers it.
+    auto *room = new TChatForm;
+    const QByteArray roomForm = NewWindowName(kRoomWindowPrefix);
+    room->setObjectName(QString::fromLatin1(roomForm));
+    dm->ChatFormTable->AppendRecord({roomForm, QByteArray("Music"), QByteArray("0")});
+    room->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(room));
+    TMsgForm *chat = OpenPrivateWindow("bob");
+    ASSERT_TRUE(chat && QTest::qWaitForWindowExposed(chat));
+    TSkinForm *form = Open();
+    const QList<QWidget *> windows{lobby, form, room, chat};
+
+    ClickNode(form, 2); // "Form color"
+    for (const auto &[edit, value, colour] :
+         {std::tuple{form->REdit, "200", 0x0000C8u}, std::tuple{form->GEdit, "100", 0x0064C8u},
+          std::tuple{form->BEdit, "50", 0x3264C8u}}) {
+        TypeInto(edit, value);
+        ASSERT_EQ(dm->Skin.FormColor, colour);
+        for (QWidget *w : windows)
+            EXPECT_EQ(w->palette().color(QPalette::Window), ToQColor(colour))
+                << w->objectName().toStdString() << " after " << value;
+    }
 }
 
 TEST_F(SkinEditor, TheStyleSaveFollowsTheCurrentNode) {
