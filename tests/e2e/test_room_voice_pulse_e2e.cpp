@@ -125,7 +125,10 @@ TEST_F(RoomVoicePulseE2E, ToneOfTheRoomPlaysWholeAndTheMicrophoneReachesTheRelay
     std::printf("measured: microphone on a real source, first packet at the relay %.1f ms after "
                 "the grant, tone heard %.0f ms of %.0f ms received\n",
                 firstPacketMs, span.HeardMs, received.size() * 1000.0 / (2 * kRate));
-    EXPECT_LE(firstPacketMs, 150);
+    // About 100 ms on an idle machine (a 40 ms buffer and the sound server's start); twice that
+    // under the sanitizers beside a full parallel test run. A capture that starts a second late
+    // still fails.
+    EXPECT_LE(firstPacketMs, 400);
     EXPECT_GE(span.HeardMs, 900);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
