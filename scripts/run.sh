@@ -116,7 +116,8 @@ else
   # The server outlives this run command when later programs still use it: it holds none of the
   # run command's locks and ignores the terminal's Ctrl-C.
   "$top/build/testserver/trelwyn-testserver" --settings "$ini" "${bot[@]}" \
-    --accounts "$top/.run/accounts.dat" --pictures "$top/build/testserver/pictures" >"$log" 2>&1 {serverlockfd}>&- {lockfd}>&- &
+    --accounts "$top/.run/accounts.dat" --pictures "$top/build/testserver/pictures" \
+    >"$log" 2>&1 {serverlockfd}>&- {lockfd}>&- &
   server=$!
   echo "$server" >"$pidfile"
   for _ in $(seq 100); do
