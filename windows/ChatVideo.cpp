@@ -153,25 +153,6 @@ void TCamImage::paintEvent(QPaintEvent *) {
 
 TCamBox::TCamBox(QWidget *parent) : TSKComboBox(parent) {}
 
-void TCamBox::showPopup() {
-    FListOpen = true;
-    TSKComboBox::showPopup();
-}
-
-void TCamBox::hidePopup() {
-    TSKComboBox::hidePopup();
-    // The box is also told to close its list whenever it hides (the viewers hidden, the window
-    // minimized): only a list that was open has a close-up.
-    if (!std::exchange(FListOpen, false))
-        return;
-    // The list closes before the item clicked in it becomes the box's choice: the close-up is
-    // reported once that has happened, so that it sees the user chosen.
-    QTimer::singleShot(0, this, [this] {
-        if (OnCloseUp)
-            GuardHandler("room window: camera box", [this] { OnCloseUp(); });
-    });
-}
-
 // ---- Creation ----
 
 void TChatForm::BuildVideoControls() {
@@ -254,7 +235,9 @@ void TChatForm::BuildVideoControls() {
         dialogkit::SetColour(box, QPalette::Text, RGBColor(0, 255, 0));
         dialogkit::SetColour(box, QPalette::ButtonText, RGBColor(0, 255, 0));
         box->setCurrentIndex(-1);
-        box->OnCloseUp = [this, i] { CamBoxCloseUp(i); };
+        box->OnCloseUp = [this, i] {
+            GuardHandler("room window: camera box", [this, i] { CamBoxCloseUp(i); });
+        };
         row->addWidget(box, 1);
         auto *closer = new TMBut(strip);
         closer->setObjectName("MBut" + n);

@@ -38,11 +38,4 @@ class TCamBox : public TSKComboBox {
     Q_OBJECT
 public:
     explicit TCamBox(QWidget *parent = nullptr);
-    // Runs when the drop-down list closes, chosen or not.
-    std::function<void()> OnCloseUp;
-    void showPopup() override;
-    void hidePopup() override;
-
-private:
-    bool FListOpen = false;
 };

@@ -183,34 +183,11 @@ TSKComboBox *MakeBox(QWidget *parent, const char *name, QRect place,
     return box;
 }
 
-// A lobby box: it reports when its list closes, chosen or not, as the lobby choice.
-class TLobbyBox : public TSKComboBox {
-public:
-    TLobbyBox(QWidget *parent, std::function<void()> closeUp)
-        : TSKComboBox(parent), FCloseUp(std::move(closeUp)) {}
-    void showPopup() override {
-        FListOpen = true;
-        TSKComboBox::showPopup();
-    }
-    void hidePopup() override {
-        TSKComboBox::hidePopup();
-        // The box is also told to close its list when it hides, open or not.
-        if (!std::exchange(FListOpen, false))
-            return;
-        // The item clicked in the list becomes the box's choice only after the list has closed:
-        // the close-up runs once that is done, so that it sees the choice.
-        QMetaObject::invokeMethod(
-            this, [this] { FCloseUp(); }, Qt::QueuedConnection);
-    }
-
-private:
-    std::function<void()> FCloseUp;
-    bool FListOpen = false;
-};
-
 TSKComboBox *MakeLobbyBox(QWidget *parent, const char *name, QRect place,
                           std::function<void()> closeUp) {
-    auto *box = new TLobbyBox(parent, std::move(closeUp));
+    // Its close-up, chosen or not, is the lobby choice.
+    auto *box = new TSKComboBox(parent);
+    box->OnCloseUp = std::move(closeUp);
     box->setObjectName(name);
     box->setEditable(false);
     box->setGeometry(place);

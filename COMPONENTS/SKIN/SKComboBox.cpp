@@ -9,6 +9,8 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 TSKComboBox::TSKComboBox(QWidget *owner) : QComboBox(owner) {
     // Rows drawn as list items in the list's own palette, not as menu items.
     setItemDelegate(new QStyledItemDelegate(this));
@@ -34,7 +36,22 @@ void TSKComboBox::ApplyListLook() {
 
 void TSKComboBox::showPopup() {
     ApplyListLook();
+    FListOpen = true;
     QComboBox::showPopup();
+}
+
+void TSKComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    if (!std::exchange(FListOpen, false) || !OnCloseUp)
+        return;
+    // The list closes before the clicked item becomes the choice: the close-up follows that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnCloseUp)
+                OnCloseUp();
+        },
+        Qt::QueuedConnection);
 }
 
 void TSKComboBox::SetUIStyle(TSKUIStyle style) {

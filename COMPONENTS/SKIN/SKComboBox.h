@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QPolygon>
 
+#include <functional>
+
 #include "COMPONENTS/SKIN/SKPublic.h"
 #include "COMPONENTS/SKIN/SKThemes.h"
 
@@ -28,7 +30,13 @@ public:
     // The arrow below the button's middle: (X, Y), (X + 6, Y), (X + 3, Y + 3).
     static QPolygon ArrowTriangle(const QRect &button);
 
+    // Runs when the drop-down list closes, chosen or not, once the item clicked in it has become
+    // the box's choice. Qt also closes the list whenever the box hides, open or not: only a list
+    // that was open has a close-up. The handler keeps its own exceptions.
+    std::function<void()> OnCloseUp;
+
     void showPopup() override;
+    void hidePopup() override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -41,4 +49,5 @@ private:
 
     TSKUIStyle FUIStyle = TSKUIStyle::DeepBlue;
     TColor FBorderColor = 0, FArrowColor = 0, FButtonColor = 0;
+    bool FListOpen = false;
 };
